@@ -1,0 +1,82 @@
+#include "engine/criterion.h"
+
+#include <vector>
+
+#include "selection/split_list.h"
+
+namespace qf {
+namespace {
+
+constexpr std::array<std::string_view, kCriterionKindCount> kDescriptions = {
+    "Replace %s with %s", "Add %s to the start of every line",
+    "Add %s to the end of every line", "Add %s to the start of every file",
+    "Add %s to the end of every file"};
+
+// Puts the texts in place of the "%s" marks in order; the texts are not scanned.
+std::string FillFormat(std::string_view format, std::string_view first, std::string_view second) {
+    std::string out;
+    const std::string_view texts[] = {first, second};
+    int next = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' && next < 2) {
+            out += texts[next++];
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+CriterionInput CriterionFromEdits(int kindIndex, const std::string& thisText,
+                                  const std::string& withText) {
+    CriterionInput input;
+    if (kindIndex < 0 || kindIndex >= static_cast<int>(kCriterionKindCount)) return input;
+    const auto kind = static_cast<CriterionKind>(kindIndex);
+    if (kind == CriterionKind::Replace) {
+        if (thisText.empty()) {
+            input.outcome = CriterionInput::Outcome::Reject;
+            input.error = kMissingReplaceText;
+            return input;
+        }
+        input.criterion = {kind, thisText, withText};
+    } else {
+        if (withText.empty()) {
+            input.outcome = CriterionInput::Outcome::Reject;
+            input.error = kMissingAddText;
+            return input;
+        }
+        input.criterion = {kind, withText, {}};
+    }
+    input.outcome = CriterionInput::Outcome::Add;
+    return input;
+}
+
+std::string DescribeCriterion(const EditCriterion& criterion) {
+    const auto code = static_cast<unsigned>(criterion.kind);
+    if (code >= kCriterionKindCount) return {};
+    return FillFormat(kDescriptions[code], criterion.text, criterion.replacement);
+}
+
+std::string StorageText(const EditCriterion& criterion) {
+    if (criterion.kind != CriterionKind::Replace) return criterion.text;
+    return criterion.text + kListSeparator + criterion.replacement;
+}
+
+EditCriterion ReadCriterion(unsigned itemData, std::string_view storage) {
+    EditCriterion criterion;
+    criterion.kind = static_cast<CriterionKind>(itemData);
+    if (criterion.kind == CriterionKind::Replace) {
+        std::vector<std::string> items;
+        SplitList(kListSeparator, storage, items);
+        if (!items.empty()) criterion.text = items[0];
+        if (items.size() > 1) criterion.replacement = items[1];
+    } else {
+        criterion.text = std::string(storage.substr(0, storage.find(kListSeparator)));
+    }
+    return criterion;
+}
+
+}  // namespace qf

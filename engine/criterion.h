@@ -1,0 +1,58 @@
+#pragma once
+// Edit criteria: the five kinds, one criterion, and the texts the command list shows
+// and stores for it.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace qf {
+
+// The code is also the kind combo's entry index, the command list item's data and
+// image index, and the stored CurrentDo value.
+enum class CriterionKind : unsigned {
+    Replace = 0,
+    AddToLineStart = 1,
+    AddToLineEnd = 2,
+    AddToFileStart = 3,
+    AddToFileEnd = 4,
+};
+inline constexpr unsigned kCriterionKindCount = 5;
+
+struct EditCriterion {
+    CriterionKind kind = CriterionKind::Replace;
+    std::string text;         // Replace: searched for; the others: the text added
+    std::string replacement;  // Replace only; may be empty
+    bool operator==(const EditCriterion&) const = default;
+};
+
+// The kind combo's entries, in code order.
+inline constexpr std::array<std::string_view, kCriterionKindCount> kKindNames = {
+    "Replace", "Add to start of Line", "Add to end of Line", "Add to start of File",
+    "Add to end of File"};
+
+inline constexpr std::string_view kMissingReplaceText = "You must have a string to Replace";
+inline constexpr std::string_view kMissingAddText = "You must have a string to add";
+
+// What "A&dd" makes of the kind combo's selection and the two edits.
+struct CriterionInput {
+    enum class Outcome { Add, Reject, Nothing };
+    Outcome outcome = Outcome::Nothing;
+    std::string error;        // with Reject: the message to show
+    EditCriterion criterion;  // with Add
+};
+// kindIndex is the combo's selection (-1 or any value outside 0..4: no selection).
+// Replace takes "this" as the search text and "with" as the replacement; the other
+// kinds take the text from "with" and ignore "this".
+CriterionInput CriterionFromEdits(int kindIndex, const std::string& thisText,
+                                  const std::string& withText);
+
+// Column 0 of a command list item, e.g. "Replace abc with xyz".
+std::string DescribeCriterion(const EditCriterion& criterion);
+// Column 1: Replace: text, 0x05, replacement; the others: text alone.
+std::string StorageText(const EditCriterion& criterion);
+// The criterion of an item from its data (the kind code) and storage text. A text
+// holding 0x05 is cut there: nothing escapes the separator.
+EditCriterion ReadCriterion(unsigned itemData, std::string_view storage);
+
+}  // namespace qf

@@ -1,0 +1,54 @@
+#include "engine/edit_job.h"
+
+#include <vector>
+
+#include "engine/criterion.h"
+#include "engine/file_edits.h"
+
+namespace qf {
+
+std::string EditSummaryText(unsigned changes, unsigned files) {
+    std::string text = std::to_string(changes);
+    text += changes == 1 ? " change made in " : " changes made in ";
+    text += std::to_string(files);
+    text += files == 1 ? " file" : " files";
+    return text;
+}
+
+void EditJob(IJobHost& host, const CEditJobOptions& options) {
+    host.SetStatusText(kStatusEdits, "Editing files...");
+
+    std::vector<EditCriterion> criteria;
+    for (int i = 0; i < host.CriterionCount(); ++i)
+        criteria.push_back(ReadCriterion(host.CriterionData(i), host.CriterionStorage(i)));
+
+    const int fileCount = host.FileCount();
+    std::vector<std::string> files;
+    files.reserve(static_cast<std::size_t>(fileCount));
+    for (int i = 0; i < fileCount; ++i) files.push_back(host.FileAt(i));
+
+    CEditSession session([&host](const std::string& path) { host.ShowFileAccessMessage(path); },
+                         options.strJournalFolder);
+    if (options.nMaxFileSize) session.SetMaxFileSize(options.nMaxFileSize);
+
+    unsigned changes = 0;
+    std::vector<unsigned> statuses;
+    for (const EditCriterion& criterion : criteria) {
+        if (static_cast<unsigned>(criterion.kind) >= kCriterionKindCount) continue;
+        for (int i = 0; i < fileCount; ++i) {
+            const FileEditStatus status = session.Apply(criterion, files[static_cast<std::size_t>(i)]);
+            if (status == FileEditStatus::Updated) ++changes;
+            statuses.push_back(static_cast<unsigned>(status));
+            host.SetProgressPosition(i);
+        }
+    }
+
+    host.EnableJobControls(true);
+    host.SetStatusText(kStatusEdits, EditSummaryText(changes, static_cast<unsigned>(fileCount)));
+    host.HideProgress();
+    if (options.bShowReport) host.PostReport(std::move(files), std::move(statuses));
+    host.EndBusyCursor();
+    host.EndEditing();
+}
+
+}  // namespace qf

@@ -1,0 +1,26 @@
+#pragma once
+// The edit job: every criterion of the command list applied to every file of the
+// selected-file list, criterion by criterion, with progress, a summary and a report.
+
+#include <cstdint>
+#include <string>
+
+#include "selection/job_host.h"
+
+namespace qf {
+
+struct CEditJobOptions {
+    bool bShowReport = false;      // hand the outcomes to the report at the end
+    std::string strJournalFolder;  // where the worker's journal slot lives
+    std::uint64_t nMaxFileSize = 0;  // 0: the engine's default
+};
+
+// "1 change made in 1 file", "%d changes made in %d files", ...
+std::string EditSummaryText(unsigned changes, unsigned files);
+
+// Runs on the worker; every request to the window goes through 'host'. Snapshots both
+// lists at its start, so later changes to them do not change the run. Its last
+// request is EndEditing().
+void EditJob(IJobHost& host, const CEditJobOptions& options);
+
+}  // namespace qf

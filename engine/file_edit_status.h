@@ -1,0 +1,22 @@
+#pragma once
+// The outcome of one criterion on one file.
+
+#include <string_view>
+
+namespace qf {
+
+enum class FileEditStatus : unsigned {
+    Unchanged = 0,  // not rewritten: nothing to change, an empty file for a line
+                    // addition, a binary file, or a failure shown in the file-access message
+    Updated = 1,    // rewritten; the only outcome that counts as a change
+    NotFound = 2,   // Replace only: the file does not exist
+    ReadOnly = 3,   // Replace only: opening the file for writing was refused
+};
+
+// "Unchanged", "Updated", "Not found", "Read only"; "" for any other code.
+std::string_view StatusText(unsigned code);
+inline std::string_view StatusText(FileEditStatus status) {
+    return StatusText(static_cast<unsigned>(status));
+}
+
+}  // namespace qf

@@ -1,0 +1,82 @@
+#include "platform/code_page.h"
+
+#include <langinfo.h>
+
+#include <algorithm>
+#include <clocale>
+#include <string>
+
+namespace qf {
+
+CCodePage::CCodePage(Kind kind) : m_kind(kind) {}
+
+CCodePage CCodePage::SingleByte() { return CCodePage(Kind::SingleByte); }
+
+CCodePage CCodePage::Utf8() {
+    CCodePage page(Kind::Utf8);
+    for (int b = 0xC2; b <= 0xF4; ++b) page.m_lead[b] = true;
+    return page;
+}
+
+CCodePage CCodePage::DoubleByte(unsigned char first1, unsigned char last1,
+                                unsigned char first2, unsigned char last2) {
+    CCodePage page(Kind::DoubleByte);
+    for (int b = first1; b <= last1; ++b) page.m_lead[b] = true;
+    for (int b = first2; b <= last2; ++b) page.m_lead[b] = true;
+    return page;
+}
+
+CCodePage CCodePage::FromCodesetName(std::string_view codeset) {
+    std::string name;
+    for (char c : codeset) {
+        if (c == '-' || c == '_') continue;
+        name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    if (name == "UTF8") return Utf8();
+    if (name == "SHIFTJIS" || name == "SJIS" || name == "CP932" || name == "WINDOWS31J")
+        return DoubleByte(0x81, 0x9F, 0xE0, 0xFC);
+    if (name == "GBK" || name == "GB2312" || name == "CP936" || name == "EUCCN" ||
+        name == "BIG5" || name == "BIG5HKSCS" || name == "CP950" ||
+        name == "EUCKR" || name == "CP949" || name == "UHC")
+        return DoubleByte(0x81, 0xFE, 0x81, 0xFE);
+    return SingleByte();
+}
+
+std::size_t CCodePage::CharLength(std::string_view text, std::size_t pos) const {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (!m_lead[lead]) return 1;
+    const std::size_t left = text.size() - pos;
+    if (m_kind == Kind::DoubleByte) return left >= 2 ? 2 : 1;
+    // UTF-8: the declared length, shortened to the continuation bytes present.
+    const std::size_t want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    std::size_t len = 1;
+    while (len < want && len < left &&
+           (static_cast<unsigned char>(text[pos + len]) & 0xC0) == 0x80)
+        ++len;
+    return len;
+}
+
+std::size_t CCodePage::BoundaryAtOrAfter(std::string_view text, std::size_t from,
+                                         std::size_t pos) const {
+    // UTF-8 and single-byte sets need no boundary: a search text that is itself
+    // well formed can only match at the start of a character.
+    if (m_kind != Kind::DoubleByte) return pos;
+    std::size_t at = from;
+    while (at < pos) at += CharLength(text, at);
+    return at;
+}
+
+const CCodePage& SystemCodePage() {
+    static const CCodePage page = [] {
+        // Read the environment's character set without changing the process locale.
+        locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+        if (!loc) return CCodePage::SingleByte();
+        const char* codeset = nl_langinfo_l(CODESET, loc);
+        CCodePage result = CCodePage::FromCodesetName(codeset ? codeset : "");
+        freelocale(loc);
+        return result;
+    }();
+    return page;
+}
+
+}  // namespace qf

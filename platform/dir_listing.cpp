@@ -1,0 +1,57 @@
+#include "platform/dir_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/paths.h"
+
+namespace qf {
+namespace {
+
+bool IsFolder(DIR* dir, const struct dirent* entry) {
+    if (entry->d_type == DT_DIR) return true;
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
+    struct stat st;
+    return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool ListDirectory(std::string_view folder, std::string_view pattern, NameMatcher matches,
+                   const EntryVisitor& visit) {
+    std::string where(folder);
+    const auto slash = pattern.rfind('/');
+    if (slash != std::string_view::npos) {
+        where = JoinPath(where.empty() ? "." : where, pattern.substr(0, slash));
+        pattern.remove_prefix(slash + 1);
+    }
+    const std::string absolute = AbsoluteFolder(where);
+
+    DIR* dir = opendir(absolute.c_str());
+    if (!dir) return false;
+    bool completed = true;
+    CDirEntry item;
+    item.folder = absolute;
+    while (const struct dirent* entry = readdir(dir)) {
+        item.name = entry->d_name;
+        if (!matches(item.name, pattern)) continue;
+        item.bFolder = IsFolder(dir, entry);
+        if (!visit(item)) {
+            completed = false;
+            break;
+        }
+    }
+    closedir(dir);
+    return completed;
+}
+
+bool FolderIdentity(const std::string& path, dev_t& device, ino_t& inode) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+}  // namespace qf

@@ -1,0 +1,141 @@
+#include "platform/exclusive_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/fault_seam.h"
+#include "platform/paths.h"
+
+namespace qf {
+namespace {
+
+OpenError Classify(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return OpenError::AccessDenied;
+        default:
+            return OpenError::Other;
+    }
+}
+
+bool NobodyMayWrite(const struct stat& st) {
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+CExclusiveFile::~CExclusiveFile() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+OpenError CExclusiveFile::Open(const std::string& path) {
+    if (m_fd >= 0) return OpenError::Other;
+    if (!FileOpAllowed(FileOp::Open)) return OpenError::Other;
+
+    const std::string folder = ParentFolder(path);
+    const std::string name = LastComponent(path);
+    if (name.empty()) return OpenError::Other;
+
+    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(),
+                             O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return errno == EACCES ? OpenError::AccessDenied : OpenError::Other;
+
+    OpenError result = OpenError::None;
+    struct stat st;
+    if (fstatat(dirFd, name.c_str(), &st, 0) != 0) {
+        result = errno == ENOENT ? OpenError::DoesNotExist : Classify(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        result = OpenError::Other;
+    } else if (NobodyMayWrite(st)) {
+        result = OpenError::AccessDenied;
+    } else {
+        const int fd = openat(dirFd, name.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            result = errno == ENOENT ? OpenError::DoesNotExist : Classify(errno);
+        } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+                   flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            // Replaced by something else since the check, or locked by another process.
+            ::close(fd);
+            result = OpenError::Other;
+        } else {
+            m_fd = fd;
+            m_device = st.st_dev;
+            m_inode = st.st_ino;
+        }
+    }
+    ::close(dirFd);
+    return result;
+}
+
+bool CExclusiveFile::Size(std::uint64_t& size) {
+    if (!FileOpAllowed(FileOp::Size)) return false;
+    struct stat st;
+    if (fstat(m_fd, &st) != 0) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool CExclusiveFile::ReadAll(std::uint64_t size, CByteBuffer& out) {
+    if (!FileOpAllowed(FileOp::Read)) return false;
+    if (!out.Resize(size)) {
+        errno = ENOMEM;
+        return false;
+    }
+    std::uint64_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(m_fd, out.data() + done, size - done, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;  // shorter than it was a moment ago
+        done += static_cast<std::uint64_t>(n);
+    }
+    out.Resize(done);
+    return true;
+}
+
+bool CExclusiveFile::Reserve(std::uint64_t length) {
+    if (!FileOpAllowed(FileOp::Reserve)) return false;
+    if (fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0) return true;
+    return errno == EOPNOTSUPP || errno == ENOSYS;
+}
+
+bool CExclusiveFile::WriteAtStart(std::string_view bytes) {
+    if (!FileOpAllowed(FileOp::Write)) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = pwrite(m_fd, bytes.data() + done, bytes.size() - done,
+                                 static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool CExclusiveFile::CutTo(std::uint64_t length) {
+    if (!FileOpAllowed(FileOp::Truncate)) return false;
+    return ftruncate(m_fd, static_cast<off_t>(length)) == 0;
+}
+
+bool CExclusiveFile::Sync() { return fdatasync(m_fd) == 0; }
+
+bool CExclusiveFile::Close() {
+    if (m_fd < 0) return true;
+    const int fd = m_fd;
+    m_fd = -1;
+    const bool allowed = FileOpAllowed(FileOp::Close);
+    const bool closed = ::close(fd) == 0;
+    return allowed && closed;
+}
+
+}  // namespace qf

@@ -1,0 +1,90 @@
+#include "platform/paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace qf {
+
+std::string ParentFolder(std::string_view path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    if (slash == 0) return "/";
+    return std::string(path.substr(0, slash));
+}
+
+std::string LastComponent(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+    std::string joined(dir);
+    if (joined.empty() || joined.back() != '/') joined += '/';
+    while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+    joined += name;
+    return joined;
+}
+
+std::string AbsoluteFolder(std::string_view dir) {
+    std::string full;
+    if (!dir.empty() && dir.front() != '/') {
+        std::vector<char> cwd(4096);
+        while (!getcwd(cwd.data(), cwd.size()) && errno == ERANGE) cwd.resize(cwd.size() * 2);
+        full = cwd.data();
+        full += '/';
+    }
+    full += dir;
+
+    std::vector<std::string_view> parts;
+    std::string_view rest(full);
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        const auto part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string result = "/";
+    for (auto part : parts) {
+        result += part;
+        result += '/';
+    }
+    return result;
+}
+
+std::string ExistingPath(const std::string& path) {
+    struct stat st;
+    return (!path.empty() && stat(path.c_str(), &st) == 0) ? path : std::string{};
+}
+
+namespace {
+std::string UserFolder(const char* variable, const char* fallbackUnderHome) {
+    const char* base = std::getenv(variable);
+    if (base && base[0] == '/') return JoinPath(base, "quillforge/");
+    const char* home = std::getenv("HOME");
+    if (!home || !home[0]) return {};
+    return JoinPath(JoinPath(home, fallbackUnderHome), "quillforge/");
+}
+}  // namespace
+
+std::string ConfigFolder() { return UserFolder("XDG_CONFIG_HOME", ".config"); }
+std::string StateFolder() { return UserFolder("XDG_STATE_HOME", ".local/state"); }
+
+bool EnsureFolder(const std::string& path) {
+    if (path.empty()) return false;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    std::string parent = ParentFolder(path.back() == '/' ? path.substr(0, path.size() - 1) : path);
+    if (!parent.empty() && parent != path && !EnsureFolder(parent)) return false;
+    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+}  // namespace qf

@@ -1,0 +1,32 @@
+#pragma once
+// Path helpers. Paths are byte strings with "/" as the separator; a folder path built
+// here ends in "/".
+
+#include <string>
+#include <string_view>
+
+namespace qf {
+
+// The folder part of a path, without its trailing "/" ("/" for a name in the root,
+// "" for a bare name).
+std::string ParentFolder(std::string_view path);
+// The part after the last "/".
+std::string LastComponent(std::string_view path);
+// dir and name joined by exactly one "/".
+std::string JoinPath(std::string_view dir, std::string_view name);
+// The absolute form of a folder path, ending in "/": a relative path is taken from
+// the current folder, doubled separators count once, "." and ".." are resolved by
+// name. An empty text is the root.
+std::string AbsoluteFolder(std::string_view dir);
+// The path as given when something exists there, otherwise the empty text.
+std::string ExistingPath(const std::string& path);
+
+// The per-user folders, each ending in "/quillforge/": $XDG_CONFIG_HOME (default
+// ~/.config) and $XDG_STATE_HOME (default ~/.local/state). Empty when neither the
+// variable nor HOME is set.
+std::string ConfigFolder();
+std::string StateFolder();
+// Creates the folder and every missing folder above it (mode 0700 for new ones).
+bool EnsureFolder(const std::string& path);
+
+}  // namespace qf

@@ -1,0 +1,53 @@
+#pragma once
+// What a background job may ask of the window that runs it.
+//
+// The jobs never touch a control themselves: each request here is carried out by the
+// host, and every request but PostReport returns only when it is done. The dialog
+// runs them on its own thread while the worker waits; tests record them; a terminal
+// front end prints them.
+
+#include <string>
+#include <vector>
+
+namespace qf {
+
+// Status bar parts: 0 the file counts and gather progress, 1 the edit results.
+inline constexpr int kStatusFiles = 0;
+inline constexpr int kStatusEdits = 1;
+
+class IJobHost {
+public:
+    virtual ~IJobHost() = default;
+
+    virtual void SetStatusText(int part, const std::string& text) = 0;
+    virtual void SetProgressPosition(int position) = 0;
+    virtual void HideProgress() = 0;
+    virtual void ShowCancelButton(bool show) = 0;
+    // Enables or disables the controls that are locked while a job runs.
+    virtual void EnableJobControls(bool enable) = 0;
+
+    // The selected-file list. Paths are raw bytes.
+    virtual int FileCount() = 0;
+    virtual std::string FileAt(int index) = 0;
+    // Inserts a path at 'index' with the document image.
+    virtual void InsertFile(int index, const std::string& path) = 0;
+
+    // The command list: item count, an item's data (its kind code) and its hidden
+    // storage text.
+    virtual int CriterionCount() = 0;
+    virtual unsigned CriterionData(int index) = 0;
+    virtual std::string CriterionStorage(int index) = 0;
+
+    // Shows "An error has occurred while attempting file access on: <path>" and
+    // returns when the user has dismissed it.
+    virtual void ShowFileAccessMessage(const std::string& path) = 0;
+
+    // Hands the report lists over and asks for the report to be shown; the one
+    // request that does not wait.
+    virtual void PostReport(std::vector<std::string> files, std::vector<unsigned> statuses) = 0;
+    virtual void EndBusyCursor() = 0;
+    // Clears the editing flag; the edit job's very last request.
+    virtual void EndEditing() = 0;
+};
+
+}  // namespace qf
