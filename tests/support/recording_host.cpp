@@ -1,0 +1,63 @@
+#include "tests/support/recording_host.h"
+
+namespace qf::test {
+
+void CRecordingHost::Record(std::string line) {
+    if (onRequest) onRequest(line);
+    log.push_back(std::move(line));
+}
+
+std::vector<std::string> CRecordingHost::Lines(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const auto& line : log)
+        if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+}
+
+void CRecordingHost::SetStatusText(int part, const std::string& text) {
+    Record("status " + std::to_string(part) + ": " + text);
+}
+void CRecordingHost::SetProgressPosition(int position) {
+    Record("progress " + std::to_string(position));
+}
+void CRecordingHost::HideProgress() { Record("hide progress"); }
+void CRecordingHost::ShowCancelButton(bool show) { Record(show ? "show cancel" : "hide cancel"); }
+void CRecordingHost::EnableJobControls(bool enable) { Record(enable ? "enable 1" : "enable 0"); }
+int CRecordingHost::FileCount() {
+    Record("file count");
+    return static_cast<int>(files.size());
+}
+std::string CRecordingHost::FileAt(int index) {
+    Record("file " + std::to_string(index));
+    return files.at(static_cast<std::size_t>(index));
+}
+void CRecordingHost::InsertFile(int index, const std::string& path) {
+    Record("insert " + std::to_string(index) + ": " + path);
+    files.insert(files.begin() + index, path);
+}
+int CRecordingHost::CriterionCount() {
+    Record("criterion count");
+    return static_cast<int>(criteria.size());
+}
+unsigned CRecordingHost::CriterionData(int index) {
+    Record("criterion data " + std::to_string(index));
+    return criteria.at(static_cast<std::size_t>(index)).data;
+}
+std::string CRecordingHost::CriterionStorage(int index) {
+    Record("criterion storage " + std::to_string(index));
+    return criteria.at(static_cast<std::size_t>(index)).storage;
+}
+void CRecordingHost::ShowFileAccessMessage(const std::string& path) {
+    Record("file access message: " + path);
+    fileAccessMessages.push_back(path);
+}
+void CRecordingHost::PostReport(std::vector<std::string> reported, std::vector<unsigned> statuses) {
+    Record("post report");
+    bReportPosted = true;
+    reportFiles = std::move(reported);
+    reportStatuses = std::move(statuses);
+}
+void CRecordingHost::EndBusyCursor() { Record("end busy cursor"); }
+void CRecordingHost::EndEditing() { Record("end editing"); }
+
+}  // namespace qf::test
