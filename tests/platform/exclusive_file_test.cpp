@@ -1,1 +1,104 @@
+#include "platform/exclusive_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include "platform/fault_seam.h"
+#include "tests/support/temp_folder.h"
+
+namespace qf {
+namespace {
+
+class ExclusiveFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::WriteFile(temp / "file.txt", "hello");
+        test::WriteFile(temp / "readonly.txt", "ro");
+        ASSERT_EQ(chmod((temp / "readonly.txt").c_str(), 0444), 0);
+        test::MakeFolder(temp / "folder");
+        ASSERT_EQ(mkfifo((temp / "fifo").c_str(), 0644), 0);
+        ASSERT_EQ(symlink("file.txt", (temp / "link.txt").c_str()), 0);
+    }
+    void TearDown() override { SetFileOpHook({}); }
+    test::CTempFolder temp;
+};
+
+TEST_F(ExclusiveFileTest, OpenClassifiesEveryCause) {
+    const struct {
+        const char* relative;
+        OpenError expected;
+    } cases[] = {
+        {"file.txt", OpenError::None},
+        {"link.txt", OpenError::None},  // a link to a file opens the file
+        {"missing.txt", OpenError::DoesNotExist},
+        {"no-folder/file.txt", OpenError::Other},
+        {"file.txt/inner", OpenError::Other},
+        {"readonly.txt", OpenError::AccessDenied},  // even for root
+        {"folder", OpenError::Other},
+        {"fifo", OpenError::Other},  // returns at once, never blocks
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.relative);
+        CExclusiveFile file;
+        EXPECT_EQ(file.Open(temp / c.relative), c.expected);
+        EXPECT_EQ(file.IsOpen(), c.expected == OpenError::None);
+    }
+    CExclusiveFile device;
+    EXPECT_EQ(device.Open("/dev/null"), OpenError::Other);
+}
+
+TEST_F(ExclusiveFileTest, SecondOpenerIsRefusedUntilClose) {
+    CExclusiveFile first, second;
+    ASSERT_EQ(first.Open(temp / "file.txt"), OpenError::None);
+    EXPECT_EQ(second.Open(temp / "file.txt"), OpenError::Other);
+    EXPECT_TRUE(first.Close());
+    EXPECT_EQ(second.Open(temp / "file.txt"), OpenError::None);
+}
+
+TEST_F(ExclusiveFileTest, ReadWriteAndCutKeepTheInode) {
+    const ino_t inode = test::StatOf(temp / "file.txt").st_ino;
+    CExclusiveFile file;
+    ASSERT_EQ(file.Open(temp / "file.txt"), OpenError::None);
+    EXPECT_EQ(file.Inode(), inode);
+    std::uint64_t size = 0;
+    ASSERT_TRUE(file.Size(size));
+    EXPECT_EQ(size, 5u);
+    CByteBuffer content;
+    ASSERT_TRUE(file.ReadAll(size, content));
+    EXPECT_EQ(content.view(), "hello");
+
+    ASSERT_TRUE(file.Reserve(11));
+    ASSERT_TRUE(file.WriteAtStart("hello world"));
+    ASSERT_TRUE(file.CutTo(11));
+    EXPECT_EQ(test::ReadFile(temp / "file.txt"), "hello world");
+    ASSERT_TRUE(file.WriteAtStart("bye"));
+    ASSERT_TRUE(file.CutTo(3));
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(test::ReadFile(temp / "file.txt"), "bye");
+    EXPECT_EQ(test::StatOf(temp / "file.txt").st_ino, inode);
+}
+
+TEST_F(ExclusiveFileTest, FaultSeamFailsTheChosenOperation) {
+    const FileOp ops[] = {FileOp::Size, FileOp::Read, FileOp::Reserve, FileOp::Write,
+                          FileOp::Truncate, FileOp::Close};
+    for (const FileOp failing : ops) {
+        SCOPED_TRACE(static_cast<int>(failing));
+        SetFileOpHook([failing](FileOp op) { return op != failing; });
+        CExclusiveFile file;
+        ASSERT_EQ(file.Open(temp / "file.txt"), OpenError::None);
+        std::uint64_t size = 5;
+        CByteBuffer content;
+        const bool results[] = {file.Size(size), file.ReadAll(size, content), file.Reserve(5),
+                                file.WriteAtStart("hello"), file.CutTo(5), file.Close()};
+        for (std::size_t i = 0; i < std::size(ops); ++i)
+            EXPECT_EQ(results[i], ops[i] != failing) << i;
+    }
+    SetFileOpHook([](FileOp op) { return op != FileOp::Open; });
+    CExclusiveFile file;
+    EXPECT_EQ(file.Open(temp / "file.txt"), OpenError::Other);
+}
+
+}  // namespace
+}  // namespace qf
