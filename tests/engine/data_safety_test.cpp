@@ -1,1 +1,174 @@
+// A rewrite that fails or is killed at any step loses nothing: the file keeps its
+// former content (or, once complete, its new one), its inode, mode and links.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include "engine/journal.h"
+#include "tests/engine/edit_session_fixture.h"
+
+namespace qf {
+namespace {
+
+using test::EditSessionTest;
+using Status = FileEditStatus;
+
+const std::string kOld = "first line with old text\nsecond line with old text\n";
+const std::string kShrunk = "first line with X\nsecond line with X\n";
+const std::string kGrown =
+    "first line with much longer new text\nsecond line with much longer new text\n";
+
+const std::string kLonger = "much longer new text";
+
+// Fails the first time the operation comes, and only then.
+FileOpHook FailOnce(FileOp failing) {
+    return [failing, done = false](FileOp op) mutable {
+        if (op != failing || done) return true;
+        done = true;
+        return false;
+    };
+}
+
+struct FaultCase {
+    const char* name;
+    FileOp failing;
+    std::string replacement;  // "X" shrinks the file, the long text grows it
+    Status status;
+    bool endsNew;             // the new content stays (a failing close)
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultTest : public EditSessionTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultTest, FailedStepLeavesTheFormerContentAndTheFileItself) {
+    const FaultCase& c = GetParam();
+    const std::string path = File("page.txt", kOld);
+    ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+    ASSERT_EQ(link(path.c_str(), (temp / "hard-link.txt").c_str()), 0);
+    const struct stat before = test::StatOf(path);
+
+    SetFileOpHook(FailOnce(c.failing));
+    EXPECT_EQ(session.ReplaceInFile(path, "old text", c.replacement), c.status);
+    SetFileOpHook({});
+
+    EXPECT_EQ(messages, std::vector<std::string>{path});
+    const std::string expected = !c.endsNew ? kOld : c.replacement == "X" ? kShrunk : kGrown;
+    EXPECT_EQ(test::ReadFile(path), expected);
+    const struct stat after = test::StatOf(path);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_nlink, 2u);
+    // Nothing is left for a later start to play back.
+    EXPECT_TRUE(PlayBackJournal(folders.JournalFolder()).empty());
+    EXPECT_EQ(test::ReadFile(path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, FaultTest,
+    ::testing::Values(
+        FaultCase{"Size", FileOp::Size, "X", Status::Unchanged, false},
+        FaultCase{"Read", FileOp::Read, "X", Status::Unchanged, false},
+        FaultCase{"JournalWrite", FileOp::JournalWrite, "X", Status::Unchanged, false},
+        FaultCase{"Reserve", FileOp::Reserve, kLonger, Status::Unchanged, false},
+        FaultCase{"WriteGrowing", FileOp::Write, kLonger, Status::Unchanged, false},
+        FaultCase{"WriteShrinking", FileOp::Write, "X", Status::Unchanged, false},
+        FaultCase{"CutShrinking", FileOp::Truncate, "X", Status::Unchanged, false},
+        FaultCase{"CutGrowing", FileOp::Truncate, kLonger, Status::Unchanged, false},
+        FaultCase{"JournalMark", FileOp::JournalMark, "X", Status::Unchanged, false},
+        FaultCase{"CloseAfterWrite", FileOp::Close, "X", Status::Updated, true},
+        FaultCase{"CloseGrowing", FileOp::Close, kLonger, Status::Updated, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditSessionTest, AdditionsRollBackToo) {
+    const std::string lines = File("lines.txt", "a\nb\n");
+    const std::string whole = File("whole.txt", "a\nb\n");
+    SetFileOpHook(FailOnce(FileOp::Truncate));
+    EXPECT_EQ(session.AddToEveryLine(lines, ">", true), Status::Unchanged);
+    SetFileOpHook(FailOnce(FileOp::JournalMark));
+    EXPECT_EQ(session.AddToFile(whole, ">", false), Status::Unchanged);
+    SetFileOpHook({});
+    EXPECT_EQ(test::ReadFile(lines), "a\nb\n");
+    EXPECT_EQ(test::ReadFile(whole), "a\nb\n");
+    EXPECT_EQ(messages, (std::vector<std::string>{lines, whole}));
+}
+
+TEST_F(EditSessionTest, FailedRollBackIsRestoredAtTheNextStart) {
+    const std::string path = File("page.txt", kOld);
+    {
+        CEditSession worker(nullptr, folders.JournalFolder());
+        // Every cut fails: the rollback writes the former text over the longer new one
+        // and cannot cut the new one's tail.
+        SetFileOpHook([](FileOp op) { return op != FileOp::Truncate; });
+        EXPECT_EQ(worker.ReplaceInFile(path, "old text", kLonger), Status::Unchanged);
+        SetFileOpHook({});
+        EXPECT_NE(test::ReadFile(path), kOld);
+        // The worker still holds its slot; a start meanwhile leaves the slot alone.
+        EXPECT_TRUE(PlayBackJournal(folders.JournalFolder()).empty());
+    }
+    EXPECT_EQ(PlayBackJournal(folders.JournalFolder()), std::vector<std::string>{path});
+    EXPECT_EQ(test::ReadFile(path), kOld);
+}
+
+TEST_F(EditSessionTest, UnwritableJournalMeansNoEdit) {
+    test::WriteFile(folders.StateHome(), "a file where the state folder should be");
+    const std::string path = File("page.txt", kOld);
+    EXPECT_EQ(session.ReplaceInFile(path, "old", "new"), Status::Unchanged);
+    EXPECT_EQ(messages, std::vector<std::string>{path});
+    EXPECT_EQ(test::ReadFile(path), kOld);
+}
+
+// A child process edits a file and is killed at a chosen step; the next start plays
+// back its journal.
+struct KillCase {
+    const char* name;
+    FileOp killedAt;
+    std::string replacement;
+    std::string afterPlayback;
+    bool restored;
+};
+
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
+class KillTest : public EditSessionTest, public ::testing::WithParamInterface<KillCase> {};
+
+TEST_P(KillTest, PlaybackLeavesFormerOrNewContent) {
+    const KillCase& c = GetParam();
+    const std::string path = File("page.txt", kOld);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SetFileOpHook([&c](FileOp op) {
+            if (op == c.killedAt) raise(SIGKILL);
+            return true;
+        });
+        CEditSession worker(nullptr, folders.JournalFolder());
+        worker.ReplaceInFile(path, "old text", c.replacement);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const auto restored = PlayBackJournal(folders.JournalFolder());
+    EXPECT_EQ(test::ReadFile(path), c.afterPlayback);
+    EXPECT_EQ(restored, c.restored ? std::vector<std::string>{path} : std::vector<std::string>{});
+    EXPECT_TRUE(PlayBackJournal(folders.JournalFolder()).empty());  // played back once
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, KillTest,
+    ::testing::Values(
+        KillCase{"BeforeJournal", FileOp::JournalWrite, "X", kOld, false},
+        KillCase{"BeforeWrite", FileOp::Write, "X", kOld, false},
+        KillCase{"ShrunkBeforeCut", FileOp::Truncate, "X", kOld, true},
+        KillCase{"GrownBeforeCut", FileOp::Truncate, kLonger, kGrown, false},
+        KillCase{"BeforeMarkDone", FileOp::JournalMark, "X", kShrunk, false},
+        KillCase{"BeforeClose", FileOp::Close, "X", kShrunk, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qf

@@ -1,1 +1,139 @@
+#include "engine/edit_job.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "engine/criterion.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/temp_folder.h"
+
+namespace qf {
+namespace {
+
+using ::testing::ElementsAre;
+
+class EditJobTest : public ::testing::Test {
+protected:
+    void AddCriterion(const EditCriterion& criterion) {
+        host.criteria.push_back({static_cast<unsigned>(criterion.kind), StorageText(criterion)});
+    }
+    std::string AddFile(const std::string& name, std::string_view content) {
+        const std::string path = temp / name;
+        test::WriteFile(path, content);
+        host.files.push_back(path);
+        return path;
+    }
+    void Run(bool showReport = true) {
+        EditJob(host, {showReport, folders.JournalFolder(), 0});
+    }
+
+    test::CScopedUserFolders folders;
+    test::CTempFolder temp;
+    test::CRecordingHost host;
+};
+
+TEST(EditSummaryText, SingularAndPluralForms) {
+    EXPECT_EQ(EditSummaryText(1, 1), "1 change made in 1 file");
+    EXPECT_EQ(EditSummaryText(1, 4), "1 change made in 4 files");
+    EXPECT_EQ(EditSummaryText(0, 1), "0 changes made in 1 file");
+    EXPECT_EQ(EditSummaryText(6, 3), "6 changes made in 3 files");
+    EXPECT_EQ(EditSummaryText(0, 0), "0 changes made in 0 files");
+}
+
+TEST_F(EditJobTest, TwoCriteriaOverThreeFilesCriterionByCriterion) {
+    const auto a = AddFile("a.htm", "<p>old</p>\n");
+    const auto b = AddFile("b.htm", "old\r\nold\r\n");
+    const auto c = AddFile("c.htm", "x old");
+    AddCriterion({CriterionKind::Replace, "old", "new"});
+    AddCriterion({CriterionKind::AddToLineStart, "> ", ""});
+    Run();
+
+    EXPECT_EQ(test::ReadFile(a), "> <p>new</p>\r\n");
+    EXPECT_EQ(test::ReadFile(b), "> new\r\n> new\r\n");
+    EXPECT_EQ(test::ReadFile(c), "> x new\r\n");
+    EXPECT_EQ(host.reportFiles, (std::vector<std::string>{a, b, c}));
+    EXPECT_THAT(host.reportStatuses, ElementsAre(1, 1, 1, 1, 1, 1));
+    // The requests after the snapshots, in order: progress after every file (0-based,
+    // starting again for the second criterion), then the closing steps.
+    const auto& log = host.log;
+    const std::vector<std::string> tail(log.end() - 12, log.end());
+    EXPECT_THAT(tail, ElementsAre("progress 0", "progress 1", "progress 2", "progress 0",
+                                  "progress 1", "progress 2", "enable 1",
+                                  "status 1: 6 changes made in 3 files", "hide progress",
+                                  "post report", "end busy cursor", "end editing"));
+    EXPECT_EQ(log.front(), "status 1: Editing files...");
+}
+
+TEST_F(EditJobTest, OutcomesAndSummaryForMixedFiles) {
+    AddFile("1.txt", "keep");
+    AddFile("2.txt", "change me");
+    AddFile("3.txt", "keep");
+    const std::string gone = temp / "deleted.txt";
+    host.files.push_back(gone);
+    AddCriterion({CriterionKind::Replace, "change", "changed"});
+    Run();
+    EXPECT_EQ(host.Lines("status 1").back(), "status 1: 1 change made in 4 files");
+    EXPECT_THAT(host.reportStatuses, ElementsAre(0, 1, 0, 2));
+    EXPECT_TRUE(host.fileAccessMessages.empty());  // a missing file is no message
+}
+
+TEST_F(EditJobTest, NoFilesStillEndsAndReportsNoRows) {
+    AddCriterion({CriterionKind::Replace, "a", "b"});
+    Run();
+    EXPECT_EQ(host.Lines("status 1").back(), "status 1: 0 changes made in 0 files");
+    EXPECT_TRUE(host.bReportPosted);
+    EXPECT_TRUE(host.reportFiles.empty());
+    EXPECT_TRUE(host.Lines("progress").empty());
+    EXPECT_EQ(host.log.back(), "end editing");
+}
+
+TEST_F(EditJobTest, WithoutReportFlagNothingIsHandedOver) {
+    AddFile("1.txt", "nothing to replace");
+    AddCriterion({CriterionKind::Replace, "absent", "b"});
+    Run(false);
+    EXPECT_EQ(host.Lines("status 1").back(), "status 1: 0 changes made in 1 file");
+    EXPECT_FALSE(host.bReportPosted);
+    EXPECT_TRUE(host.Lines("post report").empty());
+}
+
+TEST_F(EditJobTest, DuplicatePathIsEditedTwiceAndUnknownKindSkipped) {
+    const auto path = AddFile("twice.txt", "body");
+    host.files.push_back(path);
+    host.criteria.push_back({9, "ignored"});
+    AddCriterion({CriterionKind::AddToFileEnd, "END", ""});
+    Run();
+    EXPECT_EQ(test::ReadFile(path), "body\r\nEND\r\nEND");
+    EXPECT_THAT(host.reportStatuses, ElementsAre(1, 1));
+    EXPECT_EQ(host.Lines("status 1").back(), "status 1: 2 changes made in 2 files");
+}
+
+TEST_F(EditJobTest, ListsChangedDuringTheRunDoNotChangeIt) {
+    const auto a = AddFile("a.txt", "x");
+    const auto b = AddFile("b.txt", "x");
+    AddCriterion({CriterionKind::Replace, "x", "y"});
+    AddCriterion({CriterionKind::Replace, "y", "z"});
+    host.onRequest = [this](const std::string& request) {
+        if (request == "progress 0") {
+            host.files.clear();
+            host.criteria.clear();
+        }
+    };
+    Run();
+    EXPECT_EQ(test::ReadFile(a), "z");
+    EXPECT_EQ(test::ReadFile(b), "z");
+    EXPECT_EQ(host.Lines("status 1").back(), "status 1: 4 changes made in 2 files");
+}
+
+TEST_F(EditJobTest, FileAccessFailureGoesThroughTheHostAndTheRunGoesOn) {
+    const std::string missingFolder = temp / "gone/a.txt";
+    host.files.push_back(missingFolder);
+    const auto ok = AddFile("ok.txt", "a");
+    AddCriterion({CriterionKind::AddToFileStart, "top", ""});
+    Run();
+    EXPECT_EQ(host.fileAccessMessages, std::vector<std::string>{missingFolder});
+    EXPECT_EQ(test::ReadFile(ok), "top\r\na");
+    EXPECT_THAT(host.reportStatuses, ElementsAre(0, 1));
+}
+
+}  // namespace
+}  // namespace qf

@@ -1,1 +1,139 @@
+#include "engine/file_edits.h"
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include "tests/engine/edit_session_fixture.h"
+
+namespace qf {
+namespace {
+
+using test::EditSessionTest;
+using Status = FileEditStatus;
+
+TEST_F(EditSessionTest, ReplaceRewritesOnlyWhenSomethingMatched) {
+    const std::string path = File("page.htm", "<b>old</b> old");
+    EXPECT_EQ(session.ReplaceInFile(path, "old", "newer"), Status::Updated);
+    EXPECT_EQ(test::ReadFile(path), "<b>newer</b> newer");
+
+    // Nothing to replace: the file is not written, so its modification time stays.
+    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(session.ReplaceInFile(path, "absent", "x"), Status::Unchanged);
+    EXPECT_EQ(test::StatOf(path).st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(session.ReplaceInFile(File("empty.txt", ""), "x", "y"), Status::Unchanged);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(EditSessionTest, ReplaceTellsMissingAndReadOnlyFilesApartSilently) {
+    const std::string readOnly = File("ro.txt", "old");
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    EXPECT_EQ(session.ReplaceInFile(temp / "gone.txt", "old", "new"), Status::NotFound);
+    EXPECT_EQ(session.ReplaceInFile(readOnly, "old", "new"), Status::ReadOnly);
+    EXPECT_EQ(test::ReadFile(readOnly), "old");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(EditSessionTest, EveryOperationShowsTheMessageForOtherOpenFailures) {
+    const std::string inUse = File("in-use.txt", "old\n");
+    const int holder = open(inUse.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    const std::string missingFolder = temp / "no-folder/x.txt";
+    for (const std::string& path : {inUse, missingFolder}) {
+        SCOPED_TRACE(path);
+        messages.clear();
+        EXPECT_EQ(session.ReplaceInFile(path, "old", "new"), Status::Unchanged);
+        EXPECT_EQ(session.AddToEveryLine(path, ">", true), Status::Unchanged);
+        EXPECT_EQ(session.AddToFile(path, ">", false), Status::Unchanged);
+        EXPECT_EQ(messages, std::vector<std::string>(3, path));
+    }
+    close(holder);
+    EXPECT_EQ(test::ReadFile(inUse), "old\n");
+}
+
+TEST_F(EditSessionTest, AdditionsNeverTellMissingOrReadOnlyApart) {
+    const std::string readOnly = File("ro.txt", "a\n");
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    const std::string missing = temp / "gone.txt";
+    EXPECT_EQ(session.AddToEveryLine(missing, ">", true), Status::Unchanged);
+    EXPECT_EQ(session.AddToFile(readOnly, ">", true), Status::Unchanged);
+    EXPECT_EQ(messages, (std::vector<std::string>{missing, readOnly}));
+    EXPECT_EQ(test::ReadFile(readOnly), "a\n");
+}
+
+TEST_F(EditSessionTest, AdditionsOnFiles) {
+    const struct {
+        const char* name;
+        std::string content;
+        CriterionKind kind;
+        std::string text;
+        Status status;
+        std::string result;
+    } cases[] = {
+        {"lines-start", "a\r\nb\r\n", CriterionKind::AddToLineStart, ">", Status::Updated,
+         ">a\r\n>b\r\n"},
+        {"lines-end", "a\nb", CriterionKind::AddToLineEnd, ">", Status::Updated, "a>\r\nb>\r\n"},
+        {"lines-empty", "", CriterionKind::AddToLineStart, ">", Status::Unchanged, ""},
+        {"file-start-empty", "", CriterionKind::AddToFileStart, ">", Status::Updated, ">\r\n"},
+        {"file-end-empty", "", CriterionKind::AddToFileEnd, ">", Status::Updated, "\r\n>"},
+        {"file-end", "a\r\n", CriterionKind::AddToFileEnd, ">", Status::Updated, "a\r\n\r\n>"},
+        {"file-start", "a", CriterionKind::AddToFileStart, "x\r\ny", Status::Updated,
+         "x\r\ny\r\na"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = File(c.name, c.content);
+        EXPECT_EQ(session.Apply({c.kind, c.text, ""}, path), c.status);
+        EXPECT_EQ(test::ReadFile(path), c.result);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(EditSessionTest, BinaryFileIsLeftAloneByEveryOperation) {
+    const std::string content("old\0old\n", 8);
+    const std::string path = File("binary.dat", content);
+    for (unsigned kind = 0; kind < kCriterionKindCount; ++kind) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(session.Apply({static_cast<CriterionKind>(kind), "old", "new"}, path),
+                  Status::Unchanged);
+    }
+    EXPECT_EQ(test::ReadFile(path), content);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(EditSessionTest, FileTooLargeToHoldIsRefusedWithTheMessage) {
+    const std::string path = File("big.txt", std::string(100, 'x'));
+    session.SetMaxFileSize(99);
+    EXPECT_EQ(session.ReplaceInFile(path, "x", "y"), Status::Unchanged);
+    EXPECT_EQ(messages, std::vector<std::string>{path});
+    EXPECT_EQ(test::ReadFile(path), std::string(100, 'x'));
+}
+
+TEST_F(EditSessionTest, UpdateKeepsInodeModeAndHardLinks) {
+    const std::string path = File("linked.txt", "short old text\n");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(link(path.c_str(), (temp / "other-name.txt").c_str()), 0);
+    const struct stat before = test::StatOf(path);
+
+    EXPECT_EQ(session.ReplaceInFile(path, "old", "much longer"), Status::Updated);
+    EXPECT_EQ(session.ReplaceInFile(path, "much longer text", "t"), Status::Updated);
+    const struct stat after = test::StatOf(path);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(test::ReadFile(temp / "other-name.txt"), "short t\n");
+}
+
+TEST_F(EditSessionTest, NewLengthFollowsTheReplacementCount) {
+    std::string content;
+    for (int i = 0; i < 1000; ++i) content += "line " + std::to_string(i) + " has a KEY here\n";
+    const std::string path = File("many.txt", content);
+    EXPECT_EQ(session.ReplaceInFile(path, "KEY", "longer value"), Status::Updated);
+    EXPECT_EQ(test::ReadFile(path).size(), content.size() + 1000 * (12 - 3));
+}
+
+}  // namespace
+}  // namespace qf
