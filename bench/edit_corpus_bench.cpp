@@ -1,1 +1,254 @@
-int main(){}
+// The edit job over two corpora, beside sed -i and perl -pi on identical copies:
+//   small: about 20,000 files of about 4 KiB in a three-level tree, half of them
+//          holding the search text a few times;
+//   large: 4 files of 256 MiB.
+// Each tool runs in a child process on a fresh copy of the corpus (copied outside the
+// timed part); the figures are wall time, files/s, MB/s of input, the child's peak
+// memory, and the ratio of each peer's time to the edit job's. Every peer's result is
+// compared with the edit job's, byte for byte.
+//
+// Usage: edit_corpus_bench [small|large|all] (default all). Files go to $TMPDIR.
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <ftw.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/corpus.h"
+#include "engine/criterion.h"
+#include "engine/edit_job.h"
+#include "selection/job_host.h"
+
+namespace {
+
+using namespace qf;
+
+constexpr const char* kText = "needle-text";
+constexpr const char* kReplacement = "replacement-text";
+
+// A host that hands the job its lists and ignores everything else.
+class CBenchHost : public IJobHost {
+public:
+    std::vector<std::string> files;
+    std::string storage = StorageText({CriterionKind::Replace, kText, kReplacement});
+    void SetStatusText(int, const std::string&) override {}
+    void SetProgressPosition(int) override {}
+    void HideProgress() override {}
+    void ShowCancelButton(bool) override {}
+    void EnableJobControls(bool) override {}
+    int FileCount() override { return static_cast<int>(files.size()); }
+    std::string FileAt(int i) override { return files[static_cast<std::size_t>(i)]; }
+    void InsertFile(int, const std::string&) override {}
+    int CriterionCount() override { return 1; }
+    unsigned CriterionData(int) override { return 0; }
+    std::string CriterionStorage(int) override { return storage; }
+    void ShowFileAccessMessage(const std::string& path) override {
+        std::fprintf(stderr, "file access failed: %s\n", path.c_str());
+    }
+    void PostReport(std::vector<std::string>, std::vector<unsigned>) override {}
+    void EndBusyCursor() override {}
+    void EndEditing() override {}
+};
+
+// About 4 KiB of text lines; with 'needles', the search text three times.
+std::string SmallFileContent(std::size_t number, bool needles) {
+    std::string text;
+    const std::string line = "Line of ordinary text in file " + std::to_string(number) +
+                             ", nothing to see here at all.\n";
+    for (int i = 0; text.size() < 4096 - line.size(); ++i) {
+        text += line;
+        if (needles && i % 16 == 5) text += std::string(kText) + " stands here.\n";
+    }
+    return text;
+}
+
+std::string LargeFileContent(std::size_t size) {
+    std::string block;
+    for (int i = 0; i < 60; ++i) block += "Ordinary text line for a large file, and more words.\n";
+    const std::string withNeedle = block + kText + "\n";
+    std::string text;
+    text.reserve(size + withNeedle.size());
+    for (std::size_t n = 0; text.size() < size; ++n) text += (n % 2) ? withNeedle : block;
+    text.resize(size);
+    return text;
+}
+
+std::vector<std::string> FilesUnder(const std::string& root) {
+    static std::vector<std::string>* collected;
+    std::vector<std::string> files;
+    collected = &files;
+    nftw(root.c_str(),
+         [](const char* path, const struct stat*, int type, struct FTW*) {
+             if (type == FTW_F) collected->emplace_back(path);
+             return 0;
+         },
+         64, FTW_PHYS);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::uint64_t BytesOf(const std::vector<std::string>& files) {
+    std::uint64_t total = 0;
+    struct stat st;
+    for (const auto& f : files)
+        if (stat(f.c_str(), &st) == 0) total += static_cast<std::uint64_t>(st.st_size);
+    return total;
+}
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+struct Measure {
+    double seconds = 0;
+    std::size_t peakBytes = 0;
+    bool ok = false;
+};
+
+// Runs 'work' in a child process; its peak memory counts its own children too.
+Measure RunInChild(const std::function<bool()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const bool ok = work();
+        struct rusage self {}, children {};
+        getrusage(RUSAGE_SELF, &self);
+        getrusage(RUSAGE_CHILDREN, &children);
+        const long peakKiB = std::max(self.ru_maxrss, children.ru_maxrss);
+        const long report[2] = {ok ? 1 : 0, peakKiB};
+        (void)!write(fds[1], report, sizeof report);
+        _exit(0);
+    }
+    close(fds[1]);
+    long report[2] = {0, 0};
+    const bool got = read(fds[0], report, sizeof report) == sizeof report;
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    Measure m;
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m.peakBytes = static_cast<std::size_t>(report[1]) * 1024;
+    m.ok = got && report[0] == 1;
+    return m;
+}
+
+struct Tool {
+    const char* name;
+    // Edits every file of the copy at 'root', whose files are listed in 'listFile'
+    // (NUL-separated) and 'files'.
+    std::function<bool(const std::string& root, const std::string& listFile,
+                       const std::vector<std::string>& files)>
+        run;
+};
+
+std::vector<Tool> Tools(const std::string& journalFolder) {
+    return {
+        {"quillforge",
+         [journalFolder](const std::string&, const std::string&,
+                         const std::vector<std::string>& files) {
+             CBenchHost host;
+             host.files = files;
+             EditJob(host, {false, journalFolder, 0});
+             return true;
+         }},
+        {"sed -i",
+         [](const std::string&, const std::string& list, const std::vector<std::string>&) {
+             return Shell("xargs -0 sed -i 's/" + std::string(kText) + "/" + kReplacement +
+                          "/g' < " + Quoted(list));
+         }},
+        {"perl -pi",
+         [](const std::string&, const std::string& list, const std::vector<std::string>&) {
+             return Shell("xargs -0 perl -pi -e 's/" + std::string(kText) + "/" + kReplacement +
+                          "/g' < " + Quoted(list));
+         }},
+    };
+}
+
+void RunCorpus(const char* title, const std::string& scratch, const std::string& master,
+               int runs) {
+    const std::vector<Tool> tools = Tools(scratch + "state/quillforge/");
+    const std::size_t fileCount = FilesUnder(master).size();
+    const std::uint64_t bytes = BytesOf(FilesUnder(master));
+    std::printf("\n%s: %zu files, %.1f MB\n", title, fileCount, static_cast<double>(bytes) / 1e6);
+    std::printf("%-12s %10s %12s %10s %12s %10s\n", "tool", "seconds", "files/s", "MB/s",
+                "peak MiB", "vs ours");
+
+    const std::string reference = scratch + "reference";
+    double ours = 0;
+    for (std::size_t t = 0; t < tools.size(); ++t) {
+        Measure best;
+        best.seconds = 1e30;
+        const std::string copy = scratch + "copy";
+        for (int r = 0; r < runs; ++r) {
+            Shell("rm -rf " + Quoted(copy) + " && cp -a " + Quoted(master) + " " + Quoted(copy));
+            std::vector<std::string> files = FilesUnder(copy);
+            const std::string list = scratch + "list";
+            if (FILE* f = std::fopen(list.c_str(), "wb")) {
+                for (const auto& file : files) std::fwrite(file.c_str(), 1, file.size() + 1, f);
+                std::fclose(f);
+            }
+            Shell("sync");
+            const Measure m = RunInChild([&] { return tools[t].run(copy, list, files); });
+            if (!m.ok) std::printf("%s failed\n", tools[t].name);
+            if (m.seconds < best.seconds) best = m;
+        }
+        if (t == 0) {
+            ours = best.seconds;
+            Shell("rm -rf " + Quoted(reference) + " && mv " + Quoted(copy) + " " +
+                  Quoted(reference));
+        } else if (!Shell("diff -rq " + Quoted(reference) + " " + Quoted(copy) + " > /dev/null")) {
+            std::printf("  (%s left different bytes from the edit job)\n", tools[t].name);
+        }
+        std::printf("%-12s %10.3f %12.0f %10.1f %12.1f %9.2fx\n", tools[t].name, best.seconds,
+                    static_cast<double>(fileCount) / best.seconds,
+                    static_cast<double>(bytes) / 1e6 / best.seconds,
+                    static_cast<double>(best.peakBytes) / (1 << 20), best.seconds / ours);
+    }
+    Shell("rm -rf " + Quoted(scratch + "copy") + " " + Quoted(reference));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string which = argc > 1 ? argv[1] : "all";
+    const std::string scratch = bench::MakeTempFolder("qf-edit-bench-");
+    if (scratch.empty()) {
+        std::fprintf(stderr, "cannot make a folder in $TMPDIR\n");
+        return 1;
+    }
+    if (which == "small" || which == "all") {
+        const std::string master = scratch + "small/";
+        mkdir(master.c_str(), 0755);
+        // 1,111 folders (10, 100, 1,000 on three levels, and the root) of 18 files.
+        const auto made = bench::MakeTree(
+            master, 3, 10, 18, [](std::size_t n) { return "page" + std::to_string(n) + ".htm"; },
+            [](std::size_t n) { return SmallFileContent(n, n % 2 == 0); });
+        if (!made) return 1;
+        RunCorpus("small files", scratch, master, 3);
+        bench::RemoveTree(master);
+    }
+    if (which == "large" || which == "all") {
+        const std::string master = scratch + "large/";
+        mkdir(master.c_str(), 0755);
+        const auto made = bench::MakeTree(
+            master, 0, 0, 4, [](std::size_t n) { return "large" + std::to_string(n) + ".txt"; },
+            [](std::size_t) { return LargeFileContent(std::size_t{256} << 20); });
+        if (!made) return 1;
+        RunCorpus("large files", scratch, master, 2);
+        bench::RemoveTree(master);
+    }
+    bench::RemoveTree(scratch);
+    return 0;
+}

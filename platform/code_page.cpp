@@ -61,9 +61,11 @@ std::size_t CCodePage::BoundaryAtOrAfter(std::string_view text, std::size_t from
     // UTF-8 and single-byte sets need no boundary: a search text that is itself
     // well formed can only match at the start of a character.
     if (m_kind != Kind::DoubleByte) return pos;
-    std::size_t at = from;
-    while (at < pos) at += CharLength(text, at);
-    return at;
+    // The byte before a run of lead-range bytes ends a character, so the run starts
+    // on a boundary and its bytes pair up: an odd run puts pos on a trail byte.
+    std::size_t start = pos;
+    while (start > from && m_lead[static_cast<unsigned char>(text[start - 1])]) --start;
+    return (pos - start) % 2 == 0 ? pos : pos + 1;
 }
 
 const CCodePage& SystemCodePage() {
