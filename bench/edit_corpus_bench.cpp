@@ -222,6 +222,7 @@ void RunCorpus(const char* title, const std::string& scratch, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::string which = argc > 1 ? argv[1] : "all";
     const std::string scratch = bench::MakeTempFolder("qf-edit-bench-");
     if (scratch.empty()) {
