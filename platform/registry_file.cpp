@@ -111,7 +111,10 @@ long ReplaceHiveFile(const std::string& path, std::string_view text) {
     const mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : kNewHiveMode;
 
     const std::string folder = ParentFolder(target);
-    std::string temp = JoinPath(folder, "." + LastComponent(target) + ".XXXXXX");
+    std::string tempName = ".";
+    tempName += LastComponent(target);
+    tempName += ".XXXXXX";
+    std::string temp = JoinPath(folder, tempName);
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return StatusFromErrno(errno);
 
@@ -129,7 +132,8 @@ long ReplaceHiveFile(const std::string& path, std::string_view text) {
 
 bool SetHiveAside(const std::string& path) {
     for (int n = 1; n <= kMostAsideNames; ++n) {
-        const std::string aside = path + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
+        std::string aside = path + ".damaged";
+        if (n > 1) aside += '.' + std::to_string(n);
         if (MoveWithoutReplacing(path, aside)) return true;
         if (errno != EEXIST) return false;
     }
