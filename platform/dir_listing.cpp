@@ -33,6 +33,7 @@ bool ListDirectory(std::string_view folder, std::string_view pattern, NameMatche
     bool completed = true;
     CDirEntry item;
     item.folder = absolute;
+    item.nFolderFd = dirfd(dir);
     while (const struct dirent* entry = readdir(dir)) {
         item.name = entry->d_name;
         if (!matches(item.name, pattern)) continue;
@@ -44,6 +45,15 @@ bool ListDirectory(std::string_view folder, std::string_view pattern, NameMatche
     }
     closedir(dir);
     return completed;
+}
+
+bool CDirEntry::Identity(dev_t& device, ino_t& inode) const {
+    struct stat st;
+    const std::string terminated(name);
+    if (fstatat(nFolderFd, terminated.c_str(), &st, 0) != 0) return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
 }
 
 bool FolderIdentity(const std::string& path, dev_t& device, ino_t& inode) {

@@ -13,12 +13,16 @@ struct CDirEntry {
     std::string_view folder;  // absolute, normalised, ending in "/"
     std::string_view name;
     bool bFolder = false;     // a folder, or a link to one
+    int nFolderFd = -1;       // the listed folder, open only while the visitor runs
 
     std::string FullPath() const {
         std::string path(folder);
         path += name;
         return path;
     }
+    // Device and inode of the entry (links followed); false when it cannot be reached.
+    // Costs one lookup of the name within the open folder.
+    bool Identity(dev_t& device, ino_t& inode) const;
 };
 
 // Whether a name matches a pattern (the selection layer's wildcard rules).

@@ -31,11 +31,27 @@ bool SameCharacter(std::string_view a, std::size_t lenA, std::string_view b, std
     return std::memcmp(a.data(), b.data(), lenA) == 0;
 }
 
+bool EndsWithFolded(std::string_view name, std::string_view tail) {
+    if (name.size() < tail.size()) return false;
+    name.remove_prefix(name.size() - tail.size());
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        if (FoldCase(name[i]) != FoldCase(tail[i])) return false;
+    return true;
+}
+
 }  // namespace
 
 bool MatchesPattern(std::string_view name, std::string_view pattern, const CCodePage& codePage) {
     if (pattern.empty()) return false;
     if (pattern == "*.*" || pattern == "*") return true;
+
+    // A matching name ends with the text after the last "*", byte for byte but for the
+    // letters' case; testing that first turns most names away at little cost. (Neither
+    // "*" nor "?" is ever the trail byte of a double-byte character.)
+    if (const auto lastStar = pattern.rfind('*'); lastStar != std::string_view::npos) {
+        const std::string_view tail = pattern.substr(lastStar + 1);
+        if (tail.find('?') == std::string_view::npos && !EndsWithFolded(name, tail)) return false;
+    }
 
     // Greedy matching that backtracks to the most recent "*" only: linear in practice.
     std::size_t n = 0, p = 0;

@@ -1,0 +1,226 @@
+#include "selection/gather_job.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/dir_listing.h"
+#include "platform/paths.h"
+#include "selection/filters.h"
+
+namespace qf {
+namespace {
+
+constexpr std::size_t kNoParent = SIZE_MAX;
+
+bool MatchesName(std::string_view name, std::string_view pattern) {
+    return MatchesPattern(name, pattern);
+}
+
+std::string SubdirectoryCountText(int subdirectories) {
+    if (subdirectories == 1) return "1 subdirectory will be searched";
+    return std::to_string(subdirectories) + " subdirectories will be searched";
+}
+
+std::string GatherResultText(int files, int subdirectories) {
+    std::string text = files == 1 ? "1 file" : std::to_string(files) + " files";
+    text += " selected for editing (";
+    text += subdirectories == 1 ? "1 subdirectory"
+                                : std::to_string(subdirectories) + " subdirectories";
+    text += ')';
+    return text;
+}
+
+// "sub/*.txt" names files in the subfolder "sub" of every searched folder.
+bool ReachesIntoSubfolder(std::string_view pattern) {
+    return pattern.find('/') != std::string_view::npos;
+}
+
+// One folder of the breadth-first folder list.
+struct CSearchFolder {
+    std::string strPath;  // absolute, ending in "/"
+    std::size_t nParent;  // the folder it was found in; kNoParent for the root
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool bIdentified = false;  // device and inode are known
+    bool bRead = false;        // its matches below have been collected
+    std::size_t nFirstMatch = 0, nMatchEnd = 0;
+};
+
+// A file of one folder whose name matched one pattern; the name is kept in m_strNames.
+struct CMatch {
+    std::size_t nNameOffset;
+    std::size_t nNameLength;
+    std::size_t nPattern;
+};
+
+class CGatherRun {
+public:
+    CGatherRun(IJobHost& host, const CGatherInputs& inputs)
+        : m_host(host), m_inputs(inputs), m_patterns(FilterPatterns(inputs.strFilter)) {
+        for (std::size_t p = 0; p < m_patterns.size(); ++p)
+            if (!ReachesIntoSubfolder(m_patterns[p])) m_namePatterns.push_back(p);
+    }
+
+    void Run();
+
+private:
+    bool Cancelled() const { return m_inputs.bCancelRequested.load(std::memory_order_acquire); }
+    bool ReadFolder(std::size_t index, bool bCollectSubfolders);
+    void AddSubfolder(std::size_t parent, const CDirEntry& entry);
+    bool IsAncestorOrSelf(std::size_t index, dev_t device, ino_t inode) const;
+    bool SearchFolder(std::size_t index);
+    bool AddFile(std::string_view folder, std::string_view name);
+
+    IJobHost& m_host;
+    const CGatherInputs& m_inputs;
+    const std::vector<std::string> m_patterns;
+    std::vector<std::size_t> m_namePatterns;  // the patterns without "/", by index
+    std::vector<CSearchFolder> m_folders;
+    std::vector<CMatch> m_matches;
+    std::string m_strNames;
+    std::string m_strPath;  // the path of the item being added, reused
+    int m_nStartCount = 0;
+    int m_nAdded = 0;
+};
+
+void CGatherRun::Run() {
+    m_host.ShowCancelButton(true);
+    m_nStartCount = m_host.FileCount();
+
+    CSearchFolder root;
+    root.strPath = AbsoluteFolder(m_inputs.strFolder);
+    root.nParent = kNoParent;
+    root.bIdentified = FolderIdentity(root.strPath, root.device, root.inode);
+    m_folders.push_back(std::move(root));
+
+    m_host.SetStatusText(kStatusFiles, "Searching for subdirectories to use...");
+    m_host.SetStatusText(kStatusEdits, "0 changes made in 0 files");
+
+    if (m_inputs.bIncludeSubdirectories) {
+        // The list grows while it is walked, so its size is read again every time.
+        for (std::size_t i = 0; i < m_folders.size(); ++i) {
+            if (Cancelled() || !ReadFolder(i, true)) return;
+        }
+    }
+    if (Cancelled()) return;
+
+    const int subdirectories = static_cast<int>(m_folders.size() - 1);
+    m_host.SetStatusText(kStatusFiles, SubdirectoryCountText(subdirectories));
+
+    for (std::size_t i = 0; i < m_folders.size(); ++i) {
+        if (!SearchFolder(i)) return;
+    }
+
+    const int files = m_host.FileCount();
+    m_host.SetStatusText(kStatusFiles, GatherResultText(files, subdirectories));
+    m_host.ShowCancelButton(false);
+    m_host.EnableJobControls(true);
+}
+
+// Reads every entry of a folder once. Its subfolders go to the end of the folder list
+// when bCollectSubfolders is set, and the files whose names match a pattern without a
+// "/" are kept for the file search, so that the search does not read the folder again.
+// False when cancelled; a folder that cannot be read just yields nothing.
+bool CGatherRun::ReadFolder(std::size_t index, bool bCollectSubfolders) {
+    bool bCancelled = false;
+    m_folders[index].nFirstMatch = m_matches.size();
+    // A copy: adding subfolders may move the list.
+    const std::string path = m_folders[index].strPath;
+    ListDirectory(path, "*.*", MatchesName, [&](const CDirEntry& entry) {
+        if (Cancelled()) {
+            bCancelled = true;
+            return false;
+        }
+        if (entry.bFolder) {
+            if (bCollectSubfolders && entry.name != "." && entry.name != "..")
+                AddSubfolder(index, entry);
+            return true;
+        }
+        bool bNameKept = false;
+        for (const std::size_t p : m_namePatterns) {
+            if (!MatchesPattern(entry.name, m_patterns[p])) continue;
+            if (!bNameKept) {
+                m_strNames += entry.name;
+                bNameKept = true;
+            }
+            m_matches.push_back({m_strNames.size() - entry.name.size(), entry.name.size(), p});
+        }
+        return true;
+    });
+    m_folders[index].nMatchEnd = m_matches.size();
+    m_folders[index].bRead = true;
+    return !bCancelled;
+}
+
+void CGatherRun::AddSubfolder(std::size_t parent, const CDirEntry& entry) {
+    CSearchFolder folder;
+    folder.bIdentified = entry.Identity(folder.device, folder.inode);
+    // A link back to the folder itself or to one above it would be walked for ever.
+    if (folder.bIdentified && IsAncestorOrSelf(parent, folder.device, folder.inode)) return;
+    folder.strPath.reserve(entry.folder.size() + entry.name.size() + 1);
+    folder.strPath += entry.folder;
+    folder.strPath += entry.name;
+    folder.strPath += '/';
+    folder.nParent = parent;
+    m_folders.push_back(std::move(folder));
+}
+
+bool CGatherRun::IsAncestorOrSelf(std::size_t index, dev_t device, ino_t inode) const {
+    for (; index != kNoParent; index = m_folders[index].nParent) {
+        const CSearchFolder& folder = m_folders[index];
+        if (folder.bIdentified && folder.device == device && folder.inode == inode) return true;
+    }
+    return false;
+}
+
+// Adds the matching files of one folder, pattern by pattern. False when cancelled.
+bool CGatherRun::SearchFolder(std::size_t index) {
+    if (Cancelled()) return false;
+    for (std::size_t p = 0; p < m_patterns.size(); ++p) {
+        if (Cancelled()) return false;
+        const std::string& pattern = m_patterns[p];
+        if (ReachesIntoSubfolder(pattern)) {
+            // Folders read before hold no matches for it: list the subfolder now.
+            bool bCancelled = false;
+            const auto visit = [&](const CDirEntry& entry) {
+                bCancelled = entry.bFolder ? Cancelled() : !AddFile(entry.folder, entry.name);
+                return !bCancelled;
+            };
+            ListDirectory(m_folders[index].strPath, pattern, MatchesName, visit);
+            if (bCancelled) return false;
+            continue;
+        }
+        if (!m_folders[index].bRead && !ReadFolder(index, false)) return false;
+        const CSearchFolder& folder = m_folders[index];
+        for (std::size_t m = folder.nFirstMatch; m < folder.nMatchEnd; ++m) {
+            const CMatch& match = m_matches[m];
+            if (match.nPattern != p) continue;
+            if (!AddFile(folder.strPath,
+                         std::string_view(m_strNames).substr(match.nNameOffset, match.nNameLength)))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Appends one file to the list; false, without adding it, when cancelled.
+bool CGatherRun::AddFile(std::string_view folder, std::string_view name) {
+    if (Cancelled()) return false;
+    m_strPath.assign(folder);
+    m_strPath += name;
+    m_host.InsertFile(m_nStartCount + m_nAdded, m_strPath);
+    ++m_nAdded;
+    return true;
+}
+
+}  // namespace
+
+void GatherJob(IJobHost& host, const CGatherInputs& inputs) {
+    CGatherRun run(host, inputs);
+    run.Run();
+}
+
+}  // namespace qf

@@ -1,0 +1,39 @@
+#pragma once
+// The gather job: every file under a folder whose name matches the filter, appended
+// to the end of the selected-file list, with its progress and counts in status part 0.
+
+#include <atomic>
+#include <string>
+
+#include "selection/job_host.h"
+
+namespace qf {
+
+struct CGatherInputs {
+    std::string strFilter;  // the filter text, e.g. "*.htm; *.html"
+    std::string strFolder;  // the folder to search; empty means "/", a trailing "/" is optional
+    bool bIncludeSubdirectories = false;
+    // Set on the dialog's thread by Cancel, read by the worker before every folder,
+    // every search and every directory entry.
+    const std::atomic<bool>& bCancelRequested;
+};
+
+// Runs on the worker; every request to the window goes through 'host'.
+//
+// Folders are searched breadth first (the folder, then its subfolders in the order
+// the file system lists them, then theirs), and within a folder pattern by pattern.
+// Hidden files and folders are included, folders are never listed as files, and
+// nothing is sorted or compared with what the list holds: a file matched twice is
+// listed twice. Links to folders are followed, except a link back to one of its own
+// ancestors, which would lead round for ever. A folder that cannot be read adds
+// nothing and shows no message.
+//
+// Items go to index (items at the start + items added so far); when items were
+// removed meanwhile that index lies past the end and the host appends.
+//
+// A normal end hides the Cancel button and enables the job controls. When the job
+// finds the cancel flag set it returns at once and makes no further request: the
+// items added so far stay, and Cancel puts the controls and texts right.
+void GatherJob(IJobHost& host, const CGatherInputs& inputs);
+
+}  // namespace qf

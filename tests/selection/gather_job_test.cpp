@@ -1,0 +1,398 @@
+#include "selection/gather_job.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/recording_host.h"
+#include "tests/support/temp_folder.h"
+
+namespace qf {
+namespace {
+
+using test::CRecordingHost;
+using test::CTempFolder;
+using Lines = std::vector<std::string>;
+
+// The names in a folder in the order the file system lists them, "." and ".." left
+// out: the order the job must keep for sibling folders.
+Lines ListingOrder(const std::string& folder) {
+    Lines names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+// Makes each entry in 'tmp': a folder when it ends in "/", else an empty file.
+// Parents come first in the list.
+void MakeTree(const CTempFolder& tmp, const Lines& entries) {
+    for (const std::string& entry : entries) {
+        if (entry.back() == '/') test::MakeFolder(tmp / entry);
+        else test::WriteFile(tmp / entry, "");
+    }
+}
+
+void Link(const std::string& target, const std::string& at) {
+    ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
+}
+
+class GatherJobTest : public ::testing::Test {
+protected:
+    void Make(const Lines& entries) { MakeTree(m_tmp, entries); }
+    void Run(const std::string& filter, bool bSubfolders) {
+        Run(filter, m_tmp.path(), bSubfolders);
+    }
+    void Run(const std::string& filter, const std::string& folder, bool bSubfolders) {
+        GatherJob(m_host, {filter, folder, bSubfolders, m_bCancel});
+    }
+    std::string Insert(int index, const std::string& relative) const {
+        return "insert " + std::to_string(index) + ": " + (m_tmp / relative);
+    }
+    Lines Items(const Lines& relatives) const {
+        Lines items;
+        for (const std::string& relative : relatives) items.push_back(m_tmp / relative);
+        return items;
+    }
+
+    CTempFolder m_tmp;
+    CRecordingHost m_host;
+    std::atomic<bool> m_bCancel{false};
+};
+
+TEST_F(GatherJobTest, WithSubfoldersListsBreadthFirstThenPatternByPattern) {
+    Make({"r.html", "r.htm", "notes.txt", "a/", "a/one.htm", "a/deep/", "a/deep/two.htm", "b/",
+          "b/one.htm", "b/deep/", "b/deep/two.htm"});
+    Run("*.htm; *.html", true);
+
+    // Both folders of depth 1 in the order the root lists them, then their subfolders
+    // in the same order.
+    Lines order;
+    for (const std::string& name : ListingOrder(m_tmp.path()))
+        if (name == "a" || name == "b") order.push_back(name);
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(m_host.log, (Lines{
+                              "show cancel",
+                              "file count",
+                              "status 0: Searching for subdirectories to use...",
+                              "status 1: 0 changes made in 0 files",
+                              "status 0: 4 subdirectories will be searched",
+                              Insert(0, "r.htm"),
+                              Insert(1, "r.html"),
+                              Insert(2, order[0] + "/one.htm"),
+                              Insert(3, order[1] + "/one.htm"),
+                              Insert(4, order[0] + "/deep/two.htm"),
+                              Insert(5, order[1] + "/deep/two.htm"),
+                              "file count",
+                              "status 0: 6 files selected for editing (4 subdirectories)",
+                              "hide cancel",
+                              "enable 1",
+                          }));
+}
+
+TEST_F(GatherJobTest, WithoutSubfoldersSearchesTheFolderAlone) {
+    Make({"r.html", "r.htm", "a/", "a/a.htm"});
+    Run("*.htm; *.html", false);
+    EXPECT_EQ(m_host.log, (Lines{
+                              "show cancel",
+                              "file count",
+                              "status 0: Searching for subdirectories to use...",
+                              "status 1: 0 changes made in 0 files",
+                              "status 0: 0 subdirectories will be searched",
+                              Insert(0, "r.htm"),
+                              Insert(1, "r.html"),
+                              "file count",
+                              "status 0: 2 files selected for editing (0 subdirectories)",
+                              "hide cancel",
+                              "enable 1",
+                          }));
+}
+
+TEST_F(GatherJobTest, CountTextsTakeSingularForOneAndPluralOtherwise) {
+    const struct {
+        const char* name;
+        Lines earlierItems;
+        Lines tree;
+        bool bSubfolders;
+        const char* searched;
+        const char* result;
+    } cases[] = {
+        {"nothing", {}, {}, false,
+         "0 subdirectories will be searched", "0 files selected for editing (0 subdirectories)"},
+        {"one file", {}, {"x.htm"}, false,
+         "0 subdirectories will be searched", "1 file selected for editing (0 subdirectories)"},
+        {"one file in one subfolder", {}, {"s/", "s/x.htm"}, true,
+         "1 subdirectory will be searched", "1 file selected for editing (1 subdirectory)"},
+        {"two files, one subfolder", {}, {"x.htm", "s/", "s/x.htm"}, true,
+         "1 subdirectory will be searched", "2 files selected for editing (1 subdirectory)"},
+        {"one file, two subfolders", {}, {"s/", "t/", "t/x.htm"}, true,
+         "2 subdirectories will be searched", "1 file selected for editing (2 subdirectories)"},
+        {"one earlier item, nothing found", {"/earlier"}, {"x.txt"}, false,
+         "0 subdirectories will be searched", "1 file selected for editing (0 subdirectories)"},
+        {"earlier items are counted", {"/e1", "/e2"}, {"x.htm"}, false,
+         "0 subdirectories will be searched", "3 files selected for editing (0 subdirectories)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempFolder tmp;
+        MakeTree(tmp, c.tree);
+        CRecordingHost host;
+        host.files = c.earlierItems;
+        GatherJob(host, {"*.htm", tmp.path(), c.bSubfolders, m_bCancel});
+        EXPECT_EQ(host.Lines("status 0"), (Lines{
+                                              "status 0: Searching for subdirectories to use...",
+                                              std::string("status 0: ") + c.searched,
+                                              std::string("status 0: ") + c.result,
+                                          }));
+    }
+}
+
+TEST_F(GatherJobTest, FilterDecidesWhatIsListed) {
+    const struct {
+        const char* filter;
+        Lines items;
+    } cases[] = {
+        {"*.htm; *.html", {"a.htm", "a.html"}},  // each name once
+        {"*.htm;*.htm", {"a.htm", "a.htm"}},      // matched twice, listed twice
+        {"*.HTM", {"a.htm"}},
+        {"*.txt", {"b.txt"}},                     // the folder x.txt is not a file
+        {".*", {".hidden"}},
+        {"sub/*.txt", {"sub/c.txt"}},             // reaches into the subfolder
+        {"", {}},
+    };
+    Make({"a.htm", "a.html", "b.txt", ".hidden", "x.txt/", "x.txt/y.txt", "sub/", "sub/c.txt"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        m_host.files.clear();
+        Run(c.filter, false);
+        EXPECT_EQ(m_host.files, Items(c.items));
+    }
+}
+
+TEST_F(GatherJobTest, HiddenFoldersAreSearched) {
+    Make({".h/", ".h/.x.htm"});
+    Run("*.htm", true);
+    EXPECT_EQ(m_host.files, Items({".h/.x.htm"}));
+}
+
+TEST_F(GatherJobTest, AddingTwiceListsEveryFileTwiceAtTheEnd) {
+    Make({"a.htm", "s/", "s/b.htm"});
+    Run("*.htm", true);
+    m_host.log.clear();
+    Run("*.htm", true);
+    EXPECT_EQ(m_host.files, Items({"a.htm", "s/b.htm", "a.htm", "s/b.htm"}));
+    EXPECT_EQ(m_host.Lines("insert"), (Lines{Insert(2, "a.htm"), Insert(3, "s/b.htm")}));
+    EXPECT_EQ(m_host.Lines("status 0").back(),
+              "status 0: 4 files selected for editing (1 subdirectory)");
+}
+
+TEST_F(GatherJobTest, FolderTextWithOrWithoutTrailingSlashGivesTheSameRun) {
+    Make({"a.htm", "s/", "s/b.htm"});
+    std::string folder = m_tmp.path();
+    folder.pop_back();
+    for (const std::string& text : {folder, folder + "/", folder + "//"}) {
+        SCOPED_TRACE(text);
+        CRecordingHost host;
+        GatherJob(host, {"*.htm", text, true, m_bCancel});
+        EXPECT_EQ(host.files, Items({"a.htm", "s/b.htm"}));
+        EXPECT_EQ(host.Lines("status 0").back(),
+                  "status 0: 2 files selected for editing (1 subdirectory)");
+    }
+}
+
+TEST_F(GatherJobTest, EmptyFolderTextSearchesTheRoot) {
+    Make({"a.htm"});
+    // A pattern that reaches from "/" into the temporary folder shows where the search began.
+    Run(m_tmp.path().substr(1) + "*.htm", "", false);
+    EXPECT_EQ(m_host.files, Items({"a.htm"}));
+}
+
+TEST_F(GatherJobTest, FolderThatCannotBeSearchedAddsNothingAndShowsNoMessage) {
+    Make({"file.htm"});
+    for (const std::string& folder : {m_tmp / "missing", m_tmp / "file.htm"}) {
+        for (const bool bSubfolders : {false, true}) {
+            SCOPED_TRACE(folder + (bSubfolders ? " with subfolders" : ""));
+            CRecordingHost host;
+            GatherJob(host, {"*.*", folder, bSubfolders, m_bCancel});
+            EXPECT_EQ(host.log, (Lines{
+                                    "show cancel",
+                                    "file count",
+                                    "status 0: Searching for subdirectories to use...",
+                                    "status 1: 0 changes made in 0 files",
+                                    "status 0: 0 subdirectories will be searched",
+                                    "file count",
+                                    "status 0: 0 files selected for editing (0 subdirectories)",
+                                    "hide cancel",
+                                    "enable 1",
+                                }));
+        }
+    }
+}
+
+TEST_F(GatherJobTest, UnreadableSubfolderAddsNothing) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads a folder of mode 000; FolderBeyondThePathLimitAddsNothing "
+                        "covers an unreadable folder for root";
+    Make({"a.htm", "locked/", "locked/b.htm"});
+    ASSERT_EQ(chmod((m_tmp / "locked").c_str(), 0), 0);
+    Run("*.htm", true);
+    EXPECT_EQ(m_host.files, Items({"a.htm"}));
+    EXPECT_EQ(m_host.Lines("status 0").back(),
+              "status 0: 1 file selected for editing (1 subdirectory)");
+    EXPECT_TRUE(m_host.fileAccessMessages.empty());
+}
+
+// A chain of long-named folders whose deepest path is longer than the system allows:
+// that folder cannot be opened by its path, not even by root.
+class CTooDeepChain {
+public:
+    explicit CTooDeepChain(const std::string& base) : m_name(250, 'd') {
+        std::size_t length = base.size();
+        int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (fd >= 0 && length < PATH_MAX) {
+            if (mkdirat(fd, m_name.c_str(), 0755) != 0) break;
+            const int next = openat(fd, m_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            m_fds.push_back(fd);
+            fd = next;
+            length += m_name.size() + 1;
+        }
+        m_fds.push_back(fd);
+        m_bDeep = fd >= 0 && length >= PATH_MAX;
+        if (m_bDeep) {
+            const int file = openat(fd, "deep.htm", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            m_bDeep = file >= 0 && close(file) == 0;
+        }
+    }
+    ~CTooDeepChain() {
+        unlinkat(m_fds.back(), "deep.htm", 0);
+        for (std::size_t i = m_fds.size(); i-- > 1;) {
+            close(m_fds[i]);
+            unlinkat(m_fds[i - 1], m_name.c_str(), AT_REMOVEDIR);
+        }
+        close(m_fds.front());
+    }
+    bool IsDeep() const { return m_bDeep; }
+    int Folders() const { return static_cast<int>(m_fds.size()) - 1; }
+
+private:
+    std::string m_name;
+    std::vector<int> m_fds;  // the base, then each folder of the chain
+    bool m_bDeep = false;
+};
+
+TEST_F(GatherJobTest, FolderBeyondThePathLimitAddsNothing) {
+    Make({"a.htm"});
+    const CTooDeepChain chain(m_tmp.path());
+    ASSERT_TRUE(chain.IsDeep());
+    Run("*.htm", true);
+    // The deepest folder is counted, since its parent lists it, but yields nothing.
+    EXPECT_EQ(m_host.files, Items({"a.htm"}));
+    EXPECT_EQ(m_host.Lines("status 0").back(),
+              "status 0: 1 file selected for editing (" + std::to_string(chain.Folders()) +
+                  " subdirectories)");
+    EXPECT_TRUE(m_host.fileAccessMessages.empty());
+}
+
+TEST_F(GatherJobTest, LinkBackToAnAncestorIsNotWalkedAgain) {
+    const struct {
+        const char* name;
+        std::string target;  // of the link sub/deep/link
+        bool bAbsolute;      // the target is taken inside the temporary folder
+    } cases[] = {
+        {"to itself", ".", false},
+        {"to its parent", "..", false},
+        {"to the searched folder", "../..", false},
+        {"to itself, absolute", "sub/deep", true},
+        {"to the searched folder, absolute", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempFolder tmp;
+        MakeTree(tmp, {"a.htm", "sub/", "sub/b.htm", "sub/deep/"});
+        Link(c.bAbsolute ? tmp / c.target : c.target, tmp / "sub/deep/link");
+        CRecordingHost host;
+        GatherJob(host, {"*.htm", tmp.path(), true, m_bCancel});
+        EXPECT_EQ(host.files, (Lines{tmp / "a.htm", tmp / "sub/b.htm"}));
+        EXPECT_EQ(host.Lines("status 0"),
+                  (Lines{
+                      "status 0: Searching for subdirectories to use...",
+                      "status 0: 2 subdirectories will be searched",
+                      "status 0: 2 files selected for editing (2 subdirectories)",
+                  }));
+    }
+}
+
+TEST_F(GatherJobTest, TwoLinksToOneFolderAreBothWalked) {
+    CTempFolder elsewhere;
+    test::MakeFolder(elsewhere / "x");
+    test::WriteFile(elsewhere / "x/f.htm", "");
+    Link(elsewhere / "x", m_tmp / "l1");
+    Link(elsewhere / "x", m_tmp / "l2");
+    Run("*.htm", true);
+    EXPECT_EQ(m_host.files.size(), 2u);
+    Lines expected;
+    for (const std::string& name : ListingOrder(m_tmp.path())) expected.push_back(name + "/f.htm");
+    EXPECT_EQ(m_host.files, Items(expected));
+    EXPECT_EQ(m_host.Lines("status 0").back(),
+              "status 0: 2 files selected for editing (2 subdirectories)");
+}
+
+TEST_F(GatherJobTest, NameThatIsNotUtf8KeepsItsBytes) {
+    Make({"caf\xe9.htm", "d\xff/", "d\xff/x.htm"});
+    Run("*.htm", true);
+    EXPECT_EQ(m_host.files, Items({"caf\xe9.htm", "d\xff/x.htm"}));
+}
+
+TEST_F(GatherJobTest, CancelEndsTheJobAtOnceAndKeepsWhatWasAdded) {
+    Make({"a.htm", "b.htm", "c.html", "sub/", "sub/d.htm"});
+    const Lines earlier{"/earlier"};
+    CRecordingHost full;
+    full.files = earlier;
+    GatherJob(full, {"*.htm; *.html", m_tmp.path(), true, m_bCancel});
+    ASSERT_EQ(full.files.size(), 5u);
+
+    const struct {
+        const char* name;
+        bool bSubfolders;
+        const char* cancelAt;  // the request during which Cancel is pressed
+        std::size_t kept;      // items of the full run that stay, the earlier one included
+    } cases[] = {
+        {"before the folder walk", true, "status 1: 0 changes made in 0 files", 1},
+        {"before the search, without subfolders", false, "status 1: 0 changes made in 0 files", 1},
+        {"before the first folder is searched", true,
+         "status 0: 1 subdirectory will be searched", 1},
+        {"between two entries", true, "insert 1:", 2},
+        {"between two patterns", true, "insert 2:", 3},
+        {"between two folders", true, "insert 3:", 4},
+        {"before the last search", true, "insert 4:", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> bCancel{false};
+        CRecordingHost host;
+        host.files = earlier;
+        host.onRequest = [&](const std::string& request) {
+            if (request.rfind(c.cancelAt, 0) == 0) bCancel = true;
+        };
+        GatherJob(host, {"*.htm; *.html", m_tmp.path(), c.bSubfolders, bCancel});
+        EXPECT_EQ(host.files, Lines(full.files.begin(), full.files.begin() + c.kept));
+        ASSERT_FALSE(host.log.empty());
+        EXPECT_EQ(host.log.back().rfind(c.cancelAt, 0), 0u) << "a request after the cancel: "
+                                                              << host.log.back();
+    }
+}
+
+}  // namespace
+}  // namespace qf
