@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_host.h"
 #include "bench/corpus.h"
 #include "engine/criterion.h"
 #include "engine/edit_job.h"
-#include "selection/job_host.h"
 
 namespace {
 
@@ -34,30 +34,6 @@ using namespace qf;
 
 constexpr const char* kText = "needle-text";
 constexpr const char* kReplacement = "replacement-text";
-
-// A host that hands the job its lists and ignores everything else.
-class CBenchHost : public IJobHost {
-public:
-    std::vector<std::string> files;
-    std::string storage = StorageText({CriterionKind::Replace, kText, kReplacement});
-    void SetStatusText(int, const std::string&) override {}
-    void SetProgressPosition(int) override {}
-    void HideProgress() override {}
-    void ShowCancelButton(bool) override {}
-    void EnableJobControls(bool) override {}
-    int FileCount() override { return static_cast<int>(files.size()); }
-    std::string FileAt(int i) override { return files[static_cast<std::size_t>(i)]; }
-    void InsertFile(int, const std::string&) override {}
-    int CriterionCount() override { return 1; }
-    unsigned CriterionData(int) override { return 0; }
-    std::string CriterionStorage(int) override { return storage; }
-    void ShowFileAccessMessage(const std::string& path) override {
-        std::fprintf(stderr, "file access failed: %s\n", path.c_str());
-    }
-    void PostReport(std::vector<std::string>, std::vector<unsigned>) override {}
-    void EndBusyCursor() override {}
-    void EndEditing() override {}
-};
 
 // About 4 KiB of text lines; with 'needles', the search text three times.
 std::string SmallFileContent(std::size_t number, bool needles) {
@@ -158,8 +134,10 @@ std::vector<Tool> Tools(const std::string& journalFolder) {
         {"quillforge",
          [journalFolder](const std::string&, const std::string&,
                          const std::vector<std::string>& files) {
-             CBenchHost host;
+             bench::CBenchHost host;
              host.files = files;
+             host.criteria.push_back(
+                 {0, StorageText({CriterionKind::Replace, kText, kReplacement})});
              EditJob(host, {false, journalFolder, 0});
              return true;
          }},

@@ -12,34 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_host.h"
 #include "bench/corpus.h"
 #include "selection/gather_job.h"
 
 namespace {
 
 using qf::bench::CTreeCounts;
-
-// Keeps the gathered paths and ignores every other request.
-class CNullHost : public qf::IJobHost {
-public:
-    std::vector<std::string> files;
-
-    void SetStatusText(int, const std::string&) override {}
-    void SetProgressPosition(int) override {}
-    void HideProgress() override {}
-    void ShowCancelButton(bool) override {}
-    void EnableJobControls(bool) override {}
-    int FileCount() override { return static_cast<int>(files.size()); }
-    std::string FileAt(int index) override { return files.at(static_cast<std::size_t>(index)); }
-    void InsertFile(int, const std::string& path) override { files.push_back(path); }
-    int CriterionCount() override { return 0; }
-    unsigned CriterionData(int) override { return 0; }
-    std::string CriterionStorage(int) override { return {}; }
-    void ShowFileAccessMessage(const std::string&) override {}
-    void PostReport(std::vector<std::string>, std::vector<unsigned>) override {}
-    void EndBusyCursor() override {}
-    void EndEditing() override {}
-};
 
 // One file in five is a page, in both spellings and both letter cases.
 std::string FileName(std::size_t n) {
@@ -100,7 +79,7 @@ int main() {
     const qf::CGatherInputs inputs{"*.htm; *.html", root, true, cancel};
     std::size_t gathered = 0;
     auto runJob = [&] {
-        CNullHost host;
+        qf::bench::CBenchHost host;
         qf::GatherJob(host, inputs);
         gathered = host.files.size();
     };

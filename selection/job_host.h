@@ -29,7 +29,8 @@ public:
     // The selected-file list. Paths are raw bytes.
     virtual int FileCount() = 0;
     virtual std::string FileAt(int index) = 0;
-    // Inserts a path at 'index' with the document image.
+    // Inserts a path at 'index' with the document image; an index past the end (the
+    // list was shortened meanwhile) appends.
     virtual void InsertFile(int index, const std::string& path) = 0;
 
     // The command list: item count, an item's data (its kind code) and its hidden

@@ -1,5 +1,7 @@
 #include "tests/support/recording_host.h"
 
+#include <algorithm>
+
 namespace qf::test {
 
 void CRecordingHost::Record(std::string line) {
@@ -33,7 +35,8 @@ std::string CRecordingHost::FileAt(int index) {
 }
 void CRecordingHost::InsertFile(int index, const std::string& path) {
     Record("insert " + std::to_string(index) + ": " + path);
-    files.insert(files.begin() + index, path);
+    const auto at = std::min(files.size(), static_cast<std::size_t>(index));
+    files.insert(files.begin() + static_cast<std::ptrdiff_t>(at), path);
 }
 int CRecordingHost::CriterionCount() {
     Record("criterion count");
