@@ -11,6 +11,9 @@
 
 namespace qf {
 
+// A content holding a NUL byte is binary: every edit leaves it alone.
+bool IsBinaryContent(std::string_view content);
+
 // Replaces every occurrence of 'text' in 'content' by 'replacement' and returns how
 // many there were (0 for an empty text). Occurrences are exact byte matches that do
 // not overlap; the scan resumes after each occurrence, so an inserted replacement is

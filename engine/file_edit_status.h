@@ -1,7 +1,9 @@
 #pragma once
 // The outcome of one criterion on one file.
 
+#include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace qf {
 
@@ -18,5 +20,13 @@ std::string_view StatusText(unsigned code);
 inline std::string_view StatusText(FileEditStatus status) {
     return StatusText(static_cast<unsigned>(status));
 }
+
+// The outcome a report shows for file 'file' of a run over 'files' files, from the
+// run's codes laid out criterion by criterion (code j * files + file belongs to
+// criterion j): Updated when any criterion changed the file, otherwise the first
+// outcome that is not Unchanged (the file was missing or refused), otherwise
+// Unchanged.
+FileEditStatus ReportStatus(const std::vector<unsigned>& statuses, std::size_t file,
+                            std::size_t files);
 
 }  // namespace qf

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstring>
-
 #include "engine/content_edits.h"
 #include "platform/exclusive_file.h"
 
@@ -17,10 +15,6 @@ std::uint64_t DefaultMaxFileSize() {
     const long pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return std::uint64_t{1} << 30;
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 8;
-}
-
-bool HoldsNul(std::string_view content) {
-    return std::memchr(content.data(), '\0', content.size()) != nullptr;
 }
 
 }  // namespace
@@ -41,27 +35,27 @@ FileEditStatus CEditSession::Fail(const std::string& path) {
     return FileEditStatus::Unchanged;
 }
 
+// Replace tells a missing and a refused file apart, without a message; every other
+// failure to open is the file-access message and Unchanged.
+FileEditStatus CEditSession::OpenFailure(OpenError error, bool tellMissingFile,
+                                         const std::string& path) {
+    if (tellMissingFile && error == OpenError::DoesNotExist) return FileEditStatus::NotFound;
+    if (tellMissingFile && error == OpenError::AccessDenied) return FileEditStatus::ReadOnly;
+    return Fail(path);
+}
+
 template <typename BuildNewContent>
 FileEditStatus CEditSession::EditFile(const std::string& path, bool tellMissingFile,
                                       BuildNewContent buildNewContent) {
+    m_pResult = &m_oldContent;
     CExclusiveFile file;
-    switch (file.Open(path)) {
-        case OpenError::None:
-            break;
-        case OpenError::DoesNotExist:
-            if (tellMissingFile) return FileEditStatus::NotFound;
-            return Fail(path);
-        case OpenError::AccessDenied:
-            if (tellMissingFile) return FileEditStatus::ReadOnly;
-            return Fail(path);
-        case OpenError::Other:
-            return Fail(path);
-    }
+    if (const OpenError error = file.Open(path); error != OpenError::None)
+        return OpenFailure(error, tellMissingFile, path);
 
     std::uint64_t size = 0;
     if (!file.Size(size) || size > m_nMaxFileSize || !file.ReadAll(size, m_oldContent))
         return Fail(path);
-    if (HoldsNul(m_oldContent.view())) return FileEditStatus::Unchanged;  // binary: left alone
+    if (IsBinaryContent(m_oldContent.view())) return FileEditStatus::Unchanged;  // binary: left alone
 
     switch (buildNewContent(m_oldContent.view(), m_newContent)) {
         case Build::Unchanged:
@@ -69,6 +63,7 @@ FileEditStatus CEditSession::EditFile(const std::string& path, bool tellMissingF
         case Build::NoMemory:
             return Fail(path);
         case Build::Changed:
+            m_pResult = &m_newContent;
             return Commit(file, path);
     }
     return Fail(path);
@@ -100,45 +95,56 @@ FileEditStatus CEditSession::Commit(CExclusiveFile& file, const std::string& pat
     return FileEditStatus::Updated;
 }
 
+CEditSession::Build CEditSession::BuildContent(const EditCriterion& criterion,
+                                               std::string_view content, CByteBuffer& out) {
+    const bool atStart = criterion.kind == CriterionKind::AddToLineStart ||
+                         criterion.kind == CriterionKind::AddToFileStart;
+    std::size_t count = 0;
+    switch (criterion.kind) {
+        case CriterionKind::Replace:
+            count = ReplaceAll(content, criterion.text, criterion.replacement, out);
+            break;
+        case CriterionKind::AddToLineStart:
+        case CriterionKind::AddToLineEnd:
+            count = qf::AddToEveryLine(content, criterion.text, atStart, out);
+            break;
+        case CriterionKind::AddToFileStart:
+        case CriterionKind::AddToFileEnd:
+            count = AddToContent(content, criterion.text, atStart, out) ? 1 : SIZE_MAX;
+            break;
+    }
+    if (count == SIZE_MAX) return Build::NoMemory;
+    return count ? Build::Changed : Build::Unchanged;
+}
+
 FileEditStatus CEditSession::ReplaceInFile(const std::string& path, std::string_view text,
                                            std::string_view replacement) {
-    return EditFile(path, true, [&](std::string_view content, CByteBuffer& out) {
-        const std::size_t count = ReplaceAll(content, text, replacement, out);
-        if (count == SIZE_MAX) return Build::NoMemory;
-        return count ? Build::Changed : Build::Unchanged;
-    });
+    const EditCriterion criterion{CriterionKind::Replace, std::string(text),
+                                  std::string(replacement)};
+    return Apply(criterion, path);
 }
 
 FileEditStatus CEditSession::AddToEveryLine(const std::string& path, std::string_view text,
                                             bool atStart) {
-    return EditFile(path, false, [&](std::string_view content, CByteBuffer& out) {
-        const std::size_t lines = qf::AddToEveryLine(content, text, atStart, out);
-        if (lines == SIZE_MAX) return Build::NoMemory;
-        return lines ? Build::Changed : Build::Unchanged;
-    });
+    const EditCriterion criterion{
+        atStart ? CriterionKind::AddToLineStart : CriterionKind::AddToLineEnd, std::string(text), {}};
+    return Apply(criterion, path);
 }
 
 FileEditStatus CEditSession::AddToFile(const std::string& path, std::string_view text,
                                        bool atStart) {
-    return EditFile(path, false, [&](std::string_view content, CByteBuffer& out) {
-        return AddToContent(content, text, atStart, out) ? Build::Changed : Build::NoMemory;
-    });
+    const EditCriterion criterion{
+        atStart ? CriterionKind::AddToFileStart : CriterionKind::AddToFileEnd, std::string(text), {}};
+    return Apply(criterion, path);
 }
 
 FileEditStatus CEditSession::Apply(const EditCriterion& criterion, const std::string& path) {
-    switch (criterion.kind) {
-        case CriterionKind::Replace:
-            return ReplaceInFile(path, criterion.text, criterion.replacement);
-        case CriterionKind::AddToLineStart:
-            return AddToEveryLine(path, criterion.text, true);
-        case CriterionKind::AddToLineEnd:
-            return AddToEveryLine(path, criterion.text, false);
-        case CriterionKind::AddToFileStart:
-            return AddToFile(path, criterion.text, true);
-        case CriterionKind::AddToFileEnd:
-            return AddToFile(path, criterion.text, false);
-    }
-    return FileEditStatus::Unchanged;
+    if (static_cast<unsigned>(criterion.kind) >= kCriterionKindCount)
+        return FileEditStatus::Unchanged;
+    return EditFile(path, criterion.kind == CriterionKind::Replace,
+                    [&](std::string_view content, CByteBuffer& out) {
+                        return BuildContent(criterion, content, out);
+                    });
 }
 
 }  // namespace qf

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@
 #include "engine/file_edit_status.h"
 #include "engine/journal.h"
 #include "platform/byte_buffer.h"
+#include "platform/exclusive_file.h"
 
 namespace qf {
 
@@ -52,12 +54,32 @@ public:
     // The operation of the criterion's kind; Unchanged for a kind outside 0..4.
     FileEditStatus Apply(const EditCriterion& criterion, const std::string& path);
 
+    // Every criterion applied to one file in memory, with one read and at most one
+    // write. 'paths' are the list entries that name this one file (a path listed again,
+    // another link to it), in list order, and the first of them is opened. The file
+    // ends as it would after Apply of each criterion in turn on every entry, criterion
+    // by criterion, and outcomes[j * paths.size() + p] receives what criterion j gives
+    // for entry p, with the same file-access messages. Only a failed write differs:
+    // the file keeps its former content, one message is shown and every Updated
+    // becomes Unchanged. With bWrite false nothing is written anywhere, the journal
+    // included.
+    void ApplyAll(std::span<const EditCriterion> criteria,
+                  std::span<const std::string* const> paths, bool bWrite,
+                  std::span<FileEditStatus> outcomes);
+    // After ApplyAll: the content as read, and as the criteria left it (the same
+    // bytes when nothing changed). Valid until the session's next operation.
+    std::string_view FormerContent() const { return m_oldContent.view(); }
+    std::string_view NewContent() const { return m_pResult->view(); }
+
 private:
     enum class Build { Changed, Unchanged, NoMemory };
     template <typename BuildNewContent>
     FileEditStatus EditFile(const std::string& path, bool tellMissingFile,
                             BuildNewContent buildNewContent);
-    FileEditStatus Commit(class CExclusiveFile& file, const std::string& path);
+    FileEditStatus OpenFailure(OpenError error, bool tellMissingFile, const std::string& path);
+    static Build BuildContent(const EditCriterion& criterion, std::string_view content,
+                              CByteBuffer& out);
+    FileEditStatus Commit(CExclusiveFile& file, const std::string& path);
     FileEditStatus Fail(const std::string& path);
 
     FileAccessReporter m_reporter;
@@ -65,6 +87,8 @@ private:
     CJournalSlot m_journal;
     CByteBuffer m_oldContent;
     CByteBuffer m_newContent;
+    CByteBuffer m_workContent;  // the other half of the chain's ping-pong
+    const CByteBuffer* m_pResult = &m_oldContent;
     std::uint64_t m_nMaxFileSize;
     bool m_bDurable = false;
 };
