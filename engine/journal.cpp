@@ -187,6 +187,12 @@ bool CJournalSlot::MarkDone() {
     return WriteState(m_fd, kDone);
 }
 
+std::string RestoredFileText(std::string_view path) {
+    std::string text(kRestoredFileMessage.substr(0, kRestoredFileMessage.find("%s")));
+    text += path;
+    return text;
+}
+
 std::vector<std::string> PlayBackJournal(const std::string& folder) {
     std::vector<std::string> restored;
     DIR* dir = opendir(folder.c_str());

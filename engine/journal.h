@@ -43,6 +43,12 @@ private:
     int m_fd = -1;
 };
 
+// What the window and the batch tool tell the user for each file that a playback
+// restored.
+inline constexpr std::string_view kRestoredFileMessage =
+    "An interrupted edit was undone; the former content is back in: %s";
+std::string RestoredFileText(std::string_view path);
+
 // Plays back every slot in 'folder' that was left active and that no running worker
 // holds. Returns the paths of the files whose former content was restored.
 std::vector<std::string> PlayBackJournal(const std::string& folder);

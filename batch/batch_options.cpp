@@ -1,0 +1,213 @@
+#include "batch/batch_options.h"
+
+#include <array>
+
+namespace qf {
+namespace {
+
+enum class OptionId {
+    Types, From, Subdirs, NoSubdirs, FilesFrom, Nul, List,
+    Replace, LineStart, LineEnd, FileStart, FileEnd,
+    DryRun, Report, Diff, Quiet, Durable, Help, Version,
+};
+
+struct COption {
+    OptionId id;
+    char shortName;  // 0: none
+    std::string_view longName;
+    int nValues;
+    int nKind = -1;  // the criterion kind of an edit
+};
+
+constexpr std::array kOptions = {
+    COption{OptionId::Types, 't', "types", 1},
+    COption{OptionId::From, 'f', "from", 1},
+    COption{OptionId::Subdirs, 's', "subdirs", 0},
+    COption{OptionId::NoSubdirs, 0, "no-subdirs", 0},
+    COption{OptionId::FilesFrom, 0, "files-from", 1},
+    COption{OptionId::Nul, '0', "", 0},
+    COption{OptionId::List, 'l', "list", 0},
+    COption{OptionId::Replace, 0, "replace", 2, 0},
+    COption{OptionId::LineStart, 0, "line-start", 1, 1},
+    COption{OptionId::LineEnd, 0, "line-end", 1, 2},
+    COption{OptionId::FileStart, 0, "file-start", 1, 3},
+    COption{OptionId::FileEnd, 0, "file-end", 1, 4},
+    COption{OptionId::DryRun, 'n', "dry-run", 0},
+    COption{OptionId::Report, 0, "report", 0},
+    COption{OptionId::Diff, 0, "diff", 0},
+    COption{OptionId::Quiet, 'q', "quiet", 0},
+    COption{OptionId::Durable, 0, "durable", 0},
+    COption{OptionId::Help, 'h', "help", 0},
+    COption{OptionId::Version, 0, "version", 0},
+};
+
+const COption* FindLong(std::string_view name) {
+    for (const COption& option : kOptions)
+        if (!option.longName.empty() && option.longName == name) return &option;
+    return nullptr;
+}
+
+const COption* FindShort(char name) {
+    for (const COption& option : kOptions)
+        if (option.shortName == name) return &option;
+    return nullptr;
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+class CArgumentParser {
+public:
+    explicit CArgumentParser(std::span<const std::string_view> args) : m_args(args) {}
+    CParsedArguments Parse();
+
+private:
+    bool ParseOne();
+    // 'spelled' is the option as written, for messages; 'attached' a value written in
+    // the same argument.
+    bool Take(const COption& option, std::string_view spelled,
+              std::optional<std::string_view> attached);
+    bool AddEdit(const COption& option, std::string_view spelled,
+                 const std::vector<std::string>& values);
+    bool CheckCombination();
+    bool Error(std::string text) {
+        m_result.action = BatchAction::UsageError;
+        m_result.strError = std::move(text);
+        return false;
+    }
+
+    std::span<const std::string_view> m_args;
+    std::size_t m_nNext = 0;
+    CParsedArguments m_result;
+    std::string m_strFirstEdit;      // the first edit option, as written
+    std::string m_strGatherOption;   // the last -t, -f, -s or --no-subdirs, as written
+};
+
+CParsedArguments CArgumentParser::Parse() {
+    while (m_nNext < m_args.size()) {
+        if (!ParseOne()) return m_result;
+        if (m_result.action != BatchAction::Run) return m_result;  // --help, --version
+    }
+    CheckCombination();
+    return m_result;
+}
+
+bool CArgumentParser::ParseOne() {
+    const std::string_view arg = m_args[m_nNext++];
+    if (arg.size() > 2 && arg.starts_with("--")) {
+        const std::string_view body = arg.substr(2);
+        const std::size_t equals = body.find('=');
+        const std::string_view name = body.substr(0, equals);
+        const COption* option = FindLong(name);
+        if (!option) return Error("unknown option " + Quoted(std::string("--") += name));
+        std::optional<std::string_view> attached;
+        if (equals != std::string_view::npos) attached = body.substr(equals + 1);
+        return Take(*option, std::string("--") += name, attached);
+    }
+    if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+        // Bundled flags; an option that takes a value ends the bundle.
+        for (std::size_t i = 1; i < arg.size(); ++i) {
+            const std::string spelled = std::string("-") + arg[i];
+            const COption* option = FindShort(arg[i]);
+            if (!option) return Error("unknown option " + Quoted(spelled));
+            if (option->nValues > 0) {
+                std::optional<std::string_view> attached;
+                if (i + 1 < arg.size()) attached = arg.substr(i + 1);
+                return Take(*option, spelled, attached);
+            }
+            if (!Take(*option, spelled, std::nullopt)) return false;
+            if (m_result.action != BatchAction::Run) return true;
+        }
+        return true;
+    }
+    return Error("unexpected argument " + Quoted(arg) + ": texts and folders follow an option");
+}
+
+bool CArgumentParser::Take(const COption& option, std::string_view spelled,
+                           std::optional<std::string_view> attached) {
+    if (option.nValues == 0 && attached)
+        return Error(Quoted(spelled) + " takes no value");
+    std::vector<std::string> values;
+    if (attached) values.emplace_back(*attached);
+    while (static_cast<int>(values.size()) < option.nValues) {
+        if (m_nNext >= m_args.size()) {
+            if (option.nValues == 2)
+                return Error(Quoted(spelled) + " needs two values: the text and its replacement");
+            return Error(Quoted(spelled) + " needs a value");
+        }
+        values.emplace_back(m_args[m_nNext++]);
+    }
+
+    CBatchOptions& o = m_result.options;
+    switch (option.id) {
+        case OptionId::Types: o.strTypes = values[0]; break;
+        case OptionId::From: o.strFrom = values[0]; break;
+        case OptionId::Subdirs: o.bSubdirs = true; break;
+        case OptionId::NoSubdirs: o.bSubdirs = false; break;
+        case OptionId::FilesFrom: o.strFilesFrom = values[0]; break;
+        case OptionId::Nul: o.bNulSeparated = true; break;
+        case OptionId::List: o.bList = true; break;
+        case OptionId::DryRun: o.bDryRun = true; break;
+        case OptionId::Report: o.bReport = true; break;
+        case OptionId::Diff: o.bDiff = true; break;
+        case OptionId::Quiet: o.bQuiet = true; break;
+        case OptionId::Durable: o.bDurable = true; break;
+        case OptionId::Help: m_result.action = BatchAction::Help; break;
+        case OptionId::Version: m_result.action = BatchAction::Version; break;
+        default: return AddEdit(option, spelled, values);
+    }
+    switch (option.id) {
+        case OptionId::Types:
+        case OptionId::From:
+        case OptionId::Subdirs:
+        case OptionId::NoSubdirs: m_strGatherOption = spelled; break;
+        default: break;
+    }
+    return true;
+}
+
+bool CArgumentParser::AddEdit(const COption& option, std::string_view spelled,
+                              const std::vector<std::string>& values) {
+    // The window's rule: Replace takes "this" and "with", the additions "with" alone.
+    const bool replace = option.nValues == 2;
+    const CriterionInput input =
+        CriterionFromEdits(option.nKind, replace ? values[0] : std::string(),
+                           replace ? values[1] : values[0]);
+    if (input.outcome != CriterionInput::Outcome::Add)
+        return Error(std::string(spelled) + ": " + input.error);
+    m_result.options.criteria.push_back(input.criterion);
+    if (m_strFirstEdit.empty()) m_strFirstEdit = spelled;
+    return true;
+}
+
+bool CArgumentParser::CheckCombination() {
+    const CBatchOptions& o = m_result.options;
+    if (o.bList && !o.criteria.empty())
+        return Error("--list edits nothing, but " + Quoted(m_strFirstEdit) + " was given");
+    if (!o.bList && o.criteria.empty())
+        return Error(
+            "no edit given: use --replace, --line-start, --line-end, --file-start or "
+            "--file-end, or --list");
+    if (o.bDiff && !o.bDryRun) return Error("'--diff' shows a preview and needs '--dry-run'");
+    if (o.strFilesFrom && !m_strGatherOption.empty())
+        return Error("'--files-from' takes the list as it is; " + Quoted(m_strGatherOption) +
+                     " gathers files and cannot go with it");
+    return true;
+}
+
+}  // namespace
+
+CParsedArguments ParseArguments(std::span<const std::string_view> args) {
+    return CArgumentParser(args).Parse();
+}
+
+std::string UsageErrorLine(std::string_view error) {
+    std::string line(kBatchProgram);
+    line += ": ";
+    line += error;
+    line += " (see '";
+    line += kBatchProgram;
+    line += " --help')";
+    return line;
+}
+
+}  // namespace qf

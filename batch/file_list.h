@@ -1,0 +1,15 @@
+#pragma once
+// The file list that --files-from hands in instead of gathering.
+
+#include <string>
+#include <vector>
+
+namespace qf {
+
+// Reads the paths in 'source' ("-" for standard input), one a line or, with
+// 'nulSeparated', one per NUL-ended item. Paths keep their exact bytes (spaces, CR,
+// bytes that are not UTF-8); empty items are skipped. False, with errno set, when the
+// source cannot be read.
+bool ReadFileList(const std::string& source, bool nulSeparated, std::vector<std::string>& paths);
+
+}  // namespace qf

@@ -1,0 +1,43 @@
+// quillforge-batch: the edits of the Quillforge window from the command line.
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/batch_options.h"
+#include "batch/batch_run.h"
+#include "batch/help_text.h"
+
+int main(int argc, char** argv) {
+    using namespace qf;
+    static char outBuffer[1 << 16];
+    std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const CParsedArguments parsed = ParseArguments(args);
+    int status = kExitSuccess;
+    switch (parsed.action) {
+        case BatchAction::Help:
+            std::fwrite(kBatchHelpText.data(), 1, kBatchHelpText.size(), stdout);
+            break;
+        case BatchAction::Version:
+            std::printf("%s %s\n", kBatchProgram.data(), QF_VERSION);
+            break;
+        case BatchAction::UsageError:
+            std::fprintf(stderr, "%s\n", UsageErrorLine(parsed.strError).c_str());
+            status = kExitUsage;
+            break;
+        case BatchAction::Run:
+            try {
+                status = RunBatch(parsed.options);
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "%s: %s\n", kBatchProgram.data(), error.what());
+                status = kExitFileFailed;
+            }
+            break;
+    }
+    if (std::fflush(stdout) != 0 && status == kExitSuccess) status = kExitFileFailed;
+    return status;
+}

@@ -1,0 +1,280 @@
+#include "batch/parallel_edit.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "batch/unified_diff.h"
+#include "engine/file_edits.h"
+
+namespace qf {
+namespace {
+
+constexpr std::size_t kNone = SIZE_MAX;
+constexpr auto kProgressEvery = std::chrono::milliseconds(100);
+// A file is large, and goes through the shared session, from this size on, or from a
+// share of the largest file that keeps the workers' own buffers small beside it.
+constexpr std::uint64_t kLargeFileFloor = std::uint64_t{4} << 20;
+
+// One file: the list entries that name it, in list order.
+struct CUnit {
+    std::size_t nFirst = 0;  // into CEditRun::m_entries
+    std::size_t nCount = 0;
+    std::uint64_t nSize = 0;
+    std::atomic<bool> bDone{false};
+    // Written by the worker that edits the unit, read by the handing-out thread once
+    // bDone is set.
+    std::vector<std::string> messages;
+    std::string diff;
+};
+
+// A session and the scratch space one thread uses for a unit.
+struct CWorker {
+    explicit CWorker(const CEditRunOptions& options)
+        : session([this](const std::string& path) { pMessages->push_back(path); },
+                  options.strJournalFolder) {
+        session.SetDurable(options.bDurable);
+        if (options.nMaxFileSize) session.SetMaxFileSize(options.nMaxFileSize);
+    }
+    CEditSession session;
+    std::vector<std::string>* pMessages = nullptr;
+    std::vector<const std::string*> paths;
+    std::vector<FileEditStatus> outcomes;
+};
+
+class CEditRun {
+public:
+    CEditRun(const std::vector<std::string>& files, std::vector<EditCriterion> criteria,
+             const CEditRunOptions& options, const CEditRunEvents& events)
+        : m_files(files), m_criteria(std::move(criteria)), m_options(options), m_events(events) {}
+
+    CEditRunResult Run();
+
+private:
+    void GroupSameFiles(unsigned workers);
+    void Work(CWorker& worker);
+    void EditUnit(std::size_t u, CWorker& worker);
+    void HandOut();
+    void WaitFor(std::size_t u);
+
+    const std::vector<std::string>& m_files;
+    const std::vector<EditCriterion> m_criteria;
+    const CEditRunOptions& m_options;
+    const CEditRunEvents& m_events;
+
+    std::unique_ptr<CUnit[]> m_units;
+    std::size_t m_nUnits = 0;
+    std::vector<std::size_t> m_unitOf;   // entry -> unit
+    std::vector<std::size_t> m_entries;  // the entries of each unit, unit after unit
+    std::uint64_t m_nLargeFrom = 0;
+
+    std::vector<unsigned> m_statuses;
+    std::atomic<std::size_t> m_nNextUnit{0};
+    std::atomic<std::size_t> m_nEntriesDone{0};
+
+    std::unique_ptr<CWorker> m_largeWorker;
+    std::mutex m_largeMutex;  // held while a thread uses m_largeWorker
+
+    // The handing-out thread sleeps on m_done while the unit m_nAwaited is not done.
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::atomic<std::size_t> m_nAwaited{kNone};
+};
+
+struct CIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::uint64_t size = 0;
+    bool bKnown = false;
+};
+
+// Runs fn(i) for every i below 'count', on 'threads' threads.
+template <typename Fn>
+void RunSpread(std::size_t count, unsigned threads, Fn fn) {
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back([=] {
+            for (std::size_t i = count * t / threads; i < count * (t + 1) / threads; ++i) fn(i);
+        });
+    }
+    for (auto& thread : pool) thread.join();
+}
+
+void CEditRun::GroupSameFiles(unsigned workers) {
+    const std::size_t n = m_files.size();
+    std::vector<CIdentity> identities(n);
+    RunSpread(n, workers, [&](std::size_t i) {
+        struct stat st;
+        if (stat(m_files[i].c_str(), &st) == 0)
+            identities[i] = {st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size), true};
+    });
+
+    struct CKeyHash {
+        std::size_t operator()(const std::pair<dev_t, ino_t>& key) const {
+            return std::hash<ino_t>()(key.second) * 31 + std::hash<dev_t>()(key.first);
+        }
+    };
+    std::unordered_map<std::pair<dev_t, ino_t>, std::size_t, CKeyHash> unitOfFile;
+    unitOfFile.reserve(n);
+    m_unitOf.resize(n);
+    std::vector<std::uint64_t> sizes;
+    for (std::size_t i = 0; i < n; ++i) {
+        // A path that cannot be looked up is a file of its own; its edits say why.
+        std::size_t unit = sizes.size();
+        if (identities[i].bKnown)
+            unit = unitOfFile.try_emplace({identities[i].device, identities[i].inode}, unit)
+                       .first->second;
+        if (unit == sizes.size()) sizes.push_back(identities[i].size);
+        m_unitOf[i] = unit;
+    }
+
+    m_nUnits = sizes.size();
+    m_units = std::make_unique<CUnit[]>(m_nUnits);
+    for (std::size_t i = 0; i < n; ++i) ++m_units[m_unitOf[i]].nCount;
+    std::size_t first = 0;
+    std::uint64_t largest = 0;
+    for (std::size_t u = 0; u < m_nUnits; ++u) {
+        m_units[u].nFirst = first;
+        first += m_units[u].nCount;
+        m_units[u].nCount = 0;
+        m_units[u].nSize = sizes[u];
+        largest = std::max(largest, sizes[u]);
+    }
+    m_entries.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        CUnit& unit = m_units[m_unitOf[i]];
+        m_entries[unit.nFirst + unit.nCount++] = i;
+    }
+    m_nLargeFrom = std::max(kLargeFileFloor, largest / (4 * std::uint64_t{workers}));
+}
+
+void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
+    CUnit& unit = m_units[u];
+    const std::size_t k = m_criteria.size(), n = m_files.size();
+    worker.paths.clear();
+    for (std::size_t e = 0; e < unit.nCount; ++e)
+        worker.paths.push_back(&m_files[m_entries[unit.nFirst + e]]);
+    worker.outcomes.assign(k * unit.nCount, FileEditStatus::Unchanged);
+    worker.pMessages = &unit.messages;
+
+    worker.session.ApplyAll(m_criteria, worker.paths, m_options.bWrite, worker.outcomes);
+
+    for (std::size_t j = 0; j < k; ++j)
+        for (std::size_t e = 0; e < unit.nCount; ++e)
+            m_statuses[j * n + m_entries[unit.nFirst + e]] =
+                static_cast<unsigned>(worker.outcomes[j * unit.nCount + e]);
+    if (m_options.bDiff)
+        AppendUnifiedDiff(*worker.paths[0], worker.session.FormerContent(),
+                          worker.session.NewContent(), unit.diff);
+
+    m_nEntriesDone.fetch_add(unit.nCount);
+    unit.bDone.store(true);
+    if (m_nAwaited.load() == u) {
+        std::lock_guard lock(m_mutex);
+        m_done.notify_one();
+    }
+}
+
+void CEditRun::Work(CWorker& worker) {
+    for (;;) {
+        const std::size_t u = m_nNextUnit.fetch_add(1);
+        if (u >= m_nUnits) return;
+        if (m_units[u].nSize >= m_nLargeFrom) {
+            std::lock_guard lock(m_largeMutex);
+            EditUnit(u, *m_largeWorker);
+        } else {
+            EditUnit(u, worker);
+        }
+    }
+}
+
+void CEditRun::WaitFor(std::size_t u) {
+    std::unique_lock lock(m_mutex);
+    m_nAwaited.store(u);
+    m_done.wait_for(lock, kProgressEvery, [&] { return m_units[u].bDone.load(); });
+    m_nAwaited.store(kNone);
+}
+
+void CEditRun::HandOut() {
+    const std::size_t n = m_files.size();
+    auto lastProgress = std::chrono::steady_clock::now();
+    const auto progress = [&] {
+        if (m_events.progress) m_events.progress(m_nEntriesDone.load(), n);
+        lastProgress = std::chrono::steady_clock::now();
+    };
+    for (std::size_t i = 0; i < n;) {
+        CUnit& unit = m_units[m_unitOf[i]];
+        if (!unit.bDone.load()) {
+            WaitFor(m_unitOf[i]);
+            progress();
+            continue;
+        }
+        CFileDone done;
+        done.nIndex = i;
+        done.status = ReportStatus(m_statuses, i, n);
+        const bool firstOfFile = m_entries[unit.nFirst] == i;
+        if (firstOfFile) {
+            done.messages = unit.messages;
+            done.diff = unit.diff;
+        }
+        if (m_events.fileDone) m_events.fileDone(done);
+        if (firstOfFile) {
+            std::vector<std::string>().swap(unit.messages);
+            std::string().swap(unit.diff);
+        }
+        ++i;
+        if (i % 256 == 0 && std::chrono::steady_clock::now() - lastProgress >= kProgressEvery)
+            progress();
+    }
+    progress();
+}
+
+CEditRunResult CEditRun::Run() {
+    CEditRunResult result;
+    const std::size_t n = m_files.size();
+    m_statuses.assign(m_criteria.size() * n, static_cast<unsigned>(FileEditStatus::Unchanged));
+    if (n > 0) {
+        unsigned workers = m_options.nWorkers ? m_options.nWorkers
+                                              : std::max(1u, std::thread::hardware_concurrency());
+        GroupSameFiles(workers);
+        workers = static_cast<unsigned>(std::min<std::size_t>(workers, m_nUnits));
+        m_largeWorker = std::make_unique<CWorker>(m_options);
+        std::vector<std::unique_ptr<CWorker>> pool;
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < workers; ++t) {
+            pool.push_back(std::make_unique<CWorker>(m_options));
+            threads.emplace_back([this, worker = pool.back().get()] { Work(*worker); });
+        }
+        HandOut();
+        for (auto& thread : threads) thread.join();
+    }
+    result.nChanges = static_cast<unsigned>(std::count(
+        m_statuses.begin(), m_statuses.end(), static_cast<unsigned>(FileEditStatus::Updated)));
+    result.statuses = std::move(m_statuses);
+    return result;
+}
+
+std::vector<EditCriterion> KnownKinds(const std::vector<EditCriterion>& criteria) {
+    std::vector<EditCriterion> known;
+    for (const EditCriterion& criterion : criteria)
+        if (static_cast<unsigned>(criterion.kind) < kCriterionKindCount) known.push_back(criterion);
+    return known;
+}
+
+}  // namespace
+
+CEditRunResult RunEdits(const std::vector<std::string>& files,
+                        const std::vector<EditCriterion>& criteria,
+                        const CEditRunOptions& options, const CEditRunEvents& events) {
+    CEditRun run(files, KnownKinds(criteria), options, events);
+    return run.Run();
+}
+
+}  // namespace qf

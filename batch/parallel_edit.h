@@ -1,0 +1,65 @@
+#pragma once
+// The batch tool's edit run: every criterion on every file of a list, several files
+// at once on the machine's cores, ending with the bytes and the outcomes that the
+// window's edit job gives for the same criteria and files.
+//
+// Each file is edited by one chain of all criteria (CEditSession::ApplyAll): one read,
+// at most one write. List entries that name the same file (the same path again, a
+// hard or symbolic link to it: the same device and inode) form one group that one
+// chain edits, each criterion once per entry, as the job's criterion-by-criterion
+// order would. Each worker has its own session and journal slot. Files much larger
+// than the rest go through one shared session, one at a time, so that the memory of a
+// run stays within a small multiple of its largest file.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/criterion.h"
+#include "engine/file_edit_status.h"
+
+namespace qf {
+
+struct CEditRunOptions {
+    bool bWrite = true;         // false: the dry run, which writes nothing anywhere
+    bool bDurable = false;      // flush the journal and each file to the disk
+    bool bDiff = false;         // build a unified diff of each file that changes
+    unsigned nWorkers = 0;      // 0: one per core
+    std::string strJournalFolder;
+    std::uint64_t nMaxFileSize = 0;  // 0: the engine's default
+};
+
+// One list entry, handed out once it and every entry before it are done.
+struct CFileDone {
+    std::size_t nIndex = 0;
+    FileEditStatus status = FileEditStatus::Unchanged;  // the report's outcome (ReportStatus)
+    // With the first entry of each file: the paths of the file-access messages its
+    // edits met, in order, and its diff.
+    std::span<const std::string> messages;
+    std::string_view diff;
+};
+
+struct CEditRunEvents {
+    // Called on the thread that runs RunEdits, in list order.
+    std::function<void(const CFileDone&)> fileDone;
+    // Called on that thread now and then: entries done so far, and their number.
+    std::function<void(std::size_t done, std::size_t total)> progress;
+};
+
+struct CEditRunResult {
+    // One outcome code per criterion and entry, criterion by criterion: code
+    // j * files + i belongs to criterion j and entry i, as the edit job hands them to
+    // its report. A criterion of a kind outside 0..4 has none, as in the job.
+    std::vector<unsigned> statuses;
+    unsigned nChanges = 0;  // the Updated codes
+};
+
+CEditRunResult RunEdits(const std::vector<std::string>& files,
+                        const std::vector<EditCriterion>& criteria,
+                        const CEditRunOptions& options, const CEditRunEvents& events);
+
+}  // namespace qf

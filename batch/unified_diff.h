@@ -1,0 +1,18 @@
+#pragma once
+// A unified diff of a file's former and new content, for the dry run's preview.
+
+#include <string>
+#include <string_view>
+
+namespace qf {
+
+// Appends to 'out' the diff that turns 'former' into 'fresh', with three lines of
+// context, headed "--- path" and "+++ path"; nothing when they are equal. Lines keep
+// their exact bytes, CR included; a last line without a line end is followed by
+// "\ No newline at end of file". The changed lines are found line by line with a
+// bounded look-ahead, so the diff is always correct and stays linear on large files,
+// though not always the shortest one.
+void AppendUnifiedDiff(std::string_view path, std::string_view former, std::string_view fresh,
+                       std::string& out);
+
+}  // namespace qf
