@@ -1,0 +1,6 @@
+#include "app/quillforge_app.h"
+
+int main(int argc, char** argv) {
+    qf::CQuillforgeApp app(argc, argv);
+    return app.InitInstance();
+}

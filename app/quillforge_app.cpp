@@ -1,0 +1,46 @@
+#include "app/quillforge_app.h"
+
+#include "engine/journal.h"
+#include "platform/paths.h"
+#include "ui/message_box.h"
+#include "ui/quillforge_dlg.h"
+#include "ui/text_conversion.h"
+
+namespace qf {
+
+CQuillforgeApp::CQuillforgeApp(int& argc, char** argv)
+    : m_application(std::make_unique<QApplication>(argc, argv)) {
+    // QApplication has taken its own options out of argv.
+    for (int i = 1; i < argc; ++i) m_arguments.emplace_back(argv[i]);
+    QApplication::setApplicationName(QStringLiteral("quillforge"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillforge"));
+}
+
+std::string FolderArgument(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument.empty() || argument[0] == '-') continue;
+        return ExistingPath(argument);
+    }
+    return {};
+}
+
+std::string RestoredFilesMessage(const std::vector<std::string>& paths) {
+    std::string text =
+        "Quillforge was stopped while it was rewriting files. The former content of these "
+        "files has been put back:\n";
+    for (const std::string& path : paths) text += "\n" + path;
+    return text;
+}
+
+int CQuillforgeApp::InitInstance() {
+    const std::vector<std::string> restored = PlayBackJournal(StateFolder());
+    if (!restored.empty()) ShowErrorMessage(nullptr, ToQt(RestoredFilesMessage(restored)));
+
+    CQuillforgeDlg dialog;
+    const std::string folder = FolderArgument(m_arguments);
+    if (!folder.empty()) dialog.m_strWorkingDir = folder;
+    dialog.DoModal();
+    return 0;
+}
+
+}  // namespace qf

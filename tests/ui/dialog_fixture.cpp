@@ -1,0 +1,59 @@
+#include "tests/ui/dialog_fixture.h"
+
+#include "ui/menus.h"
+#include "ui/message_box.h"
+#include "ui/shell_open.h"
+#include "ui/text_conversion.h"
+
+namespace qf::test {
+
+void PrintTo(const CMenuEntry& entry, std::ostream* os) {
+    *os << entry.nCommand << " \"" << entry.text << "\"" << (entry.bEnabled ? "" : " grayed")
+        << (entry.bDefault ? " default" : "");
+}
+
+void DialogTest::SetUp() {
+    SetMessageBoxHook([this](QWidget*, const QString& text) { messages.push_back(FromQt(text)); });
+    SetOpenDocumentHook([this](const std::string& path) { opened.push_back(path); });
+    SetMenuPopupHook([this](QMenu* menu, QPoint pos) -> QAction* {
+        lastMenu.clear();
+        lastMenuPos = pos;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            lastMenu.push_back({CommandId(action), FromQt(action->text()), action->isEnabled(),
+                                menu->defaultAction() == action});
+            if (CommandId(action) == nMenuChoice) chosen = action;
+        }
+        nMenuChoice = 0;
+        return chosen;
+    });
+}
+
+void DialogTest::TearDown() {
+    dialog.reset();
+    SetMessageBoxHook({});
+    SetOpenDocumentHook({});
+    SetMenuPopupHook({});
+}
+
+void DialogTest::OpenDialog() {
+    dialog = std::make_unique<CQuillforgeDlg>();
+    dialog->OnInitDialog();
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    QApplication::processEvents();
+}
+
+void DialogTest::Focus(QWidget* widget) {
+    widget->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+}
+
+void DialogTest::PressEnter(QWidget* widget) {
+    Focus(widget);
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : widget;
+    QTest::keyClick(target, Qt::Key_Return);
+}
+
+}  // namespace qf::test

@@ -1,0 +1,58 @@
+#pragma once
+// A main dialog on the offscreen platform with every box, menu and document opening
+// recorded instead of shown, and the settings in a temporary folder.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_folder.h"
+#include "ui/dialog_template.h"
+#include "ui/quillforge_dlg.h"
+
+namespace qf::test {
+
+// One item of a menu as a person sees it.
+struct CMenuEntry {
+    int nCommand;
+    std::string text;
+    bool bEnabled;
+    bool bDefault;
+    bool operator==(const CMenuEntry&) const = default;
+};
+void PrintTo(const CMenuEntry& entry, std::ostream* os);
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Constructs (loading the settings) and initialises the dialog, shown and active.
+    void OpenDialog();
+
+    template <typename T>
+    T* Ctl(int id) const {
+        return Control<T>(dialog.get(), id);
+    }
+    // Focuses the control and presses Enter in it.
+    void PressEnter(QWidget* widget);
+    void Focus(QWidget* widget);
+
+    CScopedUserFolders folders;
+    CTempFolder temp;
+    std::unique_ptr<CQuillforgeDlg> dialog;
+    std::vector<std::string> messages;  // the texts of the message boxes
+    std::vector<std::string> opened;    // the documents asked to be opened
+    std::vector<CMenuEntry> lastMenu;   // the last popup menu shown
+    QPoint lastMenuPos;
+    int nMenuChoice = 0;                // the command to choose in the next popup
+};
+
+}  // namespace qf::test

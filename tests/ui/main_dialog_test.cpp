@@ -1,0 +1,163 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gmock/gmock.h>
+
+#include "selection/filters.h"
+#include "settings/settings.h"
+#include "tests/ui/dialog_fixture.h"
+#include "ui/control_ids.h"
+#include "ui/text_conversion.h"
+
+namespace qf::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::vector<std::string> Items(const QComboBox* combo) {
+    std::vector<std::string> items;
+    for (int i = 0; i < combo->count(); ++i) items.push_back(FromQt(combo->itemText(i)));
+    return items;
+}
+
+TEST_F(DialogTest, FirstRunShowsTheDefaults) {
+    OpenDialog();
+    EXPECT_EQ(dialog->windowTitle(), "Quillforge");
+    EXPECT_EQ(Ctl<QComboBox>(IDC_FOLDER)->currentText(), "/");
+    EXPECT_TRUE(Items(Ctl<QComboBox>(IDC_FOLDER)).empty());
+    EXPECT_EQ(Ctl<QComboBox>(IDC_FILTER)->currentText(), "*.htm; *.html");
+    EXPECT_THAT(Items(Ctl<QComboBox>(IDC_FILTER)),
+                ElementsAre("*.htm; *.html", "*.*", "*.aspx", "*.txt", "*.sys", "*.ini"));
+    EXPECT_EQ(Ctl<QComboBox>(IDC_KIND)->currentText(), "Replace");
+    EXPECT_EQ(Ctl<QComboBox>(IDC_KIND)->count(), 5);
+    EXPECT_FALSE(Ctl<QCheckBox>(IDC_USE_EXPLORER)->isChecked());
+    EXPECT_FALSE(Ctl<QCheckBox>(IDC_SUBDIRECTORIES)->isChecked());
+    EXPECT_TRUE(Ctl<QCheckBox>(IDC_SHOW_REPORT)->isChecked());
+    EXPECT_EQ(dialog->StatusBar()->Text(0), "0 files selected for editing");
+    EXPECT_EQ(dialog->StatusBar()->Text(1), "0 changes made in 0 files");
+    EXPECT_EQ(dialog->StatusBar()->Text(2), "Ready");
+    EXPECT_FALSE(dialog->StatusBar()->Progress()->isVisible());
+    EXPECT_FALSE(Ctl<QPushButton>(IDC_CANCEL_JOB)->isVisible());
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == Ctl<QComboBox>(IDC_FILTER) || focus->parentWidget() == Ctl<QComboBox>(IDC_FILTER));
+
+    // A screenshot for a person to look at; nothing is asserted about it.
+    dialog->grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/main-dialog.png"));
+}
+
+TEST_F(DialogTest, StoredSettingsReachTheControls) {
+    CSettings stored;
+    stored.m_strWorkingDir = "/srv/www";
+    stored.m_strCurrentFilter = "*.txt";  // not in its history: shown all the same
+    stored.m_nCurrentDo = -1;
+    stored.m_bUseExplorer = 0;
+    stored.m_bIncludeSubdirectories = 1;
+    stored.m_bShowReport = 0;
+    stored.m_strWorkingDirList = "/srv/www\x05/home\x05\x05";
+    stored.m_strFilterList = "a\x05" "b\x05";
+    ASSERT_EQ(SaveSettings(stored), 0);
+
+    OpenDialog();
+    EXPECT_EQ(Ctl<QComboBox>(IDC_FOLDER)->currentText(), "/srv/www");
+    EXPECT_THAT(Items(Ctl<QComboBox>(IDC_FOLDER)), ElementsAre("/srv/www", "/home", ""));
+    EXPECT_EQ(Ctl<QComboBox>(IDC_FILTER)->currentText(), "*.txt");
+    EXPECT_THAT(Items(Ctl<QComboBox>(IDC_FILTER)), ElementsAre("a", "b"));
+    EXPECT_EQ(Ctl<QComboBox>(IDC_KIND)->currentIndex(), -1);
+    EXPECT_TRUE(Ctl<QCheckBox>(IDC_SUBDIRECTORIES)->isChecked());
+    EXPECT_FALSE(Ctl<QCheckBox>(IDC_SHOW_REPORT)->isChecked());
+    // No kind selected: the "with" edit takes the room of both edits.
+    EXPECT_FALSE(Ctl<QPlainTextEdit>(IDC_THIS)->isVisible());
+    EXPECT_EQ(Ctl<QPlainTextEdit>(IDC_WITH)->geometry().left(),
+              Ctl<QPlainTextEdit>(IDC_THIS)->geometry().left());
+}
+
+TEST_F(DialogTest, CloseSavesTheControlsAndEscapeDoesNot) {
+    OpenDialog();
+    Ctl<QComboBox>(IDC_FOLDER)->setEditText(QStringLiteral("/tmp"));
+    Ctl<QComboBox>(IDC_KIND)->setCurrentIndex(3);
+    Ctl<QCheckBox>(IDC_SHOW_REPORT)->setChecked(false);
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(LoadSettings(), CSettings());  // nothing written
+
+    OpenDialog();
+    Ctl<QComboBox>(IDC_FOLDER)->setEditText(QStringLiteral("/tmp"));
+    Ctl<QComboBox>(IDC_KIND)->setCurrentIndex(3);
+    Ctl<QCheckBox>(IDC_SHOW_REPORT)->setChecked(false);
+    dialog->close();
+    EXPECT_FALSE(dialog->isVisible());
+    const CSettings saved = LoadSettings();
+    EXPECT_EQ(saved.m_strWorkingDir, "/tmp");
+    EXPECT_EQ(saved.m_nCurrentDo, 3);
+    EXPECT_EQ(saved.m_bShowReport, 0);
+    EXPECT_EQ(saved.m_strFilterList, std::string(kDefaultFilterList));
+}
+
+TEST_F(DialogTest, EnterActsByTheFocusedControlAndNeverCloses) {
+    OpenDialog();
+    test::WriteFile(temp / "a.htm", "x");
+    Ctl<QComboBox>(IDC_FOLDER)->setEditText(ToQt(temp.path()));
+    dialog->Files().Insert(0, temp / "a.htm");
+    Ctl<QListWidget>(IDC_FILE_LIST)->item(0)->setSelected(true);
+
+    struct Case {
+        int nFocus;
+        const char* expected;  // "gather", "open", "add" or "nothing"
+    };
+    const Case cases[] = {
+        {IDC_FILTER, "gather"},        {IDC_FOLDER, "gather"},   {IDC_SUBDIRECTORIES, "gather"},
+        {IDC_USE_EXPLORER, "gather"},  {IDC_FILE_LIST, "open"},  {IDC_KIND, "add"},
+        {IDC_THIS, "add"},             {IDC_WITH, "add"},        {IDC_COMMAND_LIST, "nothing"},
+        {IDC_SHOW_REPORT, "nothing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nFocus);
+        const int filesBefore = dialog->Files().Count();
+        const int criteriaBefore = dialog->Criteria().CriterionCount();
+        opened.clear();
+        Ctl<QComboBox>(IDC_KIND)->setCurrentIndex(0);
+        Ctl<QPlainTextEdit>(IDC_THIS)->setPlainText(QStringLiteral("x"));
+        PressEnter(Ctl<QWidget>(c.nFocus));
+        ASSERT_TRUE(dialog->WaitForWorker(10000));
+        const std::string what = dialog->Files().Count() > filesBefore ? "gather"
+                                 : !opened.empty()                      ? "open"
+                                 : dialog->Criteria().CriterionCount() > criteriaBefore ? "add"
+                                                                                         : "nothing";
+        EXPECT_EQ(what, c.expected);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(DialogTest, EnterOnAFocusedButtonPressesIt) {
+    OpenDialog();
+    Ctl<QComboBox>(IDC_KIND)->setCurrentIndex(0);
+    Ctl<QPlainTextEdit>(IDC_THIS)->setPlainText(QStringLiteral("old"));
+    PressEnter(Ctl<QPushButton>(IDC_ADD_CRITERION));
+    EXPECT_EQ(dialog->Criteria().CriterionCount(), 1);
+    PressEnter(Ctl<QPushButton>(IDC_GO));  // Go with a criterion and no files
+    ASSERT_TRUE(dialog->WaitForWorker(10000));
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->StatusBar()->Text(1), "0 changes made in 0 files");
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(DialogTest, HelpOpensTheHelpDocumentFromTheCurrentFolder) {
+    OpenDialog();
+    test::WriteFile(temp / "help.htm", "<html></html>");
+    char* old = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(temp.path().c_str()), 0);
+    QTest::keyClick(dialog.get(), Qt::Key_F1);
+    dialog->OnCommand(ID_HELP_INDEX);
+    ASSERT_EQ(chdir(old), 0);
+    free(old);
+    EXPECT_EQ(opened, std::vector<std::string>(2, temp / "help.htm"));
+}
+
+}  // namespace
+}  // namespace qf::test

@@ -1,0 +1,138 @@
+#include "ui/criteria_editor.h"
+
+#include <QHeaderView>
+
+#include "ui/control_ids.h"
+#include "ui/dialog_template.h"
+#include "ui/kind_images.h"
+#include "ui/message_box.h"
+#include "ui/text_conversion.h"
+
+namespace qf {
+namespace {
+
+constexpr int kStorageColumn = 1;
+constexpr int kKindRole = Qt::UserRole;
+constexpr int kStorageBytesRole = Qt::UserRole + 1;  // the storage text's exact bytes
+
+}  // namespace
+
+CCriteriaEditor::CCriteriaEditor(QWidget* dialog)
+    : m_dialog(dialog),
+      m_kind(Control<QComboBox>(dialog, IDC_KIND)),
+      m_this(Control<QPlainTextEdit>(dialog, IDC_THIS)),
+      m_with(Control<QPlainTextEdit>(dialog, IDC_WITH)),
+      m_withLabel(Control<QLabel>(dialog, IDC_WITH_LABEL)),
+      m_list(Control<QTreeWidget>(dialog, IDC_COMMAND_LIST)),
+      m_rectThis(m_this->geometry()),
+      m_rectWith(m_with->geometry()) {
+    for (const std::string_view name : kKindNames) m_kind->addItem(ToQt(name));
+    m_list->setColumnCount(2);
+    m_list->setHeaderLabels({QStringLiteral("Criteria"), QStringLiteral("Storage")});
+    m_list->header()->setStretchLastSection(false);
+    m_list->setColumnWidth(0, m_list->viewport()->width());
+    m_list->setColumnWidth(kStorageColumn, 0);
+    m_list->setColumnHidden(kStorageColumn, true);
+}
+
+QTreeWidgetItem* CCriteriaEditor::MakeItem(unsigned kind, const QString& description,
+                                           const std::string& storage) const {
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, description);
+    if (kind < KindImages().size()) item->setIcon(0, KindImages()[kind]);
+    item->setData(0, kKindRole, kind);
+    item->setText(kStorageColumn, ToQt(storage));
+    item->setData(kStorageColumn, kStorageBytesRole,
+                  QByteArray(storage.data(), static_cast<qsizetype>(storage.size())));
+    return item;
+}
+
+void CCriteriaEditor::AddCriterion() {
+    const CriterionInput input = CriterionFromEdits(
+        m_kind->currentIndex(), FromQtLines(m_this->toPlainText()), FromQtLines(m_with->toPlainText()));
+    if (input.outcome == CriterionInput::Outcome::Reject) {
+        ShowErrorMessage(m_dialog, ToQt(input.error));
+        return;
+    }
+    if (input.outcome == CriterionInput::Outcome::Add) {
+        const EditCriterion& criterion = input.criterion;
+        m_list->addTopLevelItem(MakeItem(static_cast<unsigned>(criterion.kind),
+                                         ToQt(DescribeCriterion(criterion)),
+                                         StorageText(criterion)));
+    }
+    m_kind->setFocus();
+    m_with->clear();
+    m_this->clear();
+}
+
+void CCriteriaEditor::UpdateCriterionLayout(int kindIndex) {
+    if (kindIndex == static_cast<int>(CriterionKind::Replace)) {
+        m_this->show();
+        m_withLabel->show();
+        m_with->setGeometry(m_rectWith);
+    } else {
+        m_this->hide();
+        m_withLabel->hide();
+        m_with->setGeometry(QRect(QPoint(m_rectThis.left(), m_rectWith.top()),
+                                  QPoint(m_rectWith.right(), m_rectWith.bottom())));
+    }
+    m_with->show();
+}
+
+void CCriteriaEditor::RemoveSelectedCriteria() {
+    for (QTreeWidgetItem* item : m_list->selectedItems()) delete item;
+}
+
+void CCriteriaEditor::SelectAllCriteria() {
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) m_list->topLevelItem(i)->setSelected(true);
+}
+
+void CCriteriaEditor::RemoveAllCriteria() { m_list->clear(); }
+
+void CCriteriaEditor::MoveCriterionUp() { MoveFirstSelected(-1); }
+void CCriteriaEditor::MoveCriterionDown() { MoveFirstSelected(+1); }
+
+// Moves only the first selected item; the others stay where they are, selected. The
+// current (focus) item is not moved.
+void CCriteriaEditor::MoveFirstSelected(int step) {
+    int first = -1;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        if (m_list->topLevelItem(i)->isSelected()) {
+            first = i;
+            break;
+        }
+    }
+    const int target = first + step;
+    if (first < 0 || target < 0 || target >= m_list->topLevelItemCount()) return;
+    QTreeWidgetItem* item = m_list->topLevelItem(first);
+    QTreeWidgetItem* moved = MakeItem(item->data(0, kKindRole).toUInt(), item->text(0),
+                                      CriterionStorage(first));
+    const QSignalBlocker blocker(m_list);
+    QTreeWidgetItem* current = m_list->currentItem();
+    const bool keepCurrent = current && current != item;
+    delete m_list->takeTopLevelItem(first);
+    m_list->insertTopLevelItem(target, moved);
+    if (keepCurrent) m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    moved->setSelected(true);
+}
+
+int CCriteriaEditor::CriterionCount() const { return m_list->topLevelItemCount(); }
+
+unsigned CCriteriaEditor::CriterionData(int index) const {
+    return m_list->topLevelItem(index)->data(0, kKindRole).toUInt();
+}
+
+std::string CCriteriaEditor::CriterionStorage(int index) const {
+    const QByteArray bytes = m_list->topLevelItem(index)->data(kStorageColumn, kStorageBytesRole).toByteArray();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+EditCriterion CCriteriaEditor::ReadCriterion(int index) const {
+    return qf::ReadCriterion(CriterionData(index), CriterionStorage(index));
+}
+
+int CCriteriaEditor::SelectedCount() const {
+    return static_cast<int>(m_list->selectedItems().size());
+}
+
+}  // namespace qf

@@ -1,0 +1,166 @@
+// The main dialog's background jobs: starting the gather and edit jobs on a worker
+// thread, Cancel with its bounded wait, closing, and the controls they lock.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPushButton>
+
+#include <chrono>
+#include <system_error>
+
+#include "engine/edit_job.h"
+#include "platform/paths.h"
+#include "selection/gather_job.h"
+#include "ui/busy_cursor.h"
+#include "ui/control_ids.h"
+#include "ui/dialog_template.h"
+#include "ui/dialog_job_host.h"
+#include "ui/message_box.h"
+#include "ui/quillforge_dlg.h"
+#include "ui/text_conversion.h"
+
+namespace qf {
+namespace {
+
+// The controls a running job locks, in the order they are disabled and enabled.
+constexpr int kJobLockedControls[] = {IDC_ADD_FILES, IDC_GO,   IDC_FILE_LIST,
+                                      IDC_ADD_CRITERION, IDC_DOWN, IDC_UP};
+constexpr int kMostRecentItems = 10;
+constexpr int kCancelWaitMs = 5000;
+
+// Moves 'text' to the top of the combo box's list, keeping at most ten items unless
+// the stored list already held more.
+void MoveToTop(QComboBox* combo, const QString& text) {
+    const int count = combo->count();
+    for (int k = 1; k <= count; ++k) {
+        const int index = k % count;  // from the second item round to the first
+        if (combo->itemText(index).compare(text, Qt::CaseInsensitive) == 0) {
+            combo->removeItem(index);
+            break;
+        }
+    }
+    if (combo->count() == kMostRecentItems) combo->removeItem(kMostRecentItems - 1);
+    combo->insertItem(0, text);
+    combo->setCurrentIndex(0);
+}
+
+}  // namespace
+
+void CQuillforgeDlg::EnableJobControls(bool enable) {
+    for (const int id : kJobLockedControls) FindControl(m_client, id)->setEnabled(enable);
+}
+
+void CQuillforgeDlg::ShowFileCount() { m_statusBar->SetText(0, ToQt(FileCountText(m_files.Count()))); }
+
+void CQuillforgeDlg::UpdateRecentLists() {
+    MoveToTop(m_filter, ToQt(m_strCurrentFilter));
+    MoveToTop(m_folder, ToQt(m_strWorkingDir));
+}
+
+void CQuillforgeDlg::OnAddFiles() {
+    if (JobRunning()) return;
+    m_strCurrentFilter = FromQt(m_filter->currentText());
+    m_strWorkingDir = FromQt(m_folder->currentText());
+    m_bIncludeSubdirectories = m_subdirectories->isChecked() ? 1 : 0;
+    UpdateRecentLists();
+    EnableJobControls(false);
+    const CGatherInputs inputs{m_strCurrentFilter, m_strWorkingDir, m_bIncludeSubdirectories != 0,
+                               m_bCancelRequested};
+    StartWorker([this, inputs] { GatherJob(*m_host, inputs); });
+}
+
+void CQuillforgeDlg::OnGo() {
+    if (JobRunning()) return;
+    if (m_criteria->CriterionCount() == 0) {
+        ShowErrorMessage(this, QStringLiteral("You must have at least 1 edit criteria defined!"));
+        m_kind->setFocus();
+        return;
+    }
+    m_bEditing = true;
+    BeginWaitCursor();
+    m_bShowReport = m_showReport->isChecked() ? 1 : 0;
+    m_strCurrentFilter = FromQt(m_filter->currentText());
+    m_strWorkingDir = FromQt(m_folder->currentText());
+    m_bIncludeSubdirectories = m_subdirectories->isChecked() ? 1 : 0;
+    UpdateRecentLists();
+    EnableJobControls(false);
+    QProgressBar* progress = m_statusBar->Progress();
+    progress->setRange(0, m_files.Count());
+    progress->setValue(0);
+    progress->show();
+    const CEditJobOptions options{m_bShowReport != 0, StateFolder(), 0};
+    StartWorker([this, options] { EditJob(*m_host, options); });
+}
+
+void CQuillforgeDlg::StartWorker(std::function<void()> job) {
+    WaitForWorker(0);  // releases the handle of the worker that has ended
+    m_bWorkerRunning = true;
+    try {
+        m_hWorkerThread = std::thread([this, job = std::move(job)] {
+            job();
+            m_bWorkerRunning = false;
+        });
+    } catch (const std::system_error&) {
+        // Without a worker nothing would ever give the controls back.
+        m_bWorkerRunning = false;
+        EnableJobControls(true);
+        m_statusBar->Progress()->hide();
+        if (m_bEditing.exchange(false)) EndWaitCursor();
+        ShowErrorMessage(this, QStringLiteral("The background job could not be started."));
+    }
+}
+
+bool CQuillforgeDlg::WaitForWorker(int milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    // The worker may be waiting for one of its requests: keep serving them.
+    while (m_bWorkerRunning) {
+        if (milliseconds >= 0 && Clock::now() >= deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (m_bWorkerRunning) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (m_hWorkerThread.joinable()) m_hWorkerThread.join();
+    // A worker that outlived Cancel's wait has ended: the flag can go.
+    m_bCancelRequested = false;
+    return true;
+}
+
+void CQuillforgeDlg::OnCancelJob() {
+    BeginWaitCursor();
+    m_bCancelRequested = true;
+    const bool ended = WaitForWorker(kCancelWaitMs);
+    ShowFileCount();
+    FindControl(m_client, IDC_CANCEL_JOB)->hide();
+    EnableJobControls(true);
+    m_statusBar->Progress()->hide();
+    // A worker still running keeps the flag set, so it stops at its next check; the
+    // flag is cleared when it has ended.
+    if (ended) m_bCancelRequested = false;
+    EndWaitCursor();
+}
+
+void CQuillforgeDlg::OnClose(bool bSave) {
+    if (m_bEditing) {
+        ShowErrorMessage(this, QStringLiteral("Please wait until the file editing is done before closing."));
+        return;
+    }
+    OnCancelJob();
+    // The dialog never ends while its worker could still reach it.
+    if (JobRunning()) {
+        m_bCancelRequested = true;
+        WaitForWorker(-1);
+    }
+    if (bSave) SaveSettings();
+    done(QDialog::Rejected);
+}
+
+void CQuillforgeDlg::OnShowReport() {
+    const std::vector<std::string> files = m_reportFiles;
+    const std::vector<unsigned> statuses = m_reportStatuses;
+    if (m_runReport) m_runReport(files, statuses);
+    m_reportFiles.clear();
+    m_reportStatuses.clear();
+}
+
+}  // namespace qf

@@ -1,0 +1,174 @@
+#include "ui/dialog_template.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace qf {
+namespace {
+
+constexpr const char* kIdProperty = "qfControlId";
+
+QWidget* MakeControl(const CControlTemplate& control, QWidget* parent) {
+    const QString text = QString::fromUtf8(control.text ? control.text : "");
+    switch (control.kind) {
+        case ControlKind::Label:
+            return new QLabel(text, parent);
+        case ControlKind::EditCombo: {
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);  // the history is kept by hand
+            combo->setCompleter(nullptr);                 // typing is never completed
+            return combo;
+        }
+        case ControlKind::ListCombo:
+            return new QComboBox(parent);
+        case ControlKind::CheckBox:
+            return new QCheckBox(text, parent);
+        case ControlKind::PushButton: {
+            auto* button = new QPushButton(text, parent);
+            // Enter is routed by the dialog; a focused button is pressed there.
+            button->setAutoDefault(false);
+            return button;
+        }
+        case ControlKind::TreeView: {
+            auto* tree = new QTreeWidget(parent);
+            tree->setHeaderHidden(true);
+            return tree;
+        }
+        case ControlKind::IconList: {
+            auto* list = new QListWidget(parent);
+            list->setViewMode(QListView::ListMode);
+            list->setFlow(QListView::TopToBottom);
+            list->setWrapping(true);
+            list->setResizeMode(QListView::Adjust);
+            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            list->setUniformItemSizes(true);
+            return list;
+        }
+        case ControlKind::ReportList: {
+            auto* list = new QTreeWidget(parent);
+            list->setHeaderHidden(true);
+            list->setRootIsDecorated(false);
+            list->setItemsExpandable(false);
+            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            list->setSelectionBehavior(QAbstractItemView::SelectRows);
+            return list;
+        }
+        case ControlKind::MultiLineEdit: {
+            auto* edit = new QPlainTextEdit(parent);
+            edit->setTabChangesFocus(true);
+            edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+            return edit;
+        }
+        case ControlKind::HorizontalLine:
+        case ControlKind::VerticalLine: {
+            auto* line = new QFrame(parent);
+            line->setFrameShape(control.kind == ControlKind::HorizontalLine ? QFrame::HLine
+                                                                            : QFrame::VLine);
+            line->setFrameShadow(QFrame::Sunken);
+            return line;
+        }
+        case ControlKind::Picture:
+            return new QLabel(parent);
+        case ControlKind::GroupBox:
+            return new QGroupBox(text, parent);
+    }
+    return new QWidget(parent);
+}
+
+bool TakesFocus(const QWidget* widget) {
+    return widget->focusPolicy() != Qt::NoFocus && !qobject_cast<const QLabel*>(widget);
+}
+
+}  // namespace
+
+QFont DialogFont() {
+    QFont font(QStringLiteral("Segoe UI"), 9);
+    if (QFontInfo(font).family() != font.family()) {
+        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        font.setPointSize(9);
+    }
+    return font;
+}
+
+CDialogUnits::CDialogUnits(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    m_nBaseX = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
+    m_nBaseY = metrics.height();
+    if (m_nBaseX <= 0) m_nBaseX = 7;
+    if (m_nBaseY <= 0) m_nBaseY = 15;
+}
+
+int CDialogUnits::X(int units) const { return (units * m_nBaseX + 2) / 4; }
+int CDialogUnits::Y(int units) const { return (units * m_nBaseY + 4) / 8; }
+
+QRect CDialogUnits::ToPixels(int x, int y, int cx, int cy) const {
+    return QRect(X(x), Y(y), X(cx), Y(cy));
+}
+
+void BuildControls(QWidget* parent, const CDialogTemplate& dialog, const CDialogUnits& units) {
+    std::vector<QWidget*> created;
+    for (const CControlTemplate& control : dialog.controls) {
+        QWidget* widget = MakeControl(control, parent);
+        SetControlId(widget, control.nId);
+        QRect rect = units.ToPixels(control.x, control.y, control.cx, control.cy);
+        // A combo box's height in a template includes its dropped list.
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            const int dropped = rect.height();
+            rect.setHeight(combo->sizeHint().height());
+            combo->setMaxVisibleItems(std::max(3, dropped / std::max(1, rect.height()) - 1));
+        }
+        // A font wider than the template's would clip a label or a check box's text.
+        if (qobject_cast<QLabel*>(widget) || qobject_cast<QCheckBox*>(widget))
+            rect.setWidth(std::max(rect.width(), widget->sizeHint().width()));
+        widget->setGeometry(rect);
+        if (control.flags & kHidden) widget->hide();
+        if (control.flags & kDisabled) widget->setEnabled(false);
+        created.push_back(widget);
+    }
+    // Tab order follows the table; a label's mnemonic goes to the next focusable control.
+    QWidget* previous = nullptr;
+    for (std::size_t i = 0; i < created.size(); ++i) {
+        QWidget* widget = created[i];
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            for (std::size_t j = i + 1; j < created.size(); ++j) {
+                if (TakesFocus(created[j])) {
+                    label->setBuddy(created[j]);
+                    break;
+                }
+            }
+        }
+        if (!TakesFocus(widget)) continue;
+        if (previous) QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
+int ControlId(const QWidget* widget) {
+    return widget ? widget->property(kIdProperty).toInt() : 0;
+}
+
+void SetControlId(QWidget* widget, int id) {
+    if (id) widget->setProperty(kIdProperty, id);
+}
+
+QWidget* FindControl(const QWidget* root, int id) {
+    if (!root) return nullptr;
+    for (QWidget* child : root->findChildren<QWidget*>())
+        if (ControlId(child) == id) return child;
+    return nullptr;
+}
+
+}  // namespace qf

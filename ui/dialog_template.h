@@ -1,0 +1,81 @@
+#pragma once
+// Dialogs described as tables of controls in dialog units, built into Qt widgets.
+//
+// A dialog unit is a quarter of the dialog font's average character width across and
+// an eighth of its height down, so a dialog keeps its proportions with any font. The
+// controls are created in table order, which is also their tab order; each carries
+// its id, and a label's mnemonic moves the focus to the next control that takes it.
+
+#include <QFont>
+#include <QRect>
+#include <QWidget>
+
+#include <span>
+
+namespace qf {
+
+enum class ControlKind {
+    Label,
+    EditCombo,      // editable drop-down combo box
+    ListCombo,      // drop-down list: pick, no typing
+    CheckBox,
+    PushButton,
+    TreeView,
+    IconList,       // list of items with small icons, in columns
+    ReportList,     // rows with columns, no header
+    MultiLineEdit,
+    HorizontalLine,
+    VerticalLine,
+    Picture,
+    GroupBox,
+};
+
+enum ControlFlag : unsigned {
+    kNoFlags = 0,
+    kHidden = 1,
+    kDisabled = 2,
+};
+
+struct CControlTemplate {
+    int nId;  // 0 for a control that is never looked up
+    ControlKind kind;
+    const char* text;
+    int x, y, cx, cy;  // dialog units
+    unsigned flags = kNoFlags;
+};
+
+struct CDialogTemplate {
+    int cx, cy;  // client area, dialog units
+    const char* caption;
+    std::span<const CControlTemplate> controls;
+};
+
+// The dialog font: "Segoe UI" 9 pt where it exists, else the desktop's own font at 9 pt.
+QFont DialogFont();
+
+class CDialogUnits {
+public:
+    explicit CDialogUnits(const QFont& font);
+    int X(int units) const;
+    int Y(int units) const;
+    QRect ToPixels(int x, int y, int cx, int cy) const;
+
+private:
+    int m_nBaseX;  // average character width in pixels
+    int m_nBaseY;  // character height in pixels
+};
+
+// Creates the template's controls as children of 'parent', at their positions.
+void BuildControls(QWidget* parent, const CDialogTemplate& dialog, const CDialogUnits& units);
+
+// The id a control carries; 0 for none.
+int ControlId(const QWidget* widget);
+void SetControlId(QWidget* widget, int id);
+// The descendant of 'root' that carries 'id', or null.
+QWidget* FindControl(const QWidget* root, int id);
+template <typename T>
+T* Control(const QWidget* root, int id) {
+    return qobject_cast<T*>(FindControl(root, id));
+}
+
+}  // namespace qf

@@ -1,0 +1,114 @@
+#include "ui/menus.h"
+
+#include <span>
+
+#include "ui/control_ids.h"
+
+namespace qf {
+namespace {
+
+struct CMenuItem {
+    int nCommand;  // 0: a separator
+    const char* text;
+    bool bGrayed = false;
+};
+
+constexpr CMenuItem kSeparator = {0, nullptr};
+
+const CMenuItem kFileItems[] = {
+    {ID_OPEN_FILE, "&Open"},           kSeparator,
+    {ID_REMOVE_SELECTED_FILES, "&Remove Selected Files"}, kSeparator,
+    {ID_SELECT_ALL_FILES, "&Select All Files"},
+    {ID_REMOVE_ALL_FILES, "Remove &All Files"},
+};
+const CMenuItem kCriteriaItems[] = {
+    {ID_REMOVE_SELECTED_CRITERIA, "&Remove Selected Criteria"}, kSeparator,
+    {ID_MOVE_UP, "Move &Up", true},
+    {ID_MOVE_DOWN, "Move Do&wn", true},
+    kSeparator,
+    {ID_SELECT_ALL_CRITERIA, "&Select All Criteria"},
+    {ID_REMOVE_ALL_CRITERIA, "Remove &All Criteria"},
+};
+const CMenuItem kHelpItems[] = {
+    {ID_HELP_INDEX, "&Index\tF1"}, kSeparator, {ID_ABOUT, "&About..."}};
+
+const CMenuItem kFileListMenu[] = {
+    {ID_OPEN_FILE, "&Open"},           kSeparator,
+    {ID_REMOVE_SELECTED_FILES, "&Remove Selected Files"}, kSeparator,
+    {ID_SELECT_ALL_FILES, "&Select All Files"},
+    {ID_REMOVE_ALL_FILES, "Remove &All Files"},
+    kSeparator,
+    {ID_HELP_INDEX, "&Help\tF1"},      kSeparator,
+    {ID_ABOUT, "&About..."},
+};
+const CMenuItem kCommandListMenu[] = {
+    {ID_REMOVE_SELECTED_CRITERIA, "&Delete Selected Criteria"}, kSeparator,
+    {ID_MOVE_UP, "Move &Up", true},
+    {ID_MOVE_DOWN, "Move Do&wn", true},
+    kSeparator,
+    {ID_SELECT_ALL_CRITERIA, "&Select All Criteria"},
+    {ID_REMOVE_ALL_CRITERIA, "Remove &All Criteria"},
+    kSeparator,
+    {ID_HELP_INDEX, "&Help\tF1"},      kSeparator,
+    {ID_ABOUT, "&About..."},
+};
+const CMenuItem kOtherMenu[] = {{ID_HELP_INDEX, "&Help\tF1"}, kSeparator, {ID_ABOUT, "&About..."}};
+
+void AddItems(QMenu* menu, std::span<const CMenuItem> items) {
+    for (const CMenuItem& item : items) {
+        if (!item.nCommand) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromUtf8(item.text));
+        action->setData(item.nCommand);
+        action->setEnabled(!item.bGrayed);
+    }
+}
+
+}  // namespace
+
+void BuildMainMenu(QMenuBar* bar) {
+    AddItems(bar->addMenu(QStringLiteral("&File")), kFileItems);
+    AddItems(bar->addMenu(QStringLiteral("&Criteria")), kCriteriaItems);
+    AddItems(bar->addMenu(QStringLiteral("&Help")), kHelpItems);
+}
+
+QMenu* BuildContextMenu(int menuId, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    switch (menuId) {
+        case IDR_FILE_LIST_MENU: AddItems(menu, kFileListMenu); break;
+        case IDR_COMMAND_LIST_MENU: AddItems(menu, kCommandListMenu); break;
+        default: AddItems(menu, kOtherMenu); break;
+    }
+    return menu;
+}
+
+int CommandId(const QAction* action) { return action ? action->data().toInt() : 0; }
+
+QAction* FindCommand(const QWidget* menu, int command) {
+    for (QAction* action : menu->findChildren<QAction*>())
+        if (CommandId(action) == command) return action;
+    for (QAction* action : menu->actions())
+        if (CommandId(action) == command) return action;
+    return nullptr;
+}
+
+}  // namespace qf
+
+namespace qf {
+namespace {
+MenuPopupHook& PopupHook() {
+    static MenuPopupHook hook;
+    return hook;
+}
+}  // namespace
+
+void SetMenuPopupHook(MenuPopupHook hook) { PopupHook() = std::move(hook); }
+
+QAction* PopupMenu(QMenu* menu, QPoint globalPos) {
+    if (PopupHook()) return PopupHook()(menu, globalPos);
+    return menu->exec(globalPos);
+}
+
+}  // namespace qf

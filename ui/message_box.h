@@ -1,0 +1,27 @@
+#pragma once
+// Every message the program shows goes through here: a box captioned "Quillforge"
+// with the error icon. A test installs a hook and no box ever appears.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace qf {
+
+inline constexpr const char* kCaption = "Quillforge";
+
+// Shows the message modally, owned by 'owner' (may be null), and returns when it has
+// been dismissed.
+void ShowErrorMessage(QWidget* owner, const QString& text);
+
+// Shows the message without blocking any window; 'dismissed' runs when the user has
+// closed it.
+void ShowErrorMessageModeless(const QString& text, std::function<void()> dismissed);
+
+// With a hook installed, both calls hand it the owner and the text instead of showing
+// anything, and the modeless one calls 'dismissed' at once.
+using MessageBoxHook = std::function<void(QWidget* owner, const QString& text)>;
+void SetMessageBoxHook(MessageBoxHook hook);
+
+}  // namespace qf

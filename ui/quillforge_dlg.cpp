@@ -1,0 +1,156 @@
+#include "ui/quillforge_dlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "selection/split_list.h"
+#include "settings/settings.h"
+#include "ui/app_icon.h"
+#include "ui/control_ids.h"
+#include "ui/dialog_job_host.h"
+#include "ui/kind_images.h"
+#include "ui/main_dialog_template.h"
+#include "ui/menus.h"
+#include "ui/text_conversion.h"
+
+namespace qf {
+namespace {
+
+// Right edges of the status bar's first two parts, in pixels.
+constexpr int kStatusEdge0 = 270;
+constexpr int kStatusEdge1 = 540;
+
+void AppendHistory(QComboBox* combo, const std::string& historyText) {
+    std::vector<std::string> items;
+    SplitList(kListSeparator, historyText, items);
+    for (const std::string& item : items) combo->addItem(ToQt(item));
+}
+
+std::string HistoryText(const QComboBox* combo) {
+    std::string text;
+    for (int i = 0; i < combo->count(); ++i) {
+        text += FromQt(combo->itemText(i));
+        text += kListSeparator;
+    }
+    return text;
+}
+
+}  // namespace
+
+CQuillforgeDlg::CQuillforgeDlg(QWidget* parent)
+    : QDialog(parent), m_files(nullptr), m_host(std::make_unique<CDialogJobHost>(this)) {
+    BuildWindow();
+    const CSettings settings = LoadSettings();
+    m_strWorkingDir = settings.m_strWorkingDir;
+    m_nCurrentDo = settings.m_nCurrentDo;
+    m_bUseExplorer = settings.m_bUseExplorer;
+    m_strCurrentFilter = settings.m_strCurrentFilter;
+    m_bIncludeSubdirectories = settings.m_bIncludeSubdirectories;
+    m_strWorkingDirList = settings.m_strWorkingDirList;
+    m_strFilterList = settings.m_strFilterList;
+    m_bShowReport = settings.m_bShowReport;
+}
+
+CQuillforgeDlg::~CQuillforgeDlg() {
+    // The worker must never outlive the dialog it reports to.
+    m_bCancelRequested = true;
+    WaitForWorker(-1);
+}
+
+// The menu bar on top, the template's controls below it at their dialog-unit
+// positions, the status bar along the bottom of the template's area.
+void CQuillforgeDlg::BuildWindow() {
+    const CDialogTemplate& dialog = MainDialogTemplate();
+    setFont(DialogFont());
+    setWindowTitle(QString::fromUtf8(dialog.caption));
+    setWindowIcon(AppIcon());
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    const CDialogUnits units(font());
+
+    m_menuBar = new QMenuBar(this);
+    BuildMainMenu(m_menuBar);
+    m_client = new QWidget(this);
+    m_client->setFont(font());
+    BuildControls(m_client, dialog, units);
+
+    const QSize area(units.X(dialog.cx), units.Y(dialog.cy));
+    const int menuHeight = m_menuBar->sizeHint().height();
+    m_menuBar->setGeometry(0, 0, area.width(), menuHeight);
+    m_client->setGeometry(0, menuHeight, area.width(), area.height());
+    setFixedSize(area.width(), menuHeight + area.height());
+
+    m_filter = Control<QComboBox>(m_client, IDC_FILTER);
+    m_folder = Control<QComboBox>(m_client, IDC_FOLDER);
+    m_kind = Control<QComboBox>(m_client, IDC_KIND);
+    m_useExplorer = Control<QCheckBox>(m_client, IDC_USE_EXPLORER);
+    m_subdirectories = Control<QCheckBox>(m_client, IDC_SUBDIRECTORIES);
+    m_showReport = Control<QCheckBox>(m_client, IDC_SHOW_REPORT);
+    m_folderTree = Control<QTreeWidget>(m_client, IDC_FOLDER_TREE);
+    m_fileList = Control<QListWidget>(m_client, IDC_FILE_LIST);
+    m_commandList = Control<QTreeWidget>(m_client, IDC_COMMAND_LIST);
+    m_files = CFileList(m_fileList);
+    m_fileList->setIconSize(QSize(16, 16));
+    m_commandList->setIconSize(QSize(16, 16));
+
+    m_statusBar = new CStatusBar(m_client, kStatusEdge0, kStatusEdge1);
+    m_statusBar->setGeometry(0, area.height() - m_statusBar->height(), area.width(),
+                             m_statusBar->height());
+
+    WireCommands();
+}
+
+void CQuillforgeDlg::OnInitDialog() {
+    if (m_bInitialised) return;
+    m_bInitialised = true;
+    std::unique_ptr<QWidget> splash = m_createSplash ? m_createSplash() : nullptr;
+
+    m_criteria = std::make_unique<CCriteriaEditor>(m_client);
+    m_statusBar->SetText(0, QStringLiteral("0 files selected for editing"));
+    m_statusBar->SetText(1, QStringLiteral("0 changes made in 0 files"));
+    m_statusBar->SetText(2, QStringLiteral("Ready"));
+
+    // The settings reach the controls in the order they are stored.
+    m_filter->setEditText(ToQt(m_strCurrentFilter));
+    m_folder->setEditText(ToQt(m_strWorkingDir));
+    m_kind->setCurrentIndex(m_nCurrentDo >= 0 && m_nCurrentDo < m_kind->count() ? m_nCurrentDo : -1);
+    m_criteria->UpdateCriterionLayout(m_nCurrentDo);
+    m_useExplorer->setChecked(m_bUseExplorer != 0);
+    m_subdirectories->setChecked(m_bIncludeSubdirectories != 0);
+    m_showReport->setChecked(m_bShowReport != 0);
+    AppendHistory(m_folder, m_strWorkingDirList);
+    AppendHistory(m_filter, m_strFilterList);
+    // Adding items may have put the first one into an empty edit field.
+    m_filter->setEditText(ToQt(m_strCurrentFilter));
+    m_folder->setEditText(ToQt(m_strWorkingDir));
+
+    splash.reset();
+    m_filter->setFocus();
+}
+
+int CQuillforgeDlg::DoModal() {
+    OnInitDialog();
+    return exec();
+}
+
+void CQuillforgeDlg::SaveSettings() {
+    m_strWorkingDir = FromQt(m_folder->currentText());
+    m_strCurrentFilter = FromQt(m_filter->currentText());
+    CSettings settings;
+    settings.m_strWorkingDir = m_strWorkingDir;
+    settings.m_nCurrentDo = m_kind->currentIndex();
+    settings.m_bUseExplorer = m_useExplorer->isChecked() ? 1 : 0;
+    settings.m_strCurrentFilter = m_strCurrentFilter;
+    settings.m_bIncludeSubdirectories = m_subdirectories->isChecked() ? 1 : 0;
+    settings.m_strWorkingDirList = HistoryText(m_folder);
+    settings.m_strFilterList = HistoryText(m_filter);
+    settings.m_bShowReport = m_showReport->isChecked() ? 1 : 0;
+    qf::SaveSettings(settings);  // a failure to save is never shown
+}
+
+}  // namespace qf

@@ -1,0 +1,140 @@
+#pragma once
+// The main window: the file-selection pane on the left; the selected-file list, the
+// criteria editor and the command list on the right; the status bar at the bottom.
+// It holds the working copies of the settings, routes every command to the operation
+// that carries it out, and runs the two background jobs.
+
+#include <QDialog>
+#include <QMenuBar>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ui/criteria_editor.h"
+#include "ui/file_list.h"
+#include "ui/status_bar.h"
+
+class QComboBox;
+class QCheckBox;
+class QPushButton;
+class QTreeWidget;
+
+namespace qf {
+
+class CDialogJobHost;
+
+class CQuillforgeDlg : public QDialog {
+public:
+    // Builds the controls and loads the settings; nothing shows them yet.
+    explicit CQuillforgeDlg(QWidget* parent = nullptr);
+    ~CQuillforgeDlg() override;
+
+    // Carries the settings into the controls; called once, before the dialog shows.
+    void OnInitDialog();
+    // OnInitDialog, then runs the dialog modally until it ends.
+    int DoModal();
+
+    // Settings, loaded at construction; the four job inputs are refreshed from their
+    // controls when a job starts and read by the worker while it runs.
+    std::string m_strWorkingDir;
+    std::string m_strCurrentFilter;
+    std::string m_strWorkingDirList;
+    std::string m_strFilterList;
+    int m_nCurrentDo = 0;
+    int m_bUseExplorer = 0;
+    int m_bIncludeSubdirectories = 0;
+    int m_bShowReport = 1;
+
+    // The report of the last edit run that asked for one: set on the dialog's thread
+    // when the job's report request arrives, emptied when the report closes.
+    std::vector<std::string> m_reportFiles;
+    std::vector<unsigned> m_reportStatuses;
+
+    // Set by Cancel on the dialog's thread, read by the gather worker; it stays set
+    // until a worker that outlived Cancel's wait has ended.
+    std::atomic<bool> m_bCancelRequested{false};
+    // Set by Go on the dialog's thread, cleared by the edit worker as its last step.
+    std::atomic<bool> m_bEditing{false};
+
+    // Runs the results report for the two lists; the report's window comes with its
+    // own class, and tests replace it.
+    std::function<void(const std::vector<std::string>&, const std::vector<unsigned>&)> m_runReport;
+    // Makes the splash window shown while the dialog initialises (may stay empty).
+    std::function<std::unique_ptr<QWidget>()> m_createSplash;
+    // Runs the About box.
+    std::function<void(QWidget* owner)> m_runAbout;
+
+    // Commands, by their ids (menus, context menus and buttons all come here).
+    void OnCommand(int command);
+
+    // Operations that the menus, keys and jobs use.
+    void OnOK();      // the Enter key
+    void OnCancel();  // the Escape key: close without saving
+    void OnHelp();
+    void OnAddFiles();
+    void OnGo();
+    void OnCancelJob();
+    void OnClose(bool bSave);
+    void OnShowReport();
+    void EnableJobControls(bool enable);
+    void ShowFileCount();
+    void UpdateRecentLists();
+    void SaveSettings();
+    // Opens the context menu for a request on 'target' at a screen point; (-1, -1)
+    // stands for a request from the keyboard, shown at the mouse pointer.
+    void OnContextMenu(QWidget* target, QPoint globalPos);
+    // Greys the menu bar's commands that need a selection.
+    void UpdateMenuBarStates();
+
+    CCriteriaEditor& Criteria() { return *m_criteria; }
+    CFileList& Files() { return m_files; }
+    CStatusBar* StatusBar() const { return m_statusBar; }
+    QMenuBar* MenuBar() const { return m_menuBar; }
+    // True while a worker thread runs.
+    bool JobRunning() const { return m_bWorkerRunning.load(); }
+    // Waits, serving the worker's requests, until the worker has ended (tests and
+    // closing); false when it did not end within the time.
+    bool WaitForWorker(int milliseconds);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    friend class CDialogJobHost;
+    void BuildWindow();
+    void WireCommands();
+    void SetMenuStates(QWidget* menu);
+    void StartWorker(std::function<void()> job);
+    void WorkerEnded();
+
+    QWidget* m_client = nullptr;
+    QMenuBar* m_menuBar = nullptr;
+    CStatusBar* m_statusBar = nullptr;
+    QComboBox* m_filter = nullptr;
+    QComboBox* m_folder = nullptr;
+    QComboBox* m_kind = nullptr;
+    QCheckBox* m_useExplorer = nullptr;
+    QCheckBox* m_subdirectories = nullptr;
+    QCheckBox* m_showReport = nullptr;
+    QTreeWidget* m_folderTree = nullptr;
+    QListWidget* m_fileList = nullptr;
+    QTreeWidget* m_commandList = nullptr;
+    std::unique_ptr<CCriteriaEditor> m_criteria;
+    CFileList m_files;
+
+    std::unique_ptr<CDialogJobHost> m_host;
+    std::thread m_hWorkerThread;
+    std::atomic<bool> m_bWorkerRunning{false};
+    bool m_bInitialised = false;
+};
+
+}  // namespace qf
