@@ -1,0 +1,275 @@
+// The batch tool ends with the bytes and the outcomes of the window's edit job: the
+// job runs over one copy of a corpus, the batch tool's edit run and its executable
+// over identical copies, and every file, every outcome and every message is compared.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "batch/parallel_edit.h"
+#include "engine/edit_job.h"
+#include "engine/file_edit_status.h"
+#include "engine/file_edits.h"
+#include "tests/batch/batch_process.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/temp_folder.h"
+
+namespace qf {
+namespace {
+
+using Corpus = std::vector<std::pair<std::string, std::string>>;  // name, content
+
+// Builds the corpus in 'root' and returns the list of files to edit, relative to it:
+// the odd cases are paths listed twice, a hard link and a symbolic link to listed
+// files, a missing file, a missing folder, a folder, a read-only file, an empty and a
+// binary file, and every kind of line end.
+std::vector<std::string> BuildOddCorpus(const std::string& root) {
+    const Corpus files = {
+        {"crlf.txt", "old one\r\nold two\r\n"},
+        {"lf.txt", "a old b\nold\n"},
+        {"no-end.txt", "no line end old"},
+        {"lone-cr.txt", "x\rold\ry\n"},
+        {"empty.txt", ""},
+        {"binary.bin", std::string("old\0old\n", 8)},
+        {"nothing.txt", "nothing to find\n"},
+        {"same.txt", "same\n"},
+        {"twice.txt", "old\n"},
+        {"linked.txt", "old linked\r\n"},
+        {"read-only.txt", "old\n"},
+    };
+    for (const auto& [name, content] : files) test::WriteFile(root + name, content);
+    chmod((root + "read-only.txt").c_str(), 0444);
+    EXPECT_EQ(link((root + "linked.txt").c_str(), (root + "hard-link.txt").c_str()), 0);
+    EXPECT_EQ(symlink("lf.txt", (root + "sym-link.txt").c_str()), 0);
+    test::MakeFolder(root + "folder.dir");
+    return {"crlf.txt",      "twice.txt",     "lf.txt",       "no-end.txt", "lone-cr.txt",
+            "empty.txt",     "binary.bin",    "hard-link.txt", "nothing.txt", "twice.txt",
+            "same.txt",      "missing.txt",   "linked.txt",   "sym-link.txt", "read-only.txt",
+            "folder.dir",    "no-folder/x.txt"};
+}
+
+const std::vector<EditCriterion> kOddCriteria = {
+    {CriterionKind::Replace, "old", "older"},        // the replacement holds the text
+    {CriterionKind::AddToLineStart, "> ", ""},
+    {CriterionKind::Replace, "> older", ""},         // deletes what the others made
+    {CriterionKind::Replace, "same", "same"},        // Updated, the same bytes
+    {CriterionKind::AddToLineEnd, "\r\n;", ""},      // a line break inside the text
+    {CriterionKind::AddToFileStart, "HEAD", ""},
+    {CriterionKind::AddToFileEnd, "TAIL", ""},
+    {CriterionKind::Replace, "\r\n", "\n"},
+};
+
+// The regular files below 'root' with their bytes and mode.
+std::map<std::string, std::pair<std::string, mode_t>> Files(const std::string& root) {
+    std::map<std::string, std::pair<std::string, mode_t>> files;
+    for (const auto& [path, state] : test::TreeState(root))
+        if (S_ISREG(state.mode)) files[path] = {state.bytes, state.mode};
+    return files;
+}
+
+std::vector<std::string> Under(const std::string& root, const std::vector<std::string>& names) {
+    std::vector<std::string> paths;
+    for (const auto& name : names) paths.push_back(root + name);
+    return paths;
+}
+
+// The messages' paths relative to the root, sorted: the job shows them criterion by
+// criterion, the batch tool file by file.
+std::vector<std::string> Relative(std::vector<std::string> paths, const std::string& root) {
+    for (auto& path : paths) path.erase(0, root.size());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+struct CJobRun {
+    std::vector<unsigned> statuses;
+    std::vector<std::string> messages;
+    std::string summary;
+};
+
+CJobRun RunEditJob(const std::vector<std::string>& files,
+                   const std::vector<EditCriterion>& criteria, const std::string& journal) {
+    test::CRecordingHost host;
+    host.files = files;
+    for (const auto& criterion : criteria)
+        host.criteria.push_back({static_cast<unsigned>(criterion.kind), StorageText(criterion)});
+    EditJob(host, {true, journal, 0});
+    return {host.reportStatuses, host.fileAccessMessages,
+            host.Lines("status 1").back().substr(std::string("status 1: ").size())};
+}
+
+struct CBatchRun {
+    CEditRunResult result;
+    std::vector<std::string> messages;
+    std::vector<FileEditStatus> shown;  // the report's outcome of each entry
+};
+
+CBatchRun RunBatchEdits(const std::vector<std::string>& files,
+                        const std::vector<EditCriterion>& criteria, const std::string& journal,
+                        unsigned workers, bool write = true) {
+    CBatchRun run;
+    CEditRunOptions options;
+    options.bWrite = write;
+    options.nWorkers = workers;
+    options.strJournalFolder = journal;
+    CEditRunEvents events;
+    events.fileDone = [&](const CFileDone& done) {
+        EXPECT_EQ(done.nIndex, run.shown.size());  // handed out in list order
+        run.shown.push_back(done.status);
+        run.messages.insert(run.messages.end(), done.messages.begin(), done.messages.end());
+    };
+    run.result = RunEdits(files, criteria, options, events);
+    return run;
+}
+
+class EquivalenceTest : public ::testing::Test {
+protected:
+    test::CScopedUserFolders folders;
+    test::CTempFolder temp;
+};
+
+TEST_F(EquivalenceTest, OddCorpusGivesTheJobsBytesOutcomesAndMessages) {
+    const std::string jobRoot = temp / "job/";
+    test::MakeFolder(jobRoot);
+    const std::vector<std::string> names = BuildOddCorpus(jobRoot);
+    const CJobRun job = RunEditJob(Under(jobRoot, names), kOddCriteria, folders.JournalFolder());
+    const auto expectedFiles = Files(jobRoot);
+    ASSERT_EQ(job.statuses.size(), names.size() * kOddCriteria.size());
+
+    for (const unsigned workers : {1u, 2u, 5u}) {
+        SCOPED_TRACE("workers: " + std::to_string(workers));
+        const std::string root = temp / ("batch" + std::to_string(workers) + "/");
+        test::MakeFolder(root);
+        BuildOddCorpus(root);
+        const CBatchRun batch =
+            RunBatchEdits(Under(root, names), kOddCriteria, folders.JournalFolder(), workers);
+
+        EXPECT_EQ(Files(root), expectedFiles);
+        EXPECT_EQ(batch.result.statuses, job.statuses);
+        EXPECT_EQ(Relative(batch.messages, root), Relative(job.messages, jobRoot));
+        EXPECT_EQ(EditSummaryText(batch.result.nChanges, static_cast<unsigned>(names.size())),
+                  job.summary);
+    }
+}
+
+// The executable over a third copy: its report and summary are the job's outcomes,
+// and its files the job's bytes.
+TEST_F(EquivalenceTest, ExecutableReportsTheJobsOutcomes) {
+    const std::string jobRoot = temp / "job/";
+    const std::string root = temp / "tool/";
+    test::MakeFolder(jobRoot);
+    test::MakeFolder(root);
+    const std::vector<std::string> names = BuildOddCorpus(jobRoot);
+    BuildOddCorpus(root);
+    const CJobRun job = RunEditJob(Under(jobRoot, names), kOddCriteria, folders.JournalFolder());
+
+    std::string list, expectedOut;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        list += root + names[i] + '\0';
+        expectedOut += std::string(StatusText(ReportStatus(job.statuses, i, names.size()))) +
+                       "\t" + root + names[i] + "\n";
+    }
+    expectedOut += job.summary + "\n";
+    std::vector<std::string> args = {"--files-from", "-", "-0", "--report", "-q"};
+    for (const auto& criterion : kOddCriteria) {
+        static const char* const kOptions[] = {"--replace", "--line-start", "--line-end",
+                                               "--file-start", "--file-end"};
+        args.push_back(kOptions[static_cast<unsigned>(criterion.kind)]);
+        args.push_back(criterion.text);
+        if (criterion.kind == CriterionKind::Replace) args.push_back(criterion.replacement);
+    }
+
+    const test::CBatchResult result = test::RunBatchTool(args, list);
+    EXPECT_EQ(result.out, expectedOut);
+    EXPECT_EQ(result.nExitStatus, 1);  // a file was missing, read only, or a folder
+    EXPECT_EQ(Files(root), Files(jobRoot));
+    std::vector<std::string> expectedErr;
+    for (const auto& path : Relative(job.messages, jobRoot))
+        expectedErr.push_back(FileAccessMessageText(root + path));
+    std::vector<std::string> errLines;
+    for (std::size_t at = 0, end; (end = result.err.find('\n', at)) != std::string::npos; at = end + 1)
+        errLines.push_back(result.err.substr(at, end - at));
+    std::sort(errLines.begin(), errLines.end());
+    std::sort(expectedErr.begin(), expectedErr.end());
+    EXPECT_EQ(errLines, expectedErr);
+}
+
+// Generated contents and criteria from a small alphabet, so that matches meet, overlap
+// and are made and unmade by the criteria before them.
+TEST_F(EquivalenceTest, GeneratedContentsAndCriteria) {
+    static const char* const kPieces[] = {"a", "b", "ab", "\r", "\n", "\r\n", "ba"};
+    static const char* const kTexts[] = {"a", "ab", "b\r", "\n", "\r\n", "ba", "aa"};
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto pick = [&](auto& array) {
+            return std::string(array[random() % std::size(array)]);
+        };
+        Corpus corpus;
+        for (int f = 0; f < 24; ++f) {
+            std::string content;
+            const unsigned pieces = random() % 40;
+            for (unsigned p = 0; p < pieces; ++p) content += pick(kPieces);
+            corpus.push_back({"f" + std::to_string(f) + ".txt", content});
+        }
+        std::vector<EditCriterion> criteria;
+        for (unsigned c = 0, count = 1 + random() % 5; c < count; ++c) {
+            const auto kind = static_cast<CriterionKind>(random() % kCriterionKindCount);
+            criteria.push_back({kind, pick(kTexts),
+                                kind == CriterionKind::Replace ? pick(kPieces) + pick(kPieces)
+                                                               : std::string()});
+        }
+        std::vector<std::string> names;
+        for (int e = 0; e < 30; ++e) names.push_back(corpus[random() % corpus.size()].first);
+
+        const std::string jobRoot = temp / ("job" + std::to_string(seed) + "/");
+        const std::string root = temp / ("batch" + std::to_string(seed) + "/");
+        for (const std::string& folder : {jobRoot, root}) {
+            test::MakeFolder(folder);
+            for (const auto& [name, content] : corpus) test::WriteFile(folder + name, content);
+        }
+        const CJobRun job = RunEditJob(Under(jobRoot, names), criteria, folders.JournalFolder());
+        const CBatchRun batch =
+            RunBatchEdits(Under(root, names), criteria, folders.JournalFolder(), 3);
+        EXPECT_EQ(Files(root), Files(jobRoot));
+        EXPECT_EQ(batch.result.statuses, job.statuses);
+    }
+}
+
+// A dry run reports what the real run does and leaves every byte, time and inode.
+TEST_F(EquivalenceTest, DryRunPredictsTheOutcomesAndWritesNothing) {
+    const std::string jobRoot = temp / "job/";
+    const std::string root = temp / "dry/";
+    test::MakeFolder(jobRoot);
+    test::MakeFolder(root);
+    const std::vector<std::string> names = BuildOddCorpus(jobRoot);
+    BuildOddCorpus(root);
+    const std::string journal = temp / "journal/";
+    const CJobRun job = RunEditJob(Under(jobRoot, names), kOddCriteria, journal);
+
+    const auto before = test::TreeState(root);
+    const CBatchRun dry = RunBatchEdits(Under(root, names), kOddCriteria, journal + "dry/", 2,
+                                        false);
+    EXPECT_EQ(dry.result.statuses, job.statuses);
+    EXPECT_EQ(test::TreeState(root), before);
+    EXPECT_EQ(access((journal + "dry").c_str(), F_OK), -1);  // not even a journal slot
+}
+
+TEST(ReportStatus, UpdatedWinsThenTheFirstProblem) {
+    // Two criteria over three files, criterion by criterion.
+    const std::vector<unsigned> statuses = {0, 2, 3,   // first criterion
+                                            1, 0, 0};  // second criterion
+    EXPECT_EQ(ReportStatus(statuses, 0, 3), FileEditStatus::Updated);
+    EXPECT_EQ(ReportStatus(statuses, 1, 3), FileEditStatus::NotFound);
+    EXPECT_EQ(ReportStatus(statuses, 2, 3), FileEditStatus::ReadOnly);
+    EXPECT_EQ(ReportStatus({0, 0}, 1, 2), FileEditStatus::Unchanged);
+}
+
+}  // namespace
+}  // namespace qf
