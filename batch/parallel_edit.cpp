@@ -17,7 +17,6 @@
 namespace qf {
 namespace {
 
-constexpr std::size_t kNone = SIZE_MAX;
 constexpr auto kProgressEvery = std::chrono::milliseconds(100);
 // A file is large, and goes through the shared session, from this size on, or from a
 // share of the largest file that keeps the workers' own buffers small beside it.
@@ -82,10 +81,10 @@ private:
     std::unique_ptr<CWorker> m_largeWorker;
     std::mutex m_largeMutex;  // held while a thread uses m_largeWorker
 
-    // The handing-out thread sleeps on m_done while the unit m_nAwaited is not done.
+    // The handing-out thread sleeps on m_done while the unit it waits for is not done.
     std::mutex m_mutex;
     std::condition_variable m_done;
-    std::atomic<std::size_t> m_nAwaited{kNone};
+    std::atomic<std::size_t> m_nUnitsDone{0};
 };
 
 struct CIdentity {
@@ -176,7 +175,9 @@ void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
 
     m_nEntriesDone.fetch_add(unit.nCount);
     unit.bDone.store(true);
-    if (m_nAwaited.load() == u) {
+    // The handing-out thread looks again every tenth of a second by itself; waking it
+    // for every file would cost more than the file. The last file wakes it.
+    if (m_nUnitsDone.fetch_add(1) + 1 == m_nUnits) {
         std::lock_guard lock(m_mutex);
         m_done.notify_one();
     }
@@ -197,9 +198,7 @@ void CEditRun::Work(CWorker& worker) {
 
 void CEditRun::WaitFor(std::size_t u) {
     std::unique_lock lock(m_mutex);
-    m_nAwaited.store(u);
     m_done.wait_for(lock, kProgressEvery, [&] { return m_units[u].bDone.load(); });
-    m_nAwaited.store(kNone);
 }
 
 void CEditRun::HandOut() {
