@@ -91,6 +91,9 @@ void CQuillforgeDlg::WireCommands() {
     connect(m_fileList, &QListWidget::itemDoubleClicked, this, [this] { m_files.OpenSelectedFile(); });
     connect(m_commandList, &QTreeWidget::itemDoubleClicked, this,
             [this] { m_criteria->RemoveSelectedCriteria(); });
+    connect(m_useExplorer, &QCheckBox::clicked, this, [this] { OnUseExplorer(); });
+    connect(m_folderTree, &QTreeWidget::currentItemChanged, &m_dirTree,
+            [this](QTreeWidgetItem* current) { OnTreeSelChanged(current); });
 
     // Keys and context-menu requests of every control pass the dialog first.
     for (QWidget* child : m_client->findChildren<QWidget*>()) child->installEventFilter(this);

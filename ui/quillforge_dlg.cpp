@@ -114,6 +114,7 @@ void CQuillforgeDlg::OnInitDialog() {
     m_statusBar->SetText(0, QStringLiteral("0 files selected for editing"));
     m_statusBar->SetText(1, QStringLiteral("0 changes made in 0 files"));
     m_statusBar->SetText(2, QStringLiteral("Ready"));
+    if (!m_dirTree.IsAttached()) m_dirTree.Attach(m_folderTree);  // filled by ApplyUseExplorer
 
     // The settings reach the controls in the order they are stored.
     m_filter->setEditText(ToQt(m_strCurrentFilter));
@@ -121,6 +122,7 @@ void CQuillforgeDlg::OnInitDialog() {
     m_kind->setCurrentIndex(m_nCurrentDo >= 0 && m_nCurrentDo < m_kind->count() ? m_nCurrentDo : -1);
     m_criteria->UpdateCriterionLayout(m_nCurrentDo);
     m_useExplorer->setChecked(m_bUseExplorer != 0);
+    ApplyUseExplorer(m_bUseExplorer != 0);
     m_subdirectories->setChecked(m_bIncludeSubdirectories != 0);
     m_showReport->setChecked(m_bShowReport != 0);
     AppendHistory(m_folder, m_strWorkingDirList);

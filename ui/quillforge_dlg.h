@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "folders/dir_tree_ctrl.h"
 #include "ui/criteria_editor.h"
 #include "ui/file_list.h"
 #include "ui/status_bar.h"
@@ -91,6 +92,15 @@ public:
     // Greys the menu bar's commands that need a selection.
     void UpdateMenuBarStates();
 
+    // The folder tree: filled and opened at m_strWorkingDir when "Use E&xplorer" is
+    // ticked, emptied and disabled when it is cleared; either way "From where" then
+    // shows m_strWorkingDir as it was before. A selection in the tree writes its path
+    // into m_strWorkingDir and "From where"; typing there never moves the tree.
+    void ApplyUseExplorer(bool checked);
+    void OnUseExplorer();
+    void OnTreeSelChanged(QTreeWidgetItem* item);
+    CDirTreeCtrl& FolderTree() { return m_dirTree; }
+
     CCriteriaEditor& Criteria() { return *m_criteria; }
     CFileList& Files() { return m_files; }
     CStatusBar* StatusBar() const { return m_statusBar; }
@@ -135,6 +145,9 @@ private:
     std::thread m_hWorkerThread;
     std::atomic<bool> m_bWorkerRunning{false};
     bool m_bInitialised = false;
+    // Also the context of the tree's selection signal, so that nothing reaches the
+    // dialog from the tree once the members are being destroyed.
+    CDirTreeCtrl m_dirTree;
 };
 
 }  // namespace qf
