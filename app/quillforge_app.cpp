@@ -1,5 +1,7 @@
 #include "app/quillforge_app.h"
 
+#include "app/about_dlg.h"
+#include "app/splash_dlg.h"
 #include "engine/journal.h"
 #include "platform/paths.h"
 #include "ui/message_box.h"
@@ -37,6 +39,11 @@ int CQuillforgeApp::InitInstance() {
     if (!restored.empty()) ShowErrorMessage(nullptr, ToQt(RestoredFilesMessage(restored)));
 
     CQuillforgeDlg dialog;
+    dialog.m_createSplash = ShowSplash;
+    dialog.m_runAbout = [](QWidget*) {
+        CAboutDlg about;  // no owner: centred on the screen
+        about.DoModal();
+    };
     const std::string folder = FolderArgument(m_arguments);
     if (!folder.empty()) dialog.m_strWorkingDir = folder;
     dialog.DoModal();

@@ -1,0 +1,42 @@
+#include "app/shell_dialog_templates.h"
+
+#include "app/shell_dialog_ids.h"
+
+namespace qf {
+namespace {
+
+using K = ControlKind;
+
+const CControlTemplate kAboutControls[] = {
+    {IDOK, K::PushButton, "OK", 153, 81, 50, 14},
+    {IDI_QUILLFORGE, K::Picture, "", 4, 4, 20, 20},
+    {0, K::Label, "Quillforge version 2.1", 29, 5, 89, 8},
+    {0, K::Label, "Copyright \u00a9 Tidewright", 29, 15, 100, 8},
+    {0, K::GroupBox, "License information...", 6, 29, 198, 48},
+    {IDC_LICENSE_TITLE, K::Label, "", 12, 38, 185, 9},
+    {IDC_LICENSE_TEXT, K::Label, " ", 12, 49, 185, 25},
+    {IDC_SUPPORT, K::Label, "Donation and support information:\nthe Tidewright web site", 6, 80, 142, 16},
+    {IDC_REGISTER_EXPLORER, K::PushButton, "Register in &Explorer", 133, 7, 70, 14, kHidden},
+};
+
+const CControlTemplate kSplashControls[] = {
+    {IDB_SPLASH, K::Picture, "", 0, 0, 271, 156},
+};
+
+const CDialogTemplate kAbout = {209, 100, "About Quillforge", kAboutControls};
+const CDialogTemplate kSplash = {271, 156, "", kSplashControls};
+
+}  // namespace
+
+const CDialogTemplate& AboutDialogTemplate() { return kAbout; }
+const CDialogTemplate& SplashDialogTemplate() { return kSplash; }
+
+void BuildShellDialog(QDialog* dialog, const CDialogTemplate& layout, const QFont& font) {
+    dialog->setFont(font);
+    dialog->setWindowTitle(QString::fromUtf8(layout.caption));
+    const CDialogUnits units(font);
+    BuildControls(dialog, layout, units);
+    dialog->setFixedSize(units.X(layout.cx), units.Y(layout.cy));
+}
+
+}  // namespace qf
