@@ -1,0 +1,298 @@
+// The executable as a user meets it: options, texts on each stream, exit statuses,
+// the saved settings as defaults, file lists with odd names, the dry run and the
+// playback of an interrupted run.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "batch/batch_options.h"
+#include "engine/file_edits.h"
+#include "engine/journal.h"
+#include "platform/fault_seam.h"
+#include "settings/settings.h"
+#include "tests/batch/batch_process.h"
+#include "tests/support/temp_folder.h"
+
+namespace qf {
+namespace {
+
+using test::RunBatchTool;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class BatchToolTest : public ::testing::Test {
+protected:
+    std::string File(const std::string& name, std::string_view content) {
+        const std::string path = temp / name;
+        test::WriteFile(path, content);
+        return path;
+    }
+    std::vector<std::string> With(std::vector<std::string> args,
+                                  const std::vector<std::string>& more) {
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    test::CScopedUserFolders folders;
+    test::CTempFolder temp;
+};
+
+TEST_F(BatchToolTest, HelpAndVersion) {
+    for (const char* option : {"--help", "-h"}) {
+        const auto result = RunBatchTool({option});
+        EXPECT_EQ(result.nExitStatus, 0);
+        EXPECT_THAT(result.out, StartsWith("Usage: quillforge-batch [OPTIONS] EDIT...\n"));
+        EXPECT_THAT(result.out, HasSubstr("--replace TEXT WITH"));
+        EXPECT_EQ(result.err, "");
+    }
+    const auto version = RunBatchTool({"--version"});
+    EXPECT_EQ(version.out, "quillforge-batch 2.1\n");
+    EXPECT_EQ(version.nExitStatus, 0);
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+    std::string message;  // between "quillforge-batch: " and the pointer to --help
+};
+
+TEST_F(BatchToolTest, UsageErrorsNameTheOptionAndChangeNothing) {
+    const std::string page = File("page.txt", "a old text\n");
+    const UsageCase cases[] = {
+        {{"--replace"}, "'--replace' needs two values: the text and its replacement"},
+        {{"--replace", "old"}, "'--replace' needs two values: the text and its replacement"},
+        {{"--replace", "", "x"}, "--replace: You must have a string to Replace"},
+        {{"--line-end", ""}, "--line-end: You must have a string to add"},
+        {{"--file-start=", "--replace", "old", "new"}, "--file-start: You must have a string to add"},
+        {{"-t"}, "'-t' needs a value"},
+        {{"--bogus", "--replace", "old", "new"}, "unknown option '--bogus'"},
+        {{"-sx", "--replace", "old", "new"}, "unknown option '-x'"},
+        {{"--report=yes", "--replace", "old", "new"}, "'--report' takes no value"},
+        {{"stray", "--replace", "old", "new"},
+         "unexpected argument 'stray': texts and folders follow an option"},
+        {{}, "no edit given: use --replace, --line-start, --line-end, --file-start or "
+             "--file-end, or --list"},
+        {{"--list", "--file-end", "x"}, "--list edits nothing, but '--file-end' was given"},
+        {{"--diff", "--replace", "old", "new"}, "'--diff' shows a preview and needs '--dry-run'"},
+        {{"--files-from", "-", "-s", "--replace", "old", "new"},
+         "'--files-from' takes the list as it is; '-s' gathers files and cannot go with it"},
+        {{"--files-from", temp / "no-list", "--replace", "old", "new"},
+         "--files-from: cannot read '" + temp / "no-list" + "': No such file or directory"},
+    };
+    for (const UsageCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        // Where gathering would happen, it would find the page.
+        std::vector<std::string> args = c.args;
+        if (std::find(args.begin(), args.end(), "--files-from") == args.end())
+            args = With({"-f", temp.path(), "-t", "*.txt"}, args);
+        const auto result = RunBatchTool(args);
+        EXPECT_EQ(result.nExitStatus, 2);
+        EXPECT_EQ(result.err, "quillforge-batch: " + c.message +
+                                  " (see 'quillforge-batch --help')\n");
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(test::ReadFile(page), "a old text\n");
+}
+
+TEST(BatchOptions, ShortLongBundledAndAttachedFormsAndRawTexts) {
+    const std::vector<std::string_view> args = {
+        "-sqn", "-t*.txt", "--from=/srv/site", "--replace", "-a", "--b",
+        "--line-end", "\xff\r\n", "-0", "--report", "--no-subdirs", "-s"};
+    const CParsedArguments parsed = ParseArguments(args);
+    ASSERT_EQ(parsed.action, BatchAction::Run) << parsed.strError;
+    const CBatchOptions& o = parsed.options;
+    EXPECT_EQ(o.strTypes, "*.txt");
+    EXPECT_EQ(o.strFrom, "/srv/site");
+    EXPECT_EQ(o.bSubdirs, true);  // the last of --no-subdirs and -s counts
+    EXPECT_TRUE(o.bQuiet && o.bDryRun && o.bNulSeparated && o.bReport);
+    EXPECT_FALSE(o.bList || o.bDiff || o.bDurable);
+    EXPECT_EQ(o.criteria, (std::vector<EditCriterion>{
+                              {CriterionKind::Replace, "-a", "--b"},
+                              {CriterionKind::AddToLineEnd, "\xff\r\n", ""}}));
+}
+
+// One file in each folder, so that the gathered order is the breadth-first one.
+class GatherTreeTest : public BatchToolTest {
+protected:
+    void SetUp() override {
+        test::MakeFolder(temp / "sub");
+        test::MakeFolder(temp / "sub/deeper");
+        top = File("top.htm", "an old page\n");
+        File("skipped.txt", "old but not a page\n");
+        sub = File("sub/sub.html", "old\r\nold\r\n");
+        deeper = File("sub/deeper/deeper.htm", "nothing to change");
+    }
+    std::string top, sub, deeper;
+};
+
+TEST_F(GatherTreeTest, GathersEditsAndReportsOnEachStream) {
+    const auto result = RunBatchTool({"-f", temp.path(), "-s", "-t", "*.htm; *.html", "--report",
+                                      "--replace", "old", "new", "--line-start", "> "});
+    EXPECT_EQ(result.nExitStatus, 0);
+    EXPECT_EQ(result.out, "Updated\t" + top + "\nUpdated\t" + sub + "\nUpdated\t" + deeper +
+                              "\n5 changes made in 3 files\n");
+    EXPECT_EQ(result.err,
+              "Searching for subdirectories to use...\n2 subdirectories will be searched\n"
+              "3 files selected for editing (2 subdirectories)\n");
+    EXPECT_EQ(test::ReadFile(top), "> an new page\r\n");
+    EXPECT_EQ(test::ReadFile(sub), "> new\r\n> new\r\n");
+    EXPECT_EQ(test::ReadFile(deeper), "> nothing to change\r\n");
+    EXPECT_EQ(test::ReadFile(temp / "skipped.txt"), "old but not a page\n");
+}
+
+TEST_F(GatherTreeTest, QuietDurableAndWithoutSubfolders) {
+    const auto result = RunBatchTool(
+        {"-q", "--durable", "-f", temp.path(), "-t", "*.htm", "--file-end", "END"});
+    EXPECT_EQ(result.nExitStatus, 0);
+    EXPECT_EQ(result.out, "1 change made in 1 file\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(test::ReadFile(top), "an old page\n\r\nEND");
+    EXPECT_EQ(test::ReadFile(deeper), "nothing to change");
+}
+
+TEST_F(GatherTreeTest, SavedSettingsAreTheDefaultsAndStayAsTheyWere) {
+    CSettings saved;
+    saved.m_strWorkingDir = temp.path();
+    saved.m_strCurrentFilter = "*.htm";
+    saved.m_bIncludeSubdirectories = 1;
+    ASSERT_EQ(SaveSettings(saved), 0);
+    const std::string hive = folders.ConfigHome() + "/quillforge/HKEY_CURRENT_USER.reg";
+    const auto before = test::TreeState(folders.ConfigHome());
+
+    EXPECT_EQ(RunBatchTool({"--list", "-q"}).out, top + "\n" + deeper + "\n");
+    EXPECT_EQ(RunBatchTool({"--list", "-q", "--no-subdirs"}).out, top + "\n");
+    EXPECT_EQ(RunBatchTool({"--list", "-q", "-t", "*.html"}).out, sub + "\n");
+    EXPECT_EQ(RunBatchTool({"--list", "-q", "-f", temp / "sub"}).out, deeper + "\n");
+    EXPECT_EQ(test::TreeState(folders.ConfigHome()), before);
+    EXPECT_GT(test::ReadFile(hive).size(), 0u);
+}
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> edit;
+    const char* file;  // "missing", "read-only" or "page"
+    std::string report;
+    bool message;      // the file-access message on standard error
+    int status;
+};
+
+TEST_F(BatchToolTest, ExitStatusByOutcome) {
+    const ExitCase cases[] = {
+        {"updated", {"--replace", "old", "new"}, "page", "Updated", false, 0},
+        {"unchanged", {"--replace", "absent", "new"}, "page", "Unchanged", false, 0},
+        {"not found", {"--replace", "old", "new"}, "missing", "Not found", false, 1},
+        {"read only", {"--replace", "old", "new"}, "read-only", "Read only", false, 1},
+        {"addition to a missing file", {"--file-end", "x"}, "missing", "Unchanged", true, 1},
+        {"addition to a read-only file", {"--line-start", "x"}, "read-only", "Unchanged", true, 1},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = temp / (std::string(c.name) + ".txt");
+        if (std::string(c.file) != "missing") test::WriteFile(path, "old\n");
+        if (std::string(c.file) == "read-only") chmod(path.c_str(), 0444);
+        const auto result =
+            RunBatchTool(With({"--files-from", "-", "--report", "-q"}, c.edit), path + "\n");
+        EXPECT_EQ(result.nExitStatus, c.status);
+        const std::string changes = c.report == "Updated" ? "1 change" : "0 changes";
+        EXPECT_EQ(result.out, c.report + "\t" + path + "\n" + changes + " made in 1 file\n");
+        EXPECT_EQ(result.err, c.message ? FileAccessMessageText(path) + "\n" : "");
+    }
+}
+
+TEST_F(BatchToolTest, FileListsKeepOddNamesByteForByte) {
+    const std::vector<std::string> names = {"with space.txt", "new\nline.txt", "caf\xe9.txt",
+                                            "-dash.txt", "tab\there.txt"};
+    std::string nulList, expectedReport;
+    for (const auto& name : names) {
+        File(name, "old\n");
+        nulList += temp / name + '\0';
+        expectedReport += "Updated\t" + temp / name + "\n";
+    }
+    const auto fromStdin =
+        RunBatchTool({"--files-from", "-", "-0", "--report", "--replace", "old", "new"}, nulList);
+    EXPECT_EQ(fromStdin.nExitStatus, 0);
+    EXPECT_EQ(fromStdin.out, expectedReport + "5 changes made in 5 files\n");
+    for (const auto& name : names) EXPECT_EQ(test::ReadFile(temp / name), "new\n") << name;
+
+    // One path a line (the name holding a line break left out), from a file, relative
+    // to the folder the tool runs in.
+    const std::string list = File("list", "with space.txt\ncaf\xe9.txt\n\n-dash.txt\n");
+    const auto fromFile = RunBatchTool({"--files-from", list, "--report", "--replace", "new", "x"},
+                                       {}, temp.path());
+    EXPECT_EQ(fromFile.out, "Updated\twith space.txt\nUpdated\tcaf\xe9.txt\nUpdated\t-dash.txt\n"
+                            "3 changes made in 3 files\n");
+    EXPECT_EQ(test::ReadFile(temp / "caf\xe9.txt"), "x\n");
+    EXPECT_EQ(test::ReadFile(temp / "new\nline.txt"), "new\n");
+
+    // --list -0 gives the gathered paths back as a NUL-separated list.
+    const auto listed = RunBatchTool({"--list", "-0", "-q", "-f", temp.path(), "-t", "*.txt"});
+    std::vector<std::string> items;
+    for (std::size_t at = 0, end; (end = listed.out.find('\0', at)) != std::string::npos; at = end + 1)
+        items.push_back(listed.out.substr(at, end - at));
+    std::sort(items.begin(), items.end());
+    std::vector<std::string> expected;
+    for (const auto& name : names) expected.push_back(temp / name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(items, expected);
+}
+
+TEST_F(BatchToolTest, DryRunShowsTheDiffAndWritesNothing) {
+    test::MakeFolder(temp / "tree");
+    const std::string page = File("tree/page.htm", "one\ntwo old\nthree");
+    File("tree/same.htm", "nothing here\n");
+    const auto before = test::TreeState(temp.path());
+
+    const auto result = RunBatchTool({"-n", "--diff", "--report", "-f", temp / "tree", "-t",
+                                      "page.htm", "--replace", "old", "new", "--file-end", "END"});
+    EXPECT_EQ(result.nExitStatus, 0);
+    EXPECT_EQ(result.out, "Updated\t" + page + "\n--- " + page + "\n+++ " + page +
+                              "\n@@ -1,3 +1,4 @@\n one\n-two old\n-three\n"
+                              "\\ No newline at end of file\n+two new\n+three\r\n+END\n"
+                              "\\ No newline at end of file\n2 changes made in 1 file\n");
+    EXPECT_THAT(result.err, HasSubstr("Dry run: no file was changed.\n"));
+    EXPECT_EQ(test::TreeState(temp.path()), before);
+    EXPECT_NE(access(folders.StateHome().c_str(), F_OK), 0);  // no state folder either
+}
+
+// A child edits a file and is killed between writing the shorter new content and
+// cutting the file to it, leaving neither the former nor the new content.
+void LeaveInterruptedEdit(const std::string& path, const std::string& journal) {
+    const pid_t child = fork();
+    if (child == 0) {
+        SetFileOpHook([](FileOp op) {
+            if (op == FileOp::Truncate) kill(getpid(), SIGKILL);
+            return true;
+        });
+        CEditSession session(nullptr, journal);
+        session.ReplaceInFile(path, "former text", "new");
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+TEST_F(BatchToolTest, InterruptedRunIsRestoredAtTheNextStartButNotByADryRun) {
+    const std::string path = File("page.txt", "the former text\n");
+    LeaveInterruptedEdit(path, folders.JournalFolder());
+    const std::string damaged = test::ReadFile(path);
+    ASSERT_NE(damaged, "the former text\n");
+
+    const auto dry = RunBatchTool({"-n", "-q", "--files-from", "-", "--replace", "x", "y"},
+                                  path + "\n");
+    EXPECT_EQ(dry.err, "");
+    EXPECT_EQ(test::ReadFile(path), damaged);
+
+    const auto listing = RunBatchTool({"--list", "--files-from", "-"}, path + "\n");
+    EXPECT_EQ(listing.nExitStatus, 0);
+    EXPECT_EQ(listing.err, RestoredFileText(path) + "\n");
+    EXPECT_EQ(test::ReadFile(path), "the former text\n");
+}
+
+}  // namespace
+}  // namespace qf

@@ -1,0 +1,64 @@
+#include "batch/unified_diff.h"
+
+#include <gtest/gtest.h>
+
+namespace qf {
+namespace {
+
+struct DiffCase {
+    const char* name;
+    std::string former;
+    std::string fresh;
+    std::string hunks;  // the diff after its two header lines; empty: no diff at all
+};
+
+const std::string kTen = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
+
+TEST(UnifiedDiff, Hunks) {
+    const DiffCase cases[] = {
+        {"equal", "a\nb\n", "a\nb\n", ""},
+        {"one line changed, context on both sides", kTen, "1\n2\n3\n4\nfive\n6\n7\n8\n9\n10\n",
+         "@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-5\n+five\n 6\n 7\n 8\n"},
+        {"changes far apart make two hunks", kTen, "one\n2\n3\n4\n5\n6\n7\n8\n9\nten\n",
+         "@@ -1,4 +1,4 @@\n-1\n+one\n 2\n 3\n 4\n@@ -7,4 +7,4 @@\n 7\n 8\n 9\n-10\n+ten\n"},
+        {"changes near each other share a hunk", kTen, "1\nB\n3\n4\n5\n6\n7\nH\n9\n10\n",
+         "@@ -1,10 +1,10 @@\n 1\n-2\n+B\n 3\n 4\n 5\n 6\n 7\n-8\n+H\n 9\n 10\n"},
+        {"lines inserted", "a\nb\n", "a\nnew\nb\n", "@@ -1,2 +1,3 @@\n a\n+new\n b\n"},
+        {"lines deleted", "a\ngone\nb\n", "a\nb\n", "@@ -1,3 +1,2 @@\n a\n-gone\n b\n"},
+        {"from empty", "", "x\r\n", "@@ -0,0 +1 @@\n+x\r\n"},
+        {"to empty", "x\n", "", "@@ -1 +0,0 @@\n-x\n"},
+        {"no line end at the end", "a", "a\n", "@@ -1 +1 @@\n-a\n\\ No newline at end of file\n+a\n"},
+        {"every line changed", "a\nb\n", "> a\r\n> b\r\n",
+         "@@ -1,2 +1,2 @@\n-a\n-b\n+> a\r\n+> b\r\n"},
+    };
+    for (const DiffCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        AppendUnifiedDiff("dir/f.txt", c.former, c.fresh, out);
+        EXPECT_EQ(out, c.hunks.empty() ? "" : "--- dir/f.txt\n+++ dir/f.txt\n" + c.hunks);
+    }
+}
+
+// Beyond the look-ahead nothing matches: the diff still turns the one into the other.
+TEST(UnifiedDiff, LongRunsOfChangedLinesStayCorrect) {
+    std::string former, fresh, expected;
+    for (int i = 0; i < 200; ++i) {
+        former += "old " + std::to_string(i) + "\n";
+        fresh += "new " + std::to_string(i) + "\n";
+    }
+    std::string out;
+    AppendUnifiedDiff("f", former, fresh, out);
+    // Rebuild both sides from the diff's lines.
+    std::string minus, plus;
+    for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = out.substr(at, end - at + 1);
+        if (line.starts_with("---") || line.starts_with("+++") || line.starts_with("@@")) continue;
+        if (line[0] == '-' || line[0] == ' ') minus += line.substr(1);
+        if (line[0] == '+' || line[0] == ' ') plus += line.substr(1);
+    }
+    EXPECT_EQ(minus, former);
+    EXPECT_EQ(plus, fresh);
+}
+
+}  // namespace
+}  // namespace qf
