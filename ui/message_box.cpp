@@ -8,7 +8,13 @@ MessageBoxHook& Hook() {
     static MessageBoxHook hook;
     return hook;
 }
+ModelessMessageHook& ModelessHook() {
+    static ModelessMessageHook hook;
+    return hook;
+}
 }  // namespace
+
+void SetModelessMessageHook(ModelessMessageHook hook) { ModelessHook() = std::move(hook); }
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
@@ -21,6 +27,10 @@ void ShowErrorMessage(QWidget* owner, const QString& text) {
 }
 
 void ShowErrorMessageModeless(const QString& text, std::function<void()> dismissed) {
+    if (ModelessHook()) {
+        ModelessHook()(text, std::move(dismissed));
+        return;
+    }
     if (Hook()) {
         Hook()(nullptr, text);
         if (dismissed) dismissed();

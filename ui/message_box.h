@@ -24,4 +24,9 @@ void ShowErrorMessageModeless(const QString& text, std::function<void()> dismiss
 using MessageBoxHook = std::function<void(QWidget* owner, const QString& text)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 
+// With this hook installed, the modeless call hands it the text and the dismissal,
+// which the hook runs when it likes (a test holds a message open this way).
+using ModelessMessageHook = std::function<void(const QString& text, std::function<void()> dismiss)>;
+void SetModelessMessageHook(ModelessMessageHook hook);
+
 }  // namespace qf

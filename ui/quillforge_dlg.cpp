@@ -16,6 +16,7 @@
 #include "ui/kind_images.h"
 #include "ui/main_dialog_template.h"
 #include "ui/menus.h"
+#include "ui/results_dlg.h"
 #include "ui/text_conversion.h"
 
 namespace qf {
@@ -54,6 +55,12 @@ CQuillforgeDlg::CQuillforgeDlg(QWidget* parent)
     m_strWorkingDirList = settings.m_strWorkingDirList;
     m_strFilterList = settings.m_strFilterList;
     m_bShowReport = settings.m_bShowReport;
+    m_runReport = [this](const std::vector<std::string>& files, const std::vector<unsigned>& statuses) {
+        CDlgResults report(this);
+        report.m_reportFiles = files;
+        report.m_reportStatuses = statuses;
+        report.DoModal();
+    };
 }
 
 CQuillforgeDlg::~CQuillforgeDlg() {

@@ -33,12 +33,19 @@ void DialogTest::SetUp() {
 void DialogTest::TearDown() {
     dialog.reset();
     SetMessageBoxHook({});
+    SetModelessMessageHook({});
     SetOpenDocumentHook({});
     SetMenuPopupHook({});
 }
 
 void DialogTest::OpenDialog() {
     dialog = std::make_unique<CQuillforgeDlg>();
+    dialog->m_runReport = [this](const std::vector<std::string>& files,
+                                 const std::vector<unsigned>& statuses) {
+        ++nReports;
+        reportFiles = files;
+        reportStatuses = statuses;
+    };
     dialog->OnInitDialog();
     dialog->show();
     QApplication::setActiveWindow(dialog.get());

@@ -53,6 +53,10 @@ protected:
     std::vector<CMenuEntry> lastMenu;   // the last popup menu shown
     QPoint lastMenuPos;
     int nMenuChoice = 0;                // the command to choose in the next popup
+    // The reports the dialog asked to show (never shown as windows here).
+    int nReports = 0;
+    std::vector<std::string> reportFiles;
+    std::vector<unsigned> reportStatuses;
 };
 
 }  // namespace qf::test

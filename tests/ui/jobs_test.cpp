@@ -1,0 +1,207 @@
+// The two background jobs run from the window, end to end on temporary trees.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gmock/gmock.h>
+
+#include "settings/settings.h"
+#include "tests/ui/dialog_fixture.h"
+#include "ui/control_ids.h"
+#include "ui/message_box.h"
+#include "ui/text_conversion.h"
+
+namespace qf::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class JobsTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        OpenDialog();
+    }
+    void Gather(const std::string& folder, const char* filter, bool subfolders) {
+        Ctl<QComboBox>(IDC_FOLDER)->setEditText(ToQt(folder));
+        Ctl<QComboBox>(IDC_FILTER)->setEditText(QString::fromUtf8(filter));
+        Ctl<QCheckBox>(IDC_SUBDIRECTORIES)->setChecked(subfolders);
+        dialog->OnAddFiles();
+        ASSERT_TRUE(dialog->WaitForWorker(20000));
+    }
+    void AddCriterion(int kind, const char* thisText, const char* withText) {
+        Ctl<QComboBox>(IDC_KIND)->setCurrentIndex(kind);
+        Ctl<QPlainTextEdit>(IDC_THIS)->setPlainText(QString::fromUtf8(thisText));
+        Ctl<QPlainTextEdit>(IDC_WITH)->setPlainText(QString::fromUtf8(withText));
+        dialog->Criteria().AddCriterion();
+    }
+    void Go() {
+        dialog->OnGo();
+        ASSERT_TRUE(dialog->WaitForWorker(20000));
+        QApplication::processEvents();  // the queued report request
+    }
+    std::vector<std::string> Paths() const {
+        std::vector<std::string> paths;
+        for (int i = 0; i < dialog->Files().Count(); ++i) paths.push_back(dialog->Files().PathAt(i));
+        return paths;
+    }
+    bool ControlsEnabled() const {
+        for (int id : {IDC_ADD_FILES, IDC_GO, IDC_FILE_LIST, IDC_ADD_CRITERION, IDC_DOWN, IDC_UP})
+            if (!Ctl<QWidget>(id)->isEnabled()) return false;
+        return true;
+    }
+};
+
+TEST_F(JobsTest, GatherWithAndWithoutSubfolders) {
+    MakeFolder(temp / "sub");
+    WriteFile(temp / "a.htm", "a");
+    WriteFile(temp / "b.txt", "b");
+    WriteFile(temp / "sub/c.html", "c");
+
+    Gather(temp.path(), "*.htm; *.html", false);
+    EXPECT_THAT(Paths(), ElementsAre(temp / "a.htm"));
+    EXPECT_EQ(dialog->StatusBar()->Text(0), "1 file selected for editing (0 subdirectories)");
+    EXPECT_EQ(dialog->StatusBar()->Text(1), "0 changes made in 0 files");
+    EXPECT_TRUE(ControlsEnabled());
+    EXPECT_FALSE(Ctl<QPushButton>(IDC_CANCEL_JOB)->isVisible());
+
+    Gather(temp.path(), "*.htm; *.html", true);
+    EXPECT_THAT(Paths(), ElementsAre(temp / "a.htm", temp / "a.htm", temp / "sub/c.html"));
+    EXPECT_EQ(dialog->StatusBar()->Text(0), "3 files selected for editing (1 subdirectory)");
+    // Both texts went to the top of their histories.
+    EXPECT_EQ(Ctl<QComboBox>(IDC_FOLDER)->itemText(0), ToQt(temp.path()));
+    EXPECT_EQ(Ctl<QComboBox>(IDC_FOLDER)->count(), 1);
+    EXPECT_EQ(Ctl<QComboBox>(IDC_FILTER)->itemText(0), "*.htm; *.html");
+    EXPECT_EQ(Ctl<QComboBox>(IDC_FILTER)->count(), 6);
+}
+
+TEST_F(JobsTest, GoWithTwoCriteriaOverThreeFiles) {
+    WriteFile(temp / "1.htm", "old\n");
+    WriteFile(temp / "2.htm", "old old");
+    WriteFile(temp / "3.htm", "");
+    Gather(temp.path(), "*.htm", false);
+    AddCriterion(0, "old", "new");
+    AddCriterion(4, "", "END");
+    Go();
+
+    EXPECT_EQ(ReadFile(temp / "1.htm"), "new\n\r\nEND");
+    EXPECT_EQ(ReadFile(temp / "2.htm"), "new new\r\nEND");
+    EXPECT_EQ(ReadFile(temp / "3.htm"), "\r\nEND");
+    EXPECT_EQ(dialog->StatusBar()->Text(1), "5 changes made in 3 files");
+    EXPECT_EQ(nReports, 1);
+    EXPECT_EQ(reportFiles.size(), 3u);
+    EXPECT_EQ(reportStatuses.size(), 6u);
+    EXPECT_TRUE(dialog->m_reportFiles.empty());  // emptied once the report closed
+    EXPECT_FALSE(dialog->m_bEditing);
+    EXPECT_FALSE(dialog->StatusBar()->Progress()->isVisible());
+    EXPECT_EQ(dialog->StatusBar()->Progress()->maximum(), 3);
+    EXPECT_TRUE(ControlsEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the busy cursor ended
+}
+
+TEST_F(JobsTest, GoWithoutCriteriaStartsNothing) {
+    dialog->OnGo();
+    EXPECT_THAT(messages, ElementsAre("You must have at least 1 edit criteria defined!"));
+    EXPECT_FALSE(dialog->m_bEditing);
+    EXPECT_FALSE(dialog->JobRunning());
+    EXPECT_EQ(QApplication::focusWidget(), Ctl<QWidget>(IDC_KIND));
+}
+
+TEST_F(JobsTest, GoWithoutFilesReportsNoRows) {
+    AddCriterion(0, "a", "b");
+    Go();
+    EXPECT_EQ(dialog->StatusBar()->Text(1), "0 changes made in 0 files");
+    EXPECT_EQ(dialog->StatusBar()->Progress()->maximum(), 0);
+    EXPECT_EQ(nReports, 1);
+    EXPECT_TRUE(reportFiles.empty());
+
+    Ctl<QCheckBox>(IDC_SHOW_REPORT)->setChecked(false);
+    Go();
+    EXPECT_EQ(nReports, 1);  // no report asked for
+}
+
+TEST_F(JobsTest, CancelDuringALargeGatherRestoresTheWindow) {
+    for (int i = 0; i < 40; ++i) {
+        const std::string folder = temp / ("d" + std::to_string(i));
+        MakeFolder(folder);
+        for (int j = 0; j < 50; ++j) WriteFile(folder + "/f" + std::to_string(j) + ".htm", "x");
+    }
+    Ctl<QComboBox>(IDC_FOLDER)->setEditText(ToQt(temp.path()));
+    Ctl<QComboBox>(IDC_FILTER)->setEditText(QStringLiteral("*.htm"));
+    Ctl<QCheckBox>(IDC_SUBDIRECTORIES)->setChecked(true);
+    dialog->OnAddFiles();
+    EXPECT_FALSE(Ctl<QPushButton>(IDC_GO)->isEnabled());
+    dialog->OnCancelJob();
+    EXPECT_FALSE(dialog->JobRunning());
+    EXPECT_FALSE(dialog->m_bCancelRequested);
+    EXPECT_TRUE(ControlsEnabled());
+    EXPECT_FALSE(Ctl<QPushButton>(IDC_CANCEL_JOB)->isVisible());
+    const int count = dialog->Files().Count();
+    EXPECT_EQ(dialog->StatusBar()->Text(0), ToQt(FileCountText(count)));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(JobsTest, ClosingDuringAGatherCancelsAndSaves) {
+    for (int i = 0; i < 200; ++i) MakeFolder(temp / ("d" + std::to_string(i)));
+    Ctl<QComboBox>(IDC_FOLDER)->setEditText(ToQt(temp.path()));
+    Ctl<QCheckBox>(IDC_SUBDIRECTORIES)->setChecked(true);
+    dialog->OnAddFiles();
+    dialog->close();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->JobRunning());
+    EXPECT_EQ(LoadSettings().m_strWorkingDir, temp.path());
+    EXPECT_EQ(LoadSettings().m_bIncludeSubdirectories, 1);
+}
+
+TEST_F(JobsTest, FileAccessMessageLeavesTheWindowUsableAndClosingIsRefused) {
+    WriteFile(temp / "a.htm", "a");
+    Gather(temp.path(), "*.htm", false);
+    dialog->Files().Insert(0, temp / "gone/a.htm");  // its folder does not exist
+    std::vector<std::function<void()>> open;
+    std::vector<std::string> shown;
+    SetModelessMessageHook([&](const QString& text, std::function<void()> dismiss) {
+        shown.push_back(FromQt(text));
+        open.push_back(std::move(dismiss));
+    });
+    AddCriterion(3, "", "top");
+    dialog->OnGo();
+    while (open.empty()) QApplication::processEvents();
+
+    // The job waits for the message; the window goes on working meanwhile.
+    EXPECT_TRUE(dialog->m_bEditing);
+    AddCriterion(0, "x", "y");
+    EXPECT_EQ(dialog->Criteria().CriterionCount(), 2);
+    dialog->close();
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_THAT(messages, ElementsAre("Please wait until the file editing is done before closing.",
+                                      "Please wait until the file editing is done before closing."));
+    EXPECT_THAT(shown, ElementsAre("An error has occurred while attempting file access on: " +
+                                   (temp / "gone/a.htm")));
+    EXPECT_EQ(ReadFile(temp / "a.htm"), "a");  // no later file touched yet
+
+    open.front()();
+    ASSERT_TRUE(dialog->WaitForWorker(20000));
+    QApplication::processEvents();
+    EXPECT_EQ(ReadFile(temp / "a.htm"), "top\r\na");
+    EXPECT_EQ(dialog->StatusBar()->Text(1), "1 change made in 2 files");
+    EXPECT_FALSE(dialog->m_bEditing);
+}
+
+TEST_F(JobsTest, ASecondStartWhileAJobRunsIsIgnored) {
+    for (int i = 0; i < 300; ++i) MakeFolder(temp / ("d" + std::to_string(i)));
+    WriteFile(temp / "a.htm", "a");
+    Ctl<QComboBox>(IDC_FOLDER)->setEditText(ToQt(temp.path()));
+    Ctl<QComboBox>(IDC_FILTER)->setEditText(QStringLiteral("*.htm"));
+    Ctl<QCheckBox>(IDC_SUBDIRECTORIES)->setChecked(true);
+    dialog->OnAddFiles();
+    PressEnter(Ctl<QComboBox>(IDC_FOLDER));  // ignored while the first job runs
+    ASSERT_TRUE(dialog->WaitForWorker(20000));
+    EXPECT_LE(dialog->Files().Count(), 1);
+}
+
+}  // namespace
+}  // namespace qf::test

@@ -1,0 +1,36 @@
+#pragma once
+// The report shown after an edit run: one row per file with its outcome as a word
+// and a picture. Double-clicking a row opens that file with its associated program.
+
+#include <QDialog>
+#include <QTreeWidget>
+
+#include <string>
+#include <vector>
+
+namespace qf {
+
+inline constexpr int IDC_RESULTS_LIST = 1023;
+
+class CDlgResults : public QDialog {
+public:
+    explicit CDlgResults(QWidget* parent = nullptr);
+
+    // Filled by the caller before OnInitDialog: the run's paths, and its outcome codes
+    // criterion by criterion.
+    std::vector<std::string> m_reportFiles;
+    std::vector<unsigned> m_reportStatuses;
+
+    // Fills the table; each row shows the file's most telling outcome of the run.
+    void OnInitDialog();
+    int DoModal();
+
+    QTreeWidget* List() const { return m_list; }
+
+private:
+    void OnOpenFile();
+
+    QTreeWidget* m_list = nullptr;
+};
+
+}  // namespace qf
