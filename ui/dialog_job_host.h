@@ -3,6 +3,16 @@
 // thread; each request is carried out on the dialog's thread while the worker waits,
 // except the report request, which is queued. Called on the dialog's own thread, a
 // request runs directly.
+//
+// Inserted files are handed over in batches, and the progress position at most every
+// few hundredths of a second: one wait per file would cost the dialog a round of its
+// event loop for each of thousands of files. What is held goes over before any other
+// request, when a batch is full or old, and when the job ends (Flush), so the window
+// sees every item, and the last position, in the job's order.
+
+#include <chrono>
+#include <utility>
+#include <vector>
 
 #include "selection/job_host.h"
 
@@ -30,8 +40,16 @@ public:
     void EndBusyCursor() override;
     void EndEditing() override;
 
+    // Hands over the inserted files still waiting; called on the worker at its end.
+    void Flush();
+
 private:
     CQuillforgeDlg* m_dialog;
+    // Touched by the worker only.
+    std::vector<std::pair<int, std::string>> m_pendingFiles;
+    std::chrono::steady_clock::time_point m_firstPending;
+    int m_nPendingProgress = -1;  // -1: none held
+    std::chrono::steady_clock::time_point m_lastProgress;
 };
 
 }  // namespace qf

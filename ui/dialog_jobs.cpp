@@ -4,9 +4,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QPushButton>
 
-#include <chrono>
 #include <system_error>
 
 #include "engine/edit_job.h"
@@ -99,7 +100,11 @@ void CQuillforgeDlg::StartWorker(std::function<void()> job) {
     try {
         m_hWorkerThread = std::thread([this, job = std::move(job)] {
             job();
+            m_host->Flush();
             m_bWorkerRunning = false;
+            // Wakes a wait for this worker, if the dialog's thread is in one.
+            QMetaObject::invokeMethod(this, [this] { if (m_waitLoop) m_waitLoop->quit(); },
+                                      Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         // Without a worker nothing would ever give the controls back.
@@ -112,13 +117,18 @@ void CQuillforgeDlg::StartWorker(std::function<void()> job) {
 }
 
 bool CQuillforgeDlg::WaitForWorker(int milliseconds) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    // The worker may be waiting for one of its requests: keep serving them.
-    while (m_bWorkerRunning) {
-        if (milliseconds >= 0 && Clock::now() >= deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (m_bWorkerRunning) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (m_bWorkerRunning) {
+        // The worker may be waiting for one of its requests: keep serving them, but
+        // take no user input meanwhile. The worker's end, or the time, ends the wait.
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        if (milliseconds >= 0) deadline.start(milliseconds);
+        m_waitLoop = &loop;
+        if (m_bWorkerRunning) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        m_waitLoop = nullptr;
+        if (m_bWorkerRunning) return false;
     }
     if (m_hWorkerThread.joinable()) m_hWorkerThread.join();
     // A worker that outlived Cancel's wait has ended: the flag can go.

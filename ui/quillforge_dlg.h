@@ -24,6 +24,7 @@ class QComboBox;
 class QCheckBox;
 class QPushButton;
 class QTreeWidget;
+class QEventLoop;
 
 namespace qf {
 
@@ -144,6 +145,7 @@ private:
     std::unique_ptr<CDialogJobHost> m_host;
     std::thread m_hWorkerThread;
     std::atomic<bool> m_bWorkerRunning{false};
+    QEventLoop* m_waitLoop = nullptr;  // the dialog's thread waits for the worker in it
     bool m_bInitialised = false;
     // Also the context of the tree's selection signal, so that nothing reaches the
     // dialog from the tree once the members are being destroyed.

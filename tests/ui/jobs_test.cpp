@@ -8,7 +8,9 @@
 
 #include <gmock/gmock.h>
 
+#include "selection/gather_job.h"
 #include "settings/settings.h"
+#include "tests/support/recording_host.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
 #include "ui/message_box.h"
@@ -76,6 +78,19 @@ TEST_F(JobsTest, GatherWithAndWithoutSubfolders) {
     EXPECT_EQ(Ctl<QComboBox>(IDC_FOLDER)->count(), 1);
     EXPECT_EQ(Ctl<QComboBox>(IDC_FILTER)->itemText(0), "*.htm; *.html");
     EXPECT_EQ(Ctl<QComboBox>(IDC_FILTER)->count(), 6);
+}
+
+TEST_F(JobsTest, LargeGatherListsWhatTheJobFindsInItsOrder) {
+    for (int i = 0; i < 1300; ++i) WriteFile(temp / ("f" + std::to_string(i) + ".htm"), "");
+    dialog->Files().Insert(0, "/earlier.htm");
+    Gather(temp.path(), "*.htm", false);
+
+    CRecordingHost reference;
+    reference.files = {"/earlier.htm"};
+    std::atomic<bool> cancel{false};
+    GatherJob(reference, {"*.htm", temp.path(), false, cancel});
+    EXPECT_EQ(Paths(), reference.files);
+    EXPECT_EQ(dialog->StatusBar()->Text(0), "1301 files selected for editing (0 subdirectories)");
 }
 
 TEST_F(JobsTest, GoWithTwoCriteriaOverThreeFiles) {
