@@ -1,16 +1,20 @@
-// The edit job over two corpora, beside sed -i and perl -pi on identical copies:
+// The window's edit job and quillforge-batch over two corpora, beside sed -i, perl -pi
+// and sd on identical copies:
 //   small: about 20,000 files of about 4 KiB in a three-level tree, half of them
 //          holding the search text a few times;
 //   large: 4 files of 256 MiB.
 // Each tool runs in a child process on a fresh copy of the corpus (copied outside the
-// timed part); the figures are wall time, files/s, MB/s of input, the child's peak
-// memory, and the ratio of each peer's time to the edit job's. Every peer's result is
-// compared with the edit job's, byte for byte.
+// timed part), and every tool gets the same file list; the figures are the best wall
+// time of a few runs, files/s, MB/s of input, the child's peak memory, and how many
+// times as fast as the fastest peer the tool was. Every result is compared with the
+// edit job's, byte for byte. A peer that is not installed is left out
+// (bench/install-peers.sh installs them).
 //
 // Usage: edit_corpus_bench [small|large|all] (default all). Files go to $TMPDIR.
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <ftw.h>
 #include <unistd.h>
@@ -84,6 +88,10 @@ bool Shell(const std::string& command) { return std::system(command.c_str()) == 
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
+bool Installed(const std::string& program) {
+    return Shell("command -v " + program + " > /dev/null 2>&1");
+}
+
 struct Measure {
     double seconds = 0;
     std::size_t peakBytes = 0;
@@ -122,6 +130,7 @@ Measure RunInChild(const std::function<bool()>& work) {
 
 struct Tool {
     const char* name;
+    bool bPeer;  // one of the tools the batch tool is measured against
     // Edits every file of the copy at 'root', whose files are listed in 'listFile'
     // (NUL-separated) and 'files'.
     std::function<bool(const std::string& root, const std::string& listFile,
@@ -129,9 +138,10 @@ struct Tool {
         run;
 };
 
-std::vector<Tool> Tools(const std::string& journalFolder) {
-    return {
-        {"quillforge",
+std::vector<Tool> Tools(const std::string& scratch) {
+    const std::string journalFolder = scratch + "state/quillforge/";
+    std::vector<Tool> tools = {
+        {"edit job", false,
          [journalFolder](const std::string&, const std::string&,
                          const std::vector<std::string>& files) {
              bench::CBenchHost host;
@@ -141,33 +151,54 @@ std::vector<Tool> Tools(const std::string& journalFolder) {
              EditJob(host, {false, journalFolder, 0});
              return true;
          }},
-        {"sed -i",
+        {"qf-batch", false,
+         [scratch](const std::string&, const std::string& list, const std::vector<std::string>&) {
+             return Shell("XDG_STATE_HOME=" + Quoted(scratch + "state") + " " + QF_BATCH_EXE +
+                          " -q --files-from " + Quoted(list) + " -0 --replace " + kText + " " +
+                          kReplacement + " > /dev/null");
+         }},
+        // What flushing every journal entry and file to the disk costs.
+        {"qf-durable", false,
+         [scratch](const std::string&, const std::string& list, const std::vector<std::string>&) {
+             return Shell("XDG_STATE_HOME=" + Quoted(scratch + "state") + " " + QF_BATCH_EXE +
+                          " -q --durable --files-from " + Quoted(list) + " -0 --replace " + kText +
+                          " " + kReplacement + " > /dev/null");
+         }},
+        {"sed -i", true,
          [](const std::string&, const std::string& list, const std::vector<std::string>&) {
              return Shell("xargs -0 sed -i 's/" + std::string(kText) + "/" + kReplacement +
                           "/g' < " + Quoted(list));
          }},
-        {"perl -pi",
+        {"perl -pi", true,
          [](const std::string&, const std::string& list, const std::vector<std::string>&) {
              return Shell("xargs -0 perl -pi -e 's/" + std::string(kText) + "/" + kReplacement +
                           "/g' < " + Quoted(list));
          }},
     };
+    if (Installed("sd")) {
+        tools.push_back({"sd", true,
+                         [](const std::string&, const std::string& list,
+                            const std::vector<std::string>&) {
+                             return Shell("xargs -0 sd -s " + std::string(kText) + " " +
+                                          kReplacement + " < " + Quoted(list));
+                         }});
+    } else {
+        std::printf("sd is not installed: left out (bench/install-peers.sh)\n");
+    }
+    return tools;
 }
 
 void RunCorpus(const char* title, const std::string& scratch, const std::string& master,
                int runs) {
-    const std::vector<Tool> tools = Tools(scratch + "state/quillforge/");
+    const std::vector<Tool> tools = Tools(scratch);
     const std::size_t fileCount = FilesUnder(master).size();
     const std::uint64_t bytes = BytesOf(FilesUnder(master));
     std::printf("\n%s: %zu files, %.1f MB\n", title, fileCount, static_cast<double>(bytes) / 1e6);
-    std::printf("%-12s %10s %12s %10s %12s %10s\n", "tool", "seconds", "files/s", "MB/s",
-                "peak MiB", "vs ours");
 
     const std::string reference = scratch + "reference";
-    double ours = 0;
+    std::vector<Measure> best(tools.size());
     for (std::size_t t = 0; t < tools.size(); ++t) {
-        Measure best;
-        best.seconds = 1e30;
+        best[t].seconds = 1e30;
         const std::string copy = scratch + "copy";
         for (int r = 0; r < runs; ++r) {
             Shell("rm -rf " + Quoted(copy) + " && cp -a " + Quoted(master) + " " + Quoted(copy));
@@ -180,19 +211,27 @@ void RunCorpus(const char* title, const std::string& scratch, const std::string&
             Shell("sync");
             const Measure m = RunInChild([&] { return tools[t].run(copy, list, files); });
             if (!m.ok) std::printf("%s failed\n", tools[t].name);
-            if (m.seconds < best.seconds) best = m;
+            if (m.seconds < best[t].seconds) best[t] = m;
         }
         if (t == 0) {
-            ours = best.seconds;
             Shell("rm -rf " + Quoted(reference) + " && mv " + Quoted(copy) + " " +
                   Quoted(reference));
         } else if (!Shell("diff -rq " + Quoted(reference) + " " + Quoted(copy) + " > /dev/null")) {
             std::printf("  (%s left different bytes from the edit job)\n", tools[t].name);
         }
-        std::printf("%-12s %10.3f %12.0f %10.1f %12.1f %9.2fx\n", tools[t].name, best.seconds,
-                    static_cast<double>(fileCount) / best.seconds,
-                    static_cast<double>(bytes) / 1e6 / best.seconds,
-                    static_cast<double>(best.peakBytes) / (1 << 20), best.seconds / ours);
+    }
+
+    double fastestPeer = 1e30;
+    for (std::size_t t = 0; t < tools.size(); ++t)
+        if (tools[t].bPeer) fastestPeer = std::min(fastestPeer, best[t].seconds);
+    std::printf("%-10s %9s %10s %9s %10s %16s\n", "tool", "wall s", "files/s", "MB/s",
+                "peak MiB", "x fastest peer");
+    for (std::size_t t = 0; t < tools.size(); ++t) {
+        std::printf("%-10s %9.3f %10.0f %9.1f %10.1f %15.2fx\n", tools[t].name, best[t].seconds,
+                    static_cast<double>(fileCount) / best[t].seconds,
+                    static_cast<double>(bytes) / 1e6 / best[t].seconds,
+                    static_cast<double>(best[t].peakBytes) / (1 << 20),
+                    fastestPeer / best[t].seconds);
     }
     Shell("rm -rf " + Quoted(scratch + "copy") + " " + Quoted(reference));
 }

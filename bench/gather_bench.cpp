@@ -1,8 +1,10 @@
-// How fast the gather job lists a large tree, against find(1) on the same tree.
+// How fast the gather job lists a large tree, and quillforge-batch --list beside find,
+// fd and rg --files on the same tree.
 //
 // Builds a tree of about 200,000 entries in a temporary folder (not timed), runs the
-// gather job with "*.htm; *.html" and the equivalent find command a few times each
-// on a warm cache, and prints the medians.
+// gather job with "*.htm; *.html" and each command a few times on a warm cache, and
+// prints the medians and what each listed. A command that is not installed is left
+// out (bench/install-peers.sh installs fd and rg).
 
 #include <algorithm>
 #include <atomic>
@@ -71,9 +73,30 @@ int main() {
     std::printf("tree: %zu folders, %zu files, %zu entries in %s\n", counts->nFolders,
                 counts->nFiles, counts->Entries(), root.c_str());
 
-    const std::string findCommand = "find '" + root +
-                                    "' -type f \\( -iname '*.htm' -o -iname '*.html' \\)";
-    const std::string findQuiet = findCommand + " > /dev/null";
+    // Each lists the same files: every regular file whose name ends in .htm or .html,
+    // letters regardless of case, hidden ones included.
+    struct CCommand {
+        const char* name;
+        std::string program;  // empty: ours, always there
+        std::string line;
+    };
+    const std::string quoted = "'" + root + "'";
+    const std::vector<CCommand> candidates = {
+        {"qf-batch --list", "",
+         std::string("XDG_STATE_HOME=") + quoted + ".state " + QF_BATCH_EXE + " --list -q -s -f " +
+             quoted + " -t '*.htm; *.html'"},
+        {"find", "find", "find " + quoted + " -type f \\( -iname '*.htm' -o -iname '*.html' \\)"},
+        {"fd", "fdfind", "fdfind -u -t f -e htm -e html . " + quoted},
+        {"rg --files", "rg", "rg --files -uu --iglob '*.htm' --iglob '*.html' " + quoted},
+    };
+    std::vector<CCommand> commands;
+    for (const CCommand& command : candidates) {
+        const std::string check = "command -v " + command.program + " > /dev/null 2>&1";
+        if (command.program.empty() || std::system(check.c_str()) == 0)
+            commands.push_back(command);
+        else
+            std::printf("%s is not installed: left out\n", command.program.c_str());
+    }
 
     std::atomic<bool> cancel{false};
     const qf::CGatherInputs inputs{"*.htm; *.html", root, true, cancel};
@@ -83,30 +106,37 @@ int main() {
         qf::GatherJob(host, inputs);
         gathered = host.files.size();
     };
-    auto runFind = [&] { return std::system(findQuiet.c_str()); };
 
-    // Warm the cache, then alternate the two so that both see the same conditions.
+    // Warm the cache, then take turns so that all see the same conditions.
     runJob();
-    runFind();
-    std::vector<double> jobTimes, findTimes;
+    for (const CCommand& command : commands) (void)!std::system((command.line + " > /dev/null").c_str());
+    std::vector<double> jobTimes;
+    std::vector<std::vector<double>> times(commands.size());
     for (int i = 0; i < kRuns; ++i) {
         jobTimes.push_back(Seconds(runJob));
-        findTimes.push_back(Seconds(runFind));
+        for (std::size_t c = 0; c < commands.size(); ++c) {
+            const std::string quiet = commands[c].line + " > /dev/null";
+            times[c].push_back(Seconds([&] { return std::system(quiet.c_str()); }));
+        }
     }
-    const double job = Median(jobTimes), find = Median(findTimes);
-    const std::size_t found = CountLines(findCommand);
-
-    std::printf("gather job: %.1f ms median of %d, %.0f entries/s, %zu files gathered\n",
-                job * 1e3, kRuns, entries / job, gathered);
-    std::printf("find:       %.1f ms median of %d, %.0f entries/s, %zu files listed\n",
-                find * 1e3, kRuns, entries / find, found);
-    std::printf("gather job is %.2fx as fast as find\n", find / job);
+    const double job = Median(jobTimes);
+    std::printf("%-16s %10s %12s %8s\n", "", "median ms", "entries/s", "files");
+    std::printf("%-16s %10.1f %12.0f %8zu\n", "gather job", job * 1e3, entries / job, gathered);
+    bool same = true;
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+        const double median = Median(times[c]);
+        const std::size_t listed = CountLines(commands[c].line);
+        same = same && listed == gathered;
+        std::printf("%-16s %10.1f %12.0f %8zu\n", commands[c].name, median * 1e3,
+                    entries / median, listed);
+    }
     std::printf("peak resident memory: %.1f MiB\n",
                 static_cast<double>(qf::bench::PeakRssBytes()) / (1024.0 * 1024.0));
+    qf::bench::RemoveTree(root.substr(0, root.size() - 1) + ".state/");
 
     if (!qf::bench::RemoveTree(root)) {
         std::fprintf(stderr, "could not remove all of %s\n", root.c_str());
         return 1;
     }
-    return gathered == found ? 0 : 1;
+    return same ? 0 : 1;
 }

@@ -130,14 +130,19 @@ CBatchRun RunBatchEdits(const std::vector<std::string>& files,
 
 class EquivalenceTest : public ::testing::Test {
 protected:
+    // A fresh copy of the odd corpus in the folder 'name'; the list of its files.
+    std::vector<std::string> OddCorpusIn(const std::string& name) {
+        test::MakeFolder(temp / name);
+        return BuildOddCorpus(temp / name);
+    }
+
     test::CScopedUserFolders folders;
     test::CTempFolder temp;
 };
 
 TEST_F(EquivalenceTest, OddCorpusGivesTheJobsBytesOutcomesAndMessages) {
     const std::string jobRoot = temp / "job/";
-    test::MakeFolder(jobRoot);
-    const std::vector<std::string> names = BuildOddCorpus(jobRoot);
+    const std::vector<std::string> names = OddCorpusIn("job/");
     const CJobRun job = RunEditJob(Under(jobRoot, names), kOddCriteria, folders.JournalFolder());
     const auto expectedFiles = Files(jobRoot);
     ASSERT_EQ(job.statuses.size(), names.size() * kOddCriteria.size());
@@ -145,8 +150,7 @@ TEST_F(EquivalenceTest, OddCorpusGivesTheJobsBytesOutcomesAndMessages) {
     for (const unsigned workers : {1u, 2u, 5u}) {
         SCOPED_TRACE("workers: " + std::to_string(workers));
         const std::string root = temp / ("batch" + std::to_string(workers) + "/");
-        test::MakeFolder(root);
-        BuildOddCorpus(root);
+        OddCorpusIn("batch" + std::to_string(workers) + "/");
         const CBatchRun batch =
             RunBatchEdits(Under(root, names), kOddCriteria, folders.JournalFolder(), workers);
 
@@ -163,10 +167,8 @@ TEST_F(EquivalenceTest, OddCorpusGivesTheJobsBytesOutcomesAndMessages) {
 TEST_F(EquivalenceTest, ExecutableReportsTheJobsOutcomes) {
     const std::string jobRoot = temp / "job/";
     const std::string root = temp / "tool/";
-    test::MakeFolder(jobRoot);
-    test::MakeFolder(root);
-    const std::vector<std::string> names = BuildOddCorpus(jobRoot);
-    BuildOddCorpus(root);
+    const std::vector<std::string> names = OddCorpusIn("job/");
+    OddCorpusIn("tool/");
     const CJobRun job = RunEditJob(Under(jobRoot, names), kOddCriteria, folders.JournalFolder());
 
     std::string list, expectedOut;
@@ -246,10 +248,8 @@ TEST_F(EquivalenceTest, GeneratedContentsAndCriteria) {
 TEST_F(EquivalenceTest, DryRunPredictsTheOutcomesAndWritesNothing) {
     const std::string jobRoot = temp / "job/";
     const std::string root = temp / "dry/";
-    test::MakeFolder(jobRoot);
-    test::MakeFolder(root);
-    const std::vector<std::string> names = BuildOddCorpus(jobRoot);
-    BuildOddCorpus(root);
+    const std::vector<std::string> names = OddCorpusIn("job/");
+    OddCorpusIn("dry/");
     const std::string journal = temp / "journal/";
     const CJobRun job = RunEditJob(Under(jobRoot, names), kOddCriteria, journal);
 
