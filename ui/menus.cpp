@@ -32,15 +32,6 @@ const CMenuItem kCriteriaItems[] = {
 const CMenuItem kHelpItems[] = {
     {ID_HELP_INDEX, "&Index\tF1"}, kSeparator, {ID_ABOUT, "&About..."}};
 
-const CMenuItem kFileListMenu[] = {
-    {ID_OPEN_FILE, "&Open"},           kSeparator,
-    {ID_REMOVE_SELECTED_FILES, "&Remove Selected Files"}, kSeparator,
-    {ID_SELECT_ALL_FILES, "&Select All Files"},
-    {ID_REMOVE_ALL_FILES, "Remove &All Files"},
-    kSeparator,
-    {ID_HELP_INDEX, "&Help\tF1"},      kSeparator,
-    {ID_ABOUT, "&About..."},
-};
 const CMenuItem kCommandListMenu[] = {
     {ID_REMOVE_SELECTED_CRITERIA, "&Delete Selected Criteria"}, kSeparator,
     {ID_MOVE_UP, "Move &Up", true},
@@ -77,7 +68,11 @@ void BuildMainMenu(QMenuBar* bar) {
 QMenu* BuildContextMenu(int menuId, QWidget* parent) {
     auto* menu = new QMenu(parent);
     switch (menuId) {
-        case IDR_FILE_LIST_MENU: AddItems(menu, kFileListMenu); break;
+        case IDR_FILE_LIST_MENU:  // the File menu's commands, then help and About
+            AddItems(menu, kFileItems);
+            menu->addSeparator();
+            AddItems(menu, kOtherMenu);
+            break;
         case IDR_COMMAND_LIST_MENU: AddItems(menu, kCommandListMenu); break;
         default: AddItems(menu, kOtherMenu); break;
     }
