@@ -30,7 +30,7 @@ CCriteriaEditor::CCriteriaEditor(QWidget* dialog)
     m_list->setColumnCount(2);
     m_list->setHeaderLabels({QStringLiteral("Criteria"), QStringLiteral("Storage")});
     m_list->header()->setStretchLastSection(false);
-    m_list->setColumnWidth(0, m_list->viewport()->width());
+    m_list->setColumnWidth(0, m_list->contentsRect().width());
     m_list->setColumnWidth(kStorageColumn, 0);
     m_list->setColumnHidden(kStorageColumn, true);
 }

@@ -91,7 +91,7 @@ void CDlgResults::OnInitDialog() {
     m_list->setColumnCount(2);
     m_list->setHeaderLabels({QStringLiteral("File Name"), QStringLiteral("Status")});
     m_list->header()->setStretchLastSection(false);
-    m_list->setColumnWidth(0, m_list->viewport()->width() - kStatusColumnWidth);
+    m_list->setColumnWidth(0, m_list->contentsRect().width() - kStatusColumnWidth);
     m_list->setColumnWidth(1, kStatusColumnWidth);
 
     const std::size_t files = m_reportFiles.size();

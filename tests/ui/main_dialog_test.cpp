@@ -50,6 +50,26 @@ TEST_F(DialogTest, FirstRunShowsTheDefaults) {
     dialog->grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/main-dialog.png"));
 }
 
+TEST_F(DialogTest, FixedSizeAndTabOrderOfTheTemplate) {
+    OpenDialog();
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    // The focus chain from the filter box visits the controls in template order.
+    std::vector<int> order;
+    QWidget* first = Ctl<QWidget>(IDC_FILTER);
+    for (QWidget* w = first->nextInFocusChain(); w != first; w = w->nextInFocusChain()) {
+        const int id = ControlId(w);
+        if (id && (order.empty() || order.back() != id) && w->focusPolicy() != Qt::NoFocus)
+            order.push_back(id);
+    }
+    EXPECT_THAT(order, ElementsAre(IDC_FOLDER, IDC_USE_EXPLORER, IDC_FOLDER_TREE, IDC_ADD_FILES,
+                                   IDC_FILE_LIST, IDC_KIND, IDC_THIS, IDC_WITH, IDC_ADD_CRITERION,
+                                   IDC_GO, IDC_SUBDIRECTORIES, IDC_COMMAND_LIST, IDC_CANCEL_JOB,
+                                   IDC_UP, IDC_DOWN, IDC_SHOW_REPORT));
+    // The command list shows a description across its whole width.
+    auto* commands = Ctl<QTreeWidget>(IDC_COMMAND_LIST);
+    EXPECT_EQ(commands->columnWidth(0), commands->contentsRect().width());
+}
+
 TEST_F(DialogTest, StoredSettingsReachTheControls) {
     CSettings stored;
     stored.m_strWorkingDir = "/srv/www";

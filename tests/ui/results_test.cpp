@@ -47,6 +47,7 @@ TEST_F(ResultsTest, RowsShowEachFilesMostTellingOutcome) {
         EXPECT_EQ(report.List()->headerItem()->text(0), "File Name");
         EXPECT_EQ(report.List()->headerItem()->text(1), "Status");
         EXPECT_EQ(report.List()->columnWidth(1), 75);
+        EXPECT_EQ(report.List()->columnWidth(0), report.List()->contentsRect().width() - 75);
     }
 }
 
