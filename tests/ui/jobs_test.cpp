@@ -115,6 +115,9 @@ TEST_F(JobsTest, GoWithTwoCriteriaOverThreeFiles) {
     EXPECT_EQ(dialog->StatusBar()->Progress()->maximum(), 3);
     EXPECT_TRUE(ControlsEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the busy cursor ended
+
+    // A screenshot of the window after the run, for a person to look at.
+    dialog->grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/main-dialog-after-go.png"));
 }
 
 TEST_F(JobsTest, GoWithoutCriteriaStartsNothing) {
