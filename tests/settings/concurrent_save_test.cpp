@@ -20,7 +20,11 @@
 namespace qf {
 namespace {
 
-constexpr int kSaves = 150;
+// Rounds per process; QF_CONCURRENT_SAVES asks for more (tests/soak/run.sh: 1000).
+const int kSaves = [] {
+    const char* rounds = std::getenv("QF_CONCURRENT_SAVES");
+    return rounds && std::atoi(rounds) > 0 ? std::atoi(rounds) : 150;
+}();
 
 // The settings process 'tag' saves in its round 'round': every value tells both.
 CSettings SetOf(char tag, int round) {

@@ -1,0 +1,64 @@
+#include "engine/content_edits.h"
+#include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_targets.h"
+
+namespace qf::fuzz {
+namespace {
+
+// Walks the content character by character; a match may start only where a character
+// starts, and the scan goes on after the text that was replaced.
+std::string ReferenceReplace(std::uint8_t page, std::string_view content, std::string_view text,
+                             std::string_view replacement, std::size_t& count) {
+    std::string out;
+    count = 0;
+    if (text.empty()) return std::string(content);
+    for (std::size_t pos = 0; pos < content.size();) {
+        if (content.substr(pos, text.size()) == text) {
+            out += replacement;
+            pos += text.size();
+            ++count;
+        } else {
+            const std::size_t length = ReferenceCharLength(page, content, pos);
+            out += content.substr(pos, length);
+            pos += length;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int FuzzReplaceAll(const std::uint8_t* data, std::size_t size) {
+    CFuzzInput input(data, size);
+    const std::uint8_t page = input.TakeByte();
+    const std::string_view text = input.TakeText(12);
+    const std::string_view replacement = input.TakeText(12);
+    const std::string_view content = input.TakeRest();
+    // UTF-8 needs no boundaries for a well-formed text; a malformed one may match
+    // inside a character, which the plain scan in the single-byte set describes.
+    const std::uint8_t referencePage = page % 3 == 1 ? 0 : page;
+
+    std::size_t expectedCount = 0;
+    const std::string expected =
+        ReferenceReplace(referencePage, content, text, replacement, expectedCount);
+    const CCodePage codePage = PickCodePage(page);
+
+    std::string inPlace(content);
+    const std::size_t count = ReplaceAll(inPlace, text, replacement, codePage);
+    if (count != expectedCount || inPlace != expected)
+        PropertyFailed("replace_all", "in place: " + Escaped(text) + " -> " + Escaped(replacement) +
+                                          " in " + Escaped(content) + " gave " + Escaped(inPlace));
+
+    CByteBuffer out;
+    const std::string_view untouched = "untouched";
+    if (!out.Assign(untouched)) return 0;
+    const std::size_t bufferCount = ReplaceAll(content, text, replacement, out, codePage);
+    const std::string_view wanted = expectedCount == 0 ? untouched : std::string_view(expected);
+    if (bufferCount != expectedCount || out.view() != wanted)
+        PropertyFailed("replace_all", "to buffer: " + Escaped(text) + " -> " +
+                                          Escaped(replacement) + " in " + Escaped(content) +
+                                          " gave " + Escaped(out.view()));
+    return 0;
+}
+
+}  // namespace qf::fuzz
