@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "engine/content_edits.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_targets.h"
@@ -5,22 +7,25 @@
 namespace qf::fuzz {
 namespace {
 
-// Walks the content character by character; a match may start only where a character
-// starts, and the scan goes on after the text that was replaced.
+// A match may start only where a character of the content starts, counting the
+// characters from the content's start; the scan goes on after the text replaced. (A
+// search text that ends with a lone lead byte may end a match inside a character: the
+// trail byte after it is still no place for a match to start.)
 std::string ReferenceReplace(std::uint8_t page, std::string_view content, std::string_view text,
                              std::string_view replacement, std::size_t& count) {
     std::string out;
     count = 0;
     if (text.empty()) return std::string(content);
+    std::vector<bool> starts(content.size() + 1, false);
+    for (std::size_t pos = 0; pos < content.size(); pos += ReferenceCharLength(page, content, pos))
+        starts[pos] = true;
     for (std::size_t pos = 0; pos < content.size();) {
-        if (content.substr(pos, text.size()) == text) {
+        if (starts[pos] && content.substr(pos, text.size()) == text) {
             out += replacement;
             pos += text.size();
             ++count;
         } else {
-            const std::size_t length = ReferenceCharLength(page, content, pos);
-            out += content.substr(pos, length);
-            pos += length;
+            out += content[pos++];
         }
     }
     return out;

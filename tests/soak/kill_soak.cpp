@@ -192,7 +192,7 @@ CKillSoakFigures CKillSoak::Run() {
     const auto fullRun = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - start);
     ResetCorpus();
-    if (m_progress) *m_progress << "a whole run takes " << fullRun.count() / 1000 << " ms\n";
+    if (m_progress) *m_progress << "a whole run takes " << fullRun.count() / 1000 << " ms" << std::endl;
 
     int killsIntoJob = 0;
     while (m_figures.nKills < m_options.nKills && m_figures.problems.empty()) {
@@ -214,7 +214,7 @@ CKillSoakFigures CKillSoak::Run() {
             if (m_progress && m_figures.nKills % 50 == 0)
                 *m_progress << m_figures.nKills << " kills, " << m_figures.nTornFiles
                             << " files caught half written, " << m_figures.nLostFiles
-                            << " lost\n";
+                            << " lost" << std::endl;
             continue;
         }
         CheckCompleted(status);
