@@ -64,9 +64,13 @@ void PrintList(const std::vector<std::string>& files, bool nulSeparated) {
 
 int Edit(const CBatchOptions& options, const std::vector<std::string>& files) {
     CProgressBar bar(!options.bQuiet && isatty(STDERR_FILENO));
+    // On a terminal the report lines and the bar share the screen: the bar steps
+    // aside for them and comes back with the next progress.
+    const bool outputOnScreen = isatty(STDOUT_FILENO) && (options.bReport || options.bDiff);
     bool failed = false;
     CEditRunEvents events;
     events.fileDone = [&](const CFileDone& done) {
+        if (outputOnScreen) bar.Clear();
         if (!done.messages.empty()) {
             bar.Clear();
             for (const std::string& path : done.messages) PrintError(FileAccessMessageText(path));
