@@ -139,14 +139,13 @@ bool CQuillforgeDlg::WaitForWorker(int milliseconds) {
 void CQuillforgeDlg::OnCancelJob() {
     BeginWaitCursor();
     m_bCancelRequested = true;
-    const bool ended = WaitForWorker(kCancelWaitMs);
+    // A worker that has ended clears the flag; one still running keeps it set, so that
+    // it stops at its next check, until the next wait sees it ended.
+    WaitForWorker(kCancelWaitMs);
     ShowFileCount();
     FindControl(m_client, IDC_CANCEL_JOB)->hide();
     EnableJobControls(true);
     m_statusBar->Progress()->hide();
-    // A worker still running keeps the flag set, so it stops at its next check; the
-    // flag is cleared when it has ended.
-    if (ended) m_bCancelRequested = false;
     EndWaitCursor();
 }
 
