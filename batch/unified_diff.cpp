@@ -83,7 +83,10 @@ void AppendHunkHeader(std::size_t oldStart, std::size_t oldCount, std::size_t ne
                       std::size_t newCount, std::string& out) {
     const auto range = [&out](std::size_t start, std::size_t count) {
         out += std::to_string(count ? start + 1 : start);
-        if (count != 1) out += "," + std::to_string(count);
+        if (count != 1) {
+            out += ',';
+            out += std::to_string(count);
+        }
     };
     out += "@@ -";
     range(oldStart, oldCount);
