@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "folders/sort_string_array.h"
+#include "platform/ascii_case.h"
 #include "platform/dir_listing.h"
 #include "platform/paths.h"
 
@@ -39,8 +40,7 @@ std::string WithoutTrailingSlashes(std::string_view path) {
 
 std::string UpperAscii(std::string_view text) {
     std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : upper) c = AsciiUpper(c);
     return upper;
 }
 

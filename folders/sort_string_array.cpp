@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ascii_case.h"
+
 namespace qf {
 namespace {
 
-unsigned char FoldAscii(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte >= 'A' && byte <= 'Z') ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
-}
+unsigned char FoldAscii(char c) { return static_cast<unsigned char>(AsciiLower(c)); }
 
 }  // namespace
 

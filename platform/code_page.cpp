@@ -6,6 +6,8 @@
 #include <clocale>
 #include <string>
 
+#include "platform/ascii_case.h"
+
 namespace qf {
 
 CCodePage::CCodePage(Kind kind) : m_kind(kind) {}
@@ -30,7 +32,7 @@ CCodePage CCodePage::FromCodesetName(std::string_view codeset) {
     std::string name;
     for (char c : codeset) {
         if (c == '-' || c == '_') continue;
-        name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        name += AsciiUpper(c);
     }
     if (name == "UTF8") return Utf8();
     if (name == "SHIFTJIS" || name == "SJIS" || name == "CP932" || name == "WINDOWS31J")

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/ascii_case.h"
+
 namespace qf {
 namespace {
 
-unsigned char FoldCase(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
-}
+unsigned char FoldCase(char c) { return static_cast<unsigned char>(AsciiUpper(c)); }
 
 // Orders names as the registry lists them: by their upper-cased bytes.
 bool NameBefore(std::string_view a, std::string_view b) {
@@ -28,9 +27,7 @@ Key* FindPath(Key* key, const std::vector<std::string>& path) {
 }  // namespace
 
 bool SameRegistryName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return FoldCase(x) == FoldCase(y); });
+    return EqualsIgnoringAsciiCase(a, b);
 }
 
 bool SplitKeyPath(std::string_view path, std::vector<std::string>& names) {

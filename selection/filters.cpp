@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/ascii_case.h"
 #include "selection/split_list.h"
 
 namespace qf {
@@ -23,20 +24,15 @@ std::vector<std::string> FilterPatterns(std::string_view filter) {
 
 namespace {
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool SameCharacter(std::string_view a, std::size_t lenA, std::string_view b, std::size_t lenB) {
     if (lenA != lenB) return false;
-    if (lenA == 1) return FoldCase(a[0]) == FoldCase(b[0]);
+    if (lenA == 1) return AsciiLower(a[0]) == AsciiLower(b[0]);
     return std::memcmp(a.data(), b.data(), lenA) == 0;
 }
 
 bool EndsWithFolded(std::string_view name, std::string_view tail) {
-    if (name.size() < tail.size()) return false;
-    name.remove_prefix(name.size() - tail.size());
-    for (std::size_t i = 0; i < tail.size(); ++i)
-        if (FoldCase(name[i]) != FoldCase(tail[i])) return false;
-    return true;
+    return name.size() >= tail.size() &&
+           EqualsIgnoringAsciiCase(name.substr(name.size() - tail.size()), tail);
 }
 
 }  // namespace
