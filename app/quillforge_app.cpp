@@ -26,17 +26,9 @@ std::string FolderArgument(const std::vector<std::string>& arguments) {
     return {};
 }
 
-std::string RestoredFilesMessage(const std::vector<std::string>& paths) {
-    std::string text =
-        "Quillforge was stopped while it was rewriting files. The former content of these "
-        "files has been put back:\n";
-    for (const std::string& path : paths) text += "\n" + path;
-    return text;
-}
-
 int CQuillforgeApp::InitInstance() {
-    const std::vector<std::string> restored = PlayBackJournal(StateFolder());
-    if (!restored.empty()) ShowErrorMessage(nullptr, ToQt(RestoredFilesMessage(restored)));
+    const std::vector<CPlaybackNotice> notices = PlayBackJournal(StateFolder());
+    if (!notices.empty()) ShowErrorMessage(nullptr, ToQt(PlaybackMessage(notices)));
 
     CQuillforgeDlg dialog;
     dialog.m_createSplash = ShowSplash;

@@ -27,7 +27,4 @@ private:
 // nothing.
 std::string FolderArgument(const std::vector<std::string>& arguments);
 
-// The message that names the files whose former content was put back at start.
-std::string RestoredFilesMessage(const std::vector<std::string>& paths);
-
 }  // namespace qf

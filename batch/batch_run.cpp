@@ -16,6 +16,7 @@
 #include "engine/edit_job.h"
 #include "engine/file_edits.h"
 #include "engine/journal.h"
+#include "engine/ledger.h"
 #include "platform/paths.h"
 #include "selection/gather_job.h"
 #include "settings/settings.h"
@@ -30,8 +31,10 @@ void PrintError(const std::string& line) {
 
 void PrintOut(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
 
-// The files to edit: the list given, or the files the gather job finds.
-bool CollectFiles(const CBatchOptions& options, std::vector<std::string>& files) {
+// The files to edit: the list given, or the files the gather job finds. For gathered
+// files, 'chosenFolders' receives the folder searched, free of links.
+bool CollectFiles(const CBatchOptions& options, std::vector<std::string>& files,
+                  std::vector<std::string>& chosenFolders) {
     if (options.strFilesFrom) {
         if (ReadFileList(*options.strFilesFrom, options.bNulSeparated, files)) return true;
         PrintError(UsageErrorLine("--files-from: cannot read '" + *options.strFilesFrom +
@@ -51,6 +54,8 @@ bool CollectFiles(const CBatchOptions& options, std::vector<std::string>& files)
     });
     GatherJob(host, inputs);
     files = std::move(host.files);
+    const std::string folder = RealPath(inputs.strFolder.empty() ? "/" : inputs.strFolder);
+    chosenFolders.assign(1, folder.empty() ? std::string("/") : folder);
     return true;
 }
 
@@ -62,7 +67,8 @@ void PrintList(const std::vector<std::string>& files, bool nulSeparated) {
     }
 }
 
-int Edit(const CBatchOptions& options, const std::vector<std::string>& files) {
+int Edit(const CBatchOptions& options, const std::vector<std::string>& files,
+         std::vector<std::string> chosenFolders) {
     CProgressBar bar(!options.bQuiet && isatty(STDERR_FILENO));
     // On a terminal the report lines and the bar share the screen: the bar steps
     // aside for them and comes back with the next progress.
@@ -73,10 +79,13 @@ int Edit(const CBatchOptions& options, const std::vector<std::string>& files) {
         if (outputOnScreen) bar.Clear();
         if (!done.messages.empty()) {
             bar.Clear();
-            for (const std::string& path : done.messages) PrintError(FileAccessMessageText(path));
+            for (const CFileMessage& message : done.messages)
+                PrintError(FileAccessMessageText(message.strPath) +
+                           (message.strReason.empty() ? "" : ": " + message.strReason));
             failed = true;
         }
-        if (done.status == FileEditStatus::NotFound || done.status == FileEditStatus::ReadOnly)
+        if (done.status == FileEditStatus::NotFound || done.status == FileEditStatus::ReadOnly ||
+            done.status == FileEditStatus::Failed)
             failed = true;
         if (options.bReport) {
             std::string line(StatusText(done.status));
@@ -94,6 +103,7 @@ int Edit(const CBatchOptions& options, const std::vector<std::string>& files) {
     run.bDurable = options.bDurable;
     run.bDiff = options.bDiff;
     run.strJournalFolder = StateFolder();
+    run.chosenFolders = std::move(chosenFolders);
     const CEditRunResult result = RunEdits(files, options.criteria, run, events);
     bar.Clear();
 
@@ -112,19 +122,24 @@ int Edit(const CBatchOptions& options, const std::vector<std::string>& files) {
 
 int RunBatch(const CBatchOptions& options) {
     // A dry run writes nothing, so it leaves an interrupted run's journal for later.
+    const std::string journal = StateFolder();
     if (!options.bDryRun) {
-        const std::string journal = StateFolder();
-        if (!journal.empty())
-            for (const std::string& path : PlayBackJournal(journal))
-                PrintError(RestoredFileText(path));
+        // Nothing is edited without a journal to keep the former content in.
+        std::string reason;
+        if (!options.bList && !PrepareJournalFolder(journal, reason)) {
+            PrintError("quillforge-batch: " + JournalFolderErrorText(journal, reason));
+            return kExitFileFailed;
+        }
+        for (const CPlaybackNotice& notice : PlayBackJournal(journal))
+            PrintError(PlaybackNoticeText(notice));
     }
-    std::vector<std::string> files;
-    if (!CollectFiles(options, files)) return kExitUsage;
+    std::vector<std::string> files, chosenFolders;
+    if (!CollectFiles(options, files, chosenFolders)) return kExitUsage;
     if (options.bList) {
         PrintList(files, options.bNulSeparated);
         return kExitSuccess;
     }
-    return Edit(options, files);
+    return Edit(options, files, std::move(chosenFolders));
 }
 
 }  // namespace qf

@@ -30,7 +30,7 @@ public:
     int CriterionCount() override { return 0; }
     unsigned CriterionData(int) override { return 0; }
     std::string CriterionStorage(int) override { return {}; }
-    void ShowFileAccessMessage(const std::string&) override {}
+    void ShowFileAccessMessage(const std::string&, const std::string&) override {}
     void PostReport(std::vector<std::string>, std::vector<unsigned>) override {}
     void EndBusyCursor() override {}
     void EndEditing() override {}

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <unordered_map>
 
@@ -30,20 +31,22 @@ struct CUnit {
     std::atomic<bool> bDone{false};
     // Written by the worker that edits the unit, read by the handing-out thread once
     // bDone is set.
-    std::vector<std::string> messages;
+    std::vector<CFileMessage> messages;
     std::string diff;
 };
 
 // A session and the scratch space one thread uses for a unit.
 struct CWorker {
     explicit CWorker(const CEditRunOptions& options)
-        : session([this](const std::string& path) { pMessages->push_back(path); },
+        : session([this](const std::string& path,
+                         const std::string& reason) { pMessages->push_back({path, reason}); },
                   options.strJournalFolder) {
         session.SetDurable(options.bDurable);
+        session.SetChosenFolders(options.chosenFolders);
         if (options.nMaxFileSize) session.SetMaxFileSize(options.nMaxFileSize);
     }
     CEditSession session;
-    std::vector<std::string>* pMessages = nullptr;
+    std::vector<CFileMessage>* pMessages = nullptr;
     std::vector<const std::string*> paths;
     std::vector<FileEditStatus> outcomes;
 };
@@ -169,9 +172,15 @@ void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
         for (std::size_t e = 0; e < unit.nCount; ++e)
             m_statuses[j * n + m_entries[unit.nFirst + e]] =
                 static_cast<unsigned>(worker.outcomes[j * unit.nCount + e]);
-    if (m_options.bDiff)
-        AppendUnifiedDiff(*worker.paths[0], worker.session.FormerContent(),
-                          worker.session.NewContent(), unit.diff);
+    if (m_options.bDiff) {
+        try {
+            AppendUnifiedDiff(*worker.paths[0], worker.session.FormerContent(),
+                              worker.session.NewContent(), unit.diff);
+        } catch (const std::bad_alloc&) {
+            std::string().swap(unit.diff);
+            unit.messages.push_back({*worker.paths[0], "there was not enough memory for its diff"});
+        }
+    }
 
     m_nEntriesDone.fetch_add(unit.nCount);
     unit.bDone.store(true);
@@ -225,7 +234,7 @@ void CEditRun::HandOut() {
         }
         if (m_events.fileDone) m_events.fileDone(done);
         if (firstOfFile) {
-            std::vector<std::string>().swap(unit.messages);
+            std::vector<CFileMessage>().swap(unit.messages);
             std::string().swap(unit.diff);
         }
         ++i;

@@ -31,6 +31,15 @@ struct CEditRunOptions {
     unsigned nWorkers = 0;      // 0: one per core
     std::string strJournalFolder;
     std::uint64_t nMaxFileSize = 0;  // 0: the engine's default
+    // The folders the files were gathered from (absolute, free of links): a file
+    // reached through a link out of all of them is not edited. Empty: none such.
+    std::vector<std::string> chosenFolders;
+};
+
+// A file-access message: the path it names and, when known, why.
+struct CFileMessage {
+    std::string strPath;
+    std::string strReason;
 };
 
 // One list entry, handed out once it and every entry before it are done.
@@ -39,7 +48,7 @@ struct CFileDone {
     FileEditStatus status = FileEditStatus::Unchanged;  // the report's outcome (ReportStatus)
     // With the first entry of each file: the paths of the file-access messages its
     // edits met, in order, and its diff.
-    std::span<const std::string> messages;
+    std::span<const CFileMessage> messages;
     std::string_view diff;
 };
 

@@ -2,7 +2,8 @@
 // and sd on identical copies:
 //   small: about 20,000 files of about 4 KiB in a three-level tree, half of them
 //          holding the search text a few times;
-//   large: 4 files of 256 MiB.
+//   large: 4 files of 256 MiB, the search text every 6 KiB or so;
+//   sparse: 4 files of 256 MiB, each with one word to change, of the same length.
 // Each tool runs in a child process on a fresh copy of the corpus (copied outside the
 // timed part), and every tool gets the same file list; the figures are the best wall
 // time of a few runs, files/s, MB/s of input, the child's peak memory, and how many
@@ -10,7 +11,7 @@
 // edit job's, byte for byte. A peer that is not installed is left out
 // (bench/install-peers.sh installs them).
 //
-// Usage: edit_corpus_bench [small|large|all] (default all). Files go to $TMPDIR.
+// Usage: edit_corpus_bench [small|large|sparse|all] (default all). Files go to $TMPDIR.
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +40,7 @@ using namespace qf;
 
 constexpr const char* kText = "needle-text";
 constexpr const char* kReplacement = "replacement-text";
+constexpr const char* kSameLength = "changed-txt";
 
 // About 4 KiB of text lines; with 'needles', the search text three times.
 std::string SmallFileContent(std::size_t number, bool needles) {
@@ -59,6 +62,15 @@ std::string LargeFileContent(std::size_t size) {
     text.reserve(size + withNeedle.size());
     for (std::size_t n = 0; text.size() < size; ++n) text += (n % 2) ? withNeedle : block;
     text.resize(size);
+    return text;
+}
+
+// A large file without the search text but for one occurrence in its middle.
+std::string SparseFileContent(std::size_t size) {
+    std::string text = LargeFileContent(size);
+    for (std::size_t at = text.find(kText); at != std::string::npos; at = text.find(kText, at))
+        text.replace(at, std::strlen(kText), std::strlen(kText), '-');
+    text.replace(size / 2, std::strlen(kText), kText);
     return text;
 }
 
@@ -138,49 +150,49 @@ struct Tool {
         run;
 };
 
-std::vector<Tool> Tools(const std::string& scratch) {
+std::vector<Tool> Tools(const std::string& scratch, const std::string& replacement) {
     const std::string journalFolder = scratch + "state/quillforge/";
     std::vector<Tool> tools = {
         {"edit job", false,
-         [journalFolder](const std::string&, const std::string&,
+         [journalFolder, replacement](const std::string&, const std::string&,
                          const std::vector<std::string>& files) {
              bench::CBenchHost host;
              host.files = files;
              host.criteria.push_back(
-                 {0, StorageText({CriterionKind::Replace, kText, kReplacement})});
-             EditJob(host, {false, journalFolder, 0});
+                 {0, StorageText({CriterionKind::Replace, kText, replacement})});
+             EditJob(host, {false, journalFolder, 0, {}});
              return true;
          }},
         {"qf-batch", false,
-         [scratch](const std::string&, const std::string& list, const std::vector<std::string>&) {
+         [scratch, replacement](const std::string&, const std::string& list, const std::vector<std::string>&) {
              return Shell("XDG_STATE_HOME=" + Quoted(scratch + "state") + " " + QF_BATCH_EXE +
                           " -q --files-from " + Quoted(list) + " -0 --replace " + kText + " " +
-                          kReplacement + " > /dev/null");
+                          replacement + " > /dev/null");
          }},
         // What flushing every journal entry and file to the disk costs.
         {"qf-durable", false,
-         [scratch](const std::string&, const std::string& list, const std::vector<std::string>&) {
+         [scratch, replacement](const std::string&, const std::string& list, const std::vector<std::string>&) {
              return Shell("XDG_STATE_HOME=" + Quoted(scratch + "state") + " " + QF_BATCH_EXE +
                           " -q --durable --files-from " + Quoted(list) + " -0 --replace " + kText +
-                          " " + kReplacement + " > /dev/null");
+                          " " + replacement + " > /dev/null");
          }},
         {"sed -i", true,
-         [](const std::string&, const std::string& list, const std::vector<std::string>&) {
-             return Shell("xargs -0 sed -i 's/" + std::string(kText) + "/" + kReplacement +
+         [replacement](const std::string&, const std::string& list, const std::vector<std::string>&) {
+             return Shell("xargs -0 sed -i 's/" + std::string(kText) + "/" + replacement +
                           "/g' < " + Quoted(list));
          }},
         {"perl -pi", true,
-         [](const std::string&, const std::string& list, const std::vector<std::string>&) {
-             return Shell("xargs -0 perl -pi -e 's/" + std::string(kText) + "/" + kReplacement +
+         [replacement](const std::string&, const std::string& list, const std::vector<std::string>&) {
+             return Shell("xargs -0 perl -pi -e 's/" + std::string(kText) + "/" + replacement +
                           "/g' < " + Quoted(list));
          }},
     };
     if (Installed("sd")) {
         tools.push_back({"sd", true,
-                         [](const std::string&, const std::string& list,
-                            const std::vector<std::string>&) {
+                         [replacement](const std::string&, const std::string& list,
+                                       const std::vector<std::string>&) {
                              return Shell("xargs -0 sd -s " + std::string(kText) + " " +
-                                          kReplacement + " < " + Quoted(list));
+                                          replacement + " < " + Quoted(list));
                          }});
     } else {
         std::printf("sd is not installed: left out (bench/install-peers.sh)\n");
@@ -189,8 +201,8 @@ std::vector<Tool> Tools(const std::string& scratch) {
 }
 
 void RunCorpus(const char* title, const std::string& scratch, const std::string& master,
-               int runs) {
-    const std::vector<Tool> tools = Tools(scratch);
+               int runs, const std::string& replacement = kReplacement) {
+    const std::vector<Tool> tools = Tools(scratch, replacement);
     const std::size_t fileCount = FilesUnder(master).size();
     const std::uint64_t bytes = BytesOf(FilesUnder(master));
     std::printf("\n%s: %zu files, %.1f MB\n", title, fileCount, static_cast<double>(bytes) / 1e6);
@@ -265,6 +277,16 @@ int main(int argc, char** argv) {
             [](std::size_t) { return LargeFileContent(std::size_t{256} << 20); });
         if (!made) return 1;
         RunCorpus("large files", scratch, master, 2);
+        bench::RemoveTree(master);
+    }
+    if (which == "sparse" || which == "all") {
+        const std::string master = scratch + "sparse/";
+        mkdir(master.c_str(), 0755);
+        const auto made = bench::MakeTree(
+            master, 0, 0, 4, [](std::size_t n) { return "sparse" + std::to_string(n) + ".txt"; },
+            [](std::size_t) { return SparseFileContent(std::size_t{256} << 20); });
+        if (!made) return 1;
+        RunCorpus("one changed word in large files", scratch, master, 2, kSameLength);
         bench::RemoveTree(master);
     }
     bench::RemoveTree(scratch);

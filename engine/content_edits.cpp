@@ -153,4 +153,26 @@ bool AddToContent(std::string_view content, std::string_view text, bool atStart,
     return true;
 }
 
+CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
+                               CByteBuffer& out) {
+    const bool atStart = criterion.kind == CriterionKind::AddToLineStart ||
+                         criterion.kind == CriterionKind::AddToFileStart;
+    std::size_t count = 0;
+    switch (criterion.kind) {
+        case CriterionKind::Replace:
+            count = ReplaceAll(content, criterion.text, criterion.replacement, out);
+            break;
+        case CriterionKind::AddToLineStart:
+        case CriterionKind::AddToLineEnd:
+            count = AddToEveryLine(content, criterion.text, atStart, out);
+            break;
+        case CriterionKind::AddToFileStart:
+        case CriterionKind::AddToFileEnd:
+            count = AddToContent(content, criterion.text, atStart, out) ? 1 : SIZE_MAX;
+            break;
+    }
+    if (count == SIZE_MAX) return CriterionResult::NoMemory;
+    return count ? CriterionResult::Changed : CriterionResult::Unchanged;
+}
+
 }  // namespace qf

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/criterion.h"
 #include "platform/byte_buffer.h"
 #include "platform/code_page.h"
 
@@ -44,5 +45,11 @@ std::size_t AddToEveryLine(std::string_view content, std::string_view text, bool
 // False when 'out' cannot grow.
 bool AddToContent(std::string_view content, std::string_view text, bool atStart,
                   CByteBuffer& out);
+
+enum class CriterionResult { Changed, Unchanged, NoMemory };
+
+// One criterion on 'content', the new content going to 'out' when it changed.
+CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
+                               CByteBuffer& out);
 
 }  // namespace qf

@@ -27,8 +27,12 @@ void EditJob(IJobHost& host, const CEditJobOptions& options) {
     files.reserve(static_cast<std::size_t>(fileCount));
     for (int i = 0; i < fileCount; ++i) files.push_back(host.FileAt(i));
 
-    CEditSession session([&host](const std::string& path) { host.ShowFileAccessMessage(path); },
-                         options.strJournalFolder);
+    CEditSession session(
+        [&host](const std::string& path, const std::string& reason) {
+            host.ShowFileAccessMessage(path, reason);
+        },
+        options.strJournalFolder);
+    session.SetChosenFolders(options.chosenFolders);
     if (options.nMaxFileSize) session.SetMaxFileSize(options.nMaxFileSize);
 
     unsigned changes = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "selection/job_host.h"
 
@@ -13,6 +14,10 @@ struct CEditJobOptions {
     bool bShowReport = false;      // hand the outcomes to the report at the end
     std::string strJournalFolder;  // where the worker's journal slot lives
     std::uint64_t nMaxFileSize = 0;  // 0: the engine's default
+    // The folders the list was gathered from, as absolute paths free of links: a
+    // file reached through a link that leads out of all of them is not edited.
+    // Empty: links are followed wherever they lead.
+    std::vector<std::string> chosenFolders;
 };
 
 // "1 change made in 1 file", "%d changes made in %d files", ...

@@ -2,6 +2,9 @@
 // one write, with the outcomes that one pass per criterion would give.
 
 #include <algorithm>
+#include <exception>
+#include <new>
+#include <utility>
 
 #include "engine/content_edits.h"
 #include "engine/file_edits.h"
@@ -16,9 +19,36 @@ bool TextsHoldNul(const EditCriterion& criterion) {
 
 }  // namespace
 
+// Whatever goes wrong in memory fails the file at hand, which stays as it was, and
+// never the run: out of memory and any other exception stop here.
 void CEditSession::ApplyAll(std::span<const EditCriterion> criteria,
                             std::span<const std::string* const> paths, bool bWrite,
                             std::span<FileEditStatus> outcomes) {
+    std::string reason;
+    try {
+        ApplyAllInMemory(criteria, paths, bWrite, outcomes);
+        return;
+    } catch (const std::bad_alloc&) {
+        reason = "there was not enough memory to edit it";
+    } catch (const std::exception& error) {
+        reason = error.what();
+    } catch (...) {
+        reason = "an unexpected error stopped its edit";
+    }
+    m_pResult = &m_oldContent;
+    std::fill(outcomes.begin(), outcomes.begin() + criteria.size() * paths.size(),
+              FileEditStatus::Unchanged);
+    if (!paths.empty()) {
+        try {
+            Fail(*paths[0], reason);
+        } catch (...) {
+        }
+    }
+}
+
+void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
+                                    std::span<const std::string* const> paths, bool bWrite,
+                                    std::span<FileEditStatus> outcomes) {
     const std::size_t entries = paths.size();
     m_pResult = &m_oldContent;
     m_oldContent.Clear();
@@ -39,6 +69,16 @@ void CEditSession::ApplyAll(std::span<const EditCriterion> criteria,
         });
         return;
     }
+    if (OutsideChosenFolders(file)) {
+        file.Close();
+        bool told = false;
+        forEach([&](std::size_t j, std::size_t p) {
+            if (!valid(j)) return FileEditStatus::Unchanged;
+            if (!std::exchange(told, true)) Fail(*paths[p], std::string(kLinkOutsideReason));
+            return FileEditStatus::Failed;
+        });
+        return;
+    }
     std::uint64_t size = 0;
     if (!file.Size(size) || size > m_nMaxFileSize || !file.ReadAll(size, m_oldContent)) {
         m_oldContent.Clear();
@@ -52,36 +92,37 @@ void CEditSession::ApplyAll(std::span<const EditCriterion> criteria,
     // does not hold it; the former content stays for the journal and a rollback.
     const CByteBuffer* current = &m_oldContent;
     bool binary = IsBinaryContent(m_oldContent.view());
-    bool changed = false;
+    std::vector<EditCriterion> chain;  // the steps that changed the content, in order
     forEach([&](std::size_t j, std::size_t p) {
         if (binary || !valid(j)) return FileEditStatus::Unchanged;
         // A file read again that has outgrown the limit is refused, as on disk.
         if (current->size() > m_nMaxFileSize) return Fail(*paths[p]);
         CByteBuffer& out = current == &m_newContent ? m_workContent : m_newContent;
-        switch (BuildContent(criteria[j], current->view(), out)) {
-            case Build::Unchanged:
+        switch (ApplyCriterion(criteria[j], current->view(), out)) {
+            case CriterionResult::Unchanged:
                 return FileEditStatus::Unchanged;
-            case Build::NoMemory:
-                return Fail(*paths[p]);
-            case Build::Changed:
+            case CriterionResult::NoMemory:
+                return Fail(*paths[p], "there was not enough memory to edit it");
+            case CriterionResult::Changed:
                 break;
         }
         current = &out;
-        changed = true;
+        chain.push_back(criteria[j]);
         binary = TextsHoldNul(criteria[j]) && IsBinaryContent(out.view());
         return FileEditStatus::Updated;
     });
 
-    if (!changed) {
+    if (chain.empty()) {
         if (!file.Close()) Fail(*paths[0]);
         return;
     }
     if (current != &m_newContent) m_newContent.Swap(m_workContent);
     m_pResult = &m_newContent;
     if (!bWrite) return;
-    if (Commit(file, *paths[0]) != FileEditStatus::Updated) {
+    if (const FileEditStatus result = Commit(file, *paths[0], std::move(chain));
+        result != FileEditStatus::Updated) {
         std::replace(outcomes.begin(), outcomes.begin() + criteria.size() * entries,
-                     FileEditStatus::Updated, FileEditStatus::Unchanged);
+                     FileEditStatus::Updated, result);
         m_pResult = &m_oldContent;
     }
 }

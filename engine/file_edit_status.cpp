@@ -6,19 +6,21 @@ namespace qf {
 
 std::string_view StatusText(unsigned code) {
     static constexpr std::string_view kTexts[] = {"Unchanged", "Updated", "Not found",
-                                                  "Read only"};
+                                                  "Read only", "Failed"};
     return code < std::size(kTexts) ? kTexts[code] : std::string_view{};
 }
 
 FileEditStatus ReportStatus(const std::vector<unsigned>& statuses, std::size_t file,
                             std::size_t files) {
     unsigned shown = static_cast<unsigned>(FileEditStatus::Unchanged);
+    bool updated = false;
     for (std::size_t at = file; at < statuses.size(); at += files) {
-        if (statuses[at] == static_cast<unsigned>(FileEditStatus::Updated))
-            return FileEditStatus::Updated;
+        if (statuses[at] == static_cast<unsigned>(FileEditStatus::Failed))
+            return FileEditStatus::Failed;
+        if (statuses[at] == static_cast<unsigned>(FileEditStatus::Updated)) updated = true;
         if (shown == static_cast<unsigned>(FileEditStatus::Unchanged)) shown = statuses[at];
     }
-    return static_cast<FileEditStatus>(shown);
+    return updated ? FileEditStatus::Updated : static_cast<FileEditStatus>(shown);
 }
 
 }  // namespace qf

@@ -13,9 +13,12 @@ enum class FileEditStatus : unsigned {
     Updated = 1,    // rewritten; the only outcome that counts as a change
     NotFound = 2,   // Replace only: the file does not exist
     ReadOnly = 3,   // Replace only: opening the file for writing was refused
+    Failed = 4,     // shown in the file-access message, and the file may not be as it
+                    // was: a rewrite whose rollback failed (the next start restores it),
+                    // or a link that leads out of the chosen folder (left alone)
 };
 
-// "Unchanged", "Updated", "Not found", "Read only"; "" for any other code.
+// "Unchanged", "Updated", "Not found", "Read only", "Failed"; "" for any other code.
 std::string_view StatusText(unsigned code);
 inline std::string_view StatusText(FileEditStatus status) {
     return StatusText(static_cast<unsigned>(status));
@@ -23,9 +26,9 @@ inline std::string_view StatusText(FileEditStatus status) {
 
 // The outcome a report shows for file 'file' of a run over 'files' files, from the
 // run's codes laid out criterion by criterion (code j * files + file belongs to
-// criterion j): Updated when any criterion changed the file, otherwise the first
-// outcome that is not Unchanged (the file was missing or refused), otherwise
-// Unchanged.
+// criterion j): Failed when any criterion failed so, otherwise Updated when any
+// criterion changed the file, otherwise the first outcome that is not Unchanged (the
+// file was missing or refused), otherwise Unchanged.
 FileEditStatus ReportStatus(const std::vector<unsigned>& statuses, std::size_t file,
                             std::size_t files);
 

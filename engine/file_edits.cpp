@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
-#include "engine/content_edits.h"
-#include "platform/exclusive_file.h"
+#include <cerrno>
+#include <cstring>
+
+#include "engine/change_ranges.h"
+#include "engine/content_hash.h"
 
 namespace qf {
 namespace {
@@ -17,6 +20,21 @@ std::uint64_t DefaultMaxFileSize() {
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 8;
 }
 
+bool IsUnder(const std::string& path, const std::string& folder) {
+    if (folder == "/") return true;
+    std::string_view base(folder);
+    if (base.ends_with('/')) base.remove_suffix(1);
+    return path.size() > base.size() && path.starts_with(base) && path[base.size()] == '/';
+}
+
+// Writes the new bytes of every span, in ascending order.
+bool WriteSpansOf(CExclusiveFile& file, const std::vector<CChangeRange>& spans,
+                  std::string_view bytes) {
+    for (const CChangeRange& span : spans)
+        if (!file.WriteAt(span.offset, RangeBytes(bytes, span))) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string FileAccessMessageText(std::string_view path) {
@@ -25,13 +43,22 @@ std::string FileAccessMessageText(std::string_view path) {
     return text;
 }
 
+std::string FileAccessMessageText(std::string_view path, std::string_view reason) {
+    std::string text = FileAccessMessageText(path);
+    if (!reason.empty()) {
+        text += '\n';
+        text += reason;
+    }
+    return text;
+}
+
 CEditSession::CEditSession(FileAccessReporter reporter, std::string journalFolder)
     : m_reporter(std::move(reporter)),
-      m_strJournalFolder(std::move(journalFolder)),
+      m_ledger(std::move(journalFolder)),
       m_nMaxFileSize(DefaultMaxFileSize()) {}
 
-FileEditStatus CEditSession::Fail(const std::string& path) {
-    if (m_reporter) m_reporter(path);
+FileEditStatus CEditSession::Fail(const std::string& path, const std::string& reason) {
+    if (m_reporter) m_reporter(path, reason);
     return FileEditStatus::Unchanged;
 }
 
@@ -44,77 +71,57 @@ FileEditStatus CEditSession::OpenFailure(OpenError error, bool tellMissingFile,
     return Fail(path);
 }
 
-template <typename BuildNewContent>
-FileEditStatus CEditSession::EditFile(const std::string& path, bool tellMissingFile,
-                                      BuildNewContent buildNewContent) {
-    m_pResult = &m_oldContent;
-    CExclusiveFile file;
-    if (const OpenError error = file.Open(path); error != OpenError::None)
-        return OpenFailure(error, tellMissingFile, path);
-
-    std::uint64_t size = 0;
-    if (!file.Size(size) || size > m_nMaxFileSize || !file.ReadAll(size, m_oldContent))
-        return Fail(path);
-    if (IsBinaryContent(m_oldContent.view())) return FileEditStatus::Unchanged;  // binary: left alone
-
-    switch (buildNewContent(m_oldContent.view(), m_newContent)) {
-        case Build::Unchanged:
-            return file.Close() ? FileEditStatus::Unchanged : Fail(path);
-        case Build::NoMemory:
-            return Fail(path);
-        case Build::Changed:
-            m_pResult = &m_newContent;
-            return Commit(file, path);
-    }
-    return Fail(path);
+bool CEditSession::OutsideChosenFolders(const CExclusiveFile& file) const {
+    if (m_chosenFolders.empty()) return false;
+    const std::string real = file.CanonicalPath();
+    for (const std::string& folder : m_chosenFolders)
+        if (IsUnder(real, folder)) return false;
+    return true;
 }
 
-// Writes m_newContent over the file whose former content is m_oldContent.
-FileEditStatus CEditSession::Commit(CExclusiveFile& file, const std::string& path) {
+// Writes m_newContent over the file whose former content is m_oldContent: the
+// record first, then only the changed ranges. 'chain' made the one from the other.
+FileEditStatus CEditSession::Commit(CExclusiveFile& file, const std::string& path,
+                                    std::vector<EditCriterion> chain) {
     const std::string_view former = m_oldContent.view();
     const std::string_view fresh = m_newContent.view();
 
-    if (!m_journal.Open(m_strJournalFolder) ||
-        !m_journal.Record(path, file.Device(), file.Inode(), former, fresh, m_bDurable))
-        return Fail(path);
-    if (fresh.size() > former.size() && !file.Reserve(fresh.size())) {
-        m_journal.MarkDone();
-        return Fail(path);
-    }
-    const bool written = file.WriteAtStart(fresh) && file.CutTo(fresh.size()) &&
-                         (!m_bDurable || file.Sync()) && m_journal.MarkDone();
-    if (!written) {
-        // Put the former content back; should that fail too, the slot stays active
-        // and the next start restores the file.
-        if (file.WriteAtStart(former) && file.CutTo(former.size())) m_journal.MarkDone();
-        return Fail(path);
-    }
-    if (!file.Close()) {
-        if (m_reporter) m_reporter(path);
-    }
-    return FileEditStatus::Updated;
-}
+    CLedgerRecord record;
+    record.strPath = file.CanonicalPath();
+    if (record.strPath.empty()) return Fail(path, "its place on the disk cannot be told");
+    record.identity = file.Identity();
+    record.nOldSize = former.size();
+    record.nOldHash = ContentHash(former);
+    record.nNewSize = fresh.size();
+    record.nNewHash = ContentHash(fresh);
+    record.chain = std::move(chain);
+    record.plan = PlanChanges(former, fresh);
+    const std::vector<CChangeRange> spans = WriteSpans(record.plan);
 
-CEditSession::Build CEditSession::BuildContent(const EditCriterion& criterion,
-                                               std::string_view content, CByteBuffer& out) {
-    const bool atStart = criterion.kind == CriterionKind::AddToLineStart ||
-                         criterion.kind == CriterionKind::AddToFileStart;
-    std::size_t count = 0;
-    switch (criterion.kind) {
-        case CriterionKind::Replace:
-            count = ReplaceAll(content, criterion.text, criterion.replacement, out);
-            break;
-        case CriterionKind::AddToLineStart:
-        case CriterionKind::AddToLineEnd:
-            count = qf::AddToEveryLine(content, criterion.text, atStart, out);
-            break;
-        case CriterionKind::AddToFileStart:
-        case CriterionKind::AddToFileEnd:
-            count = AddToContent(content, criterion.text, atStart, out) ? 1 : SIZE_MAX;
-            break;
+    std::uint64_t offset = 0;
+    std::string reason;
+    if (!m_ledger.Append(record, former, m_bDurable, offset, reason)) return Fail(path, reason);
+    if (fresh.size() > former.size() && !file.Reserve(fresh.size())) {
+        m_ledger.MarkDone(offset);
+        return Fail(path, std::strerror(errno));
     }
-    if (count == SIZE_MAX) return Build::NoMemory;
-    return count ? Build::Changed : Build::Unchanged;
+    const bool written = WriteSpansOf(file, spans, fresh) &&
+                         (fresh.size() >= former.size() || file.CutTo(fresh.size())) &&
+                         (!m_bDurable || file.Sync()) && m_ledger.MarkDone(offset);
+    if (!written) {
+        const std::string why = std::strerror(errno);
+        // Put the former bytes back; should that fail too, the record stays active and
+        // the next start restores the file.
+        if (WriteSpansOf(file, spans, former) && file.CutTo(former.size()) &&
+            (!m_bDurable || file.Sync()) && m_ledger.MarkDone(offset))
+            return Fail(path, why);
+        m_ledger.MarkGivenUp(offset);
+        Fail(path, why + "; the former content could not be put back yet, and will be at the "
+                         "next start");
+        return FileEditStatus::Failed;
+    }
+    if (!file.Close()) Fail(path, std::strerror(errno));
+    return FileEditStatus::Updated;
 }
 
 FileEditStatus CEditSession::ReplaceInFile(const std::string& path, std::string_view text,
@@ -138,13 +145,12 @@ FileEditStatus CEditSession::AddToFile(const std::string& path, std::string_view
     return Apply(criterion, path);
 }
 
+// One criterion on one file is the chain of one.
 FileEditStatus CEditSession::Apply(const EditCriterion& criterion, const std::string& path) {
-    if (static_cast<unsigned>(criterion.kind) >= kCriterionKindCount)
-        return FileEditStatus::Unchanged;
-    return EditFile(path, criterion.kind == CriterionKind::Replace,
-                    [&](std::string_view content, CByteBuffer& out) {
-                        return BuildContent(criterion, content, out);
-                    });
+    const std::string* paths[] = {&path};
+    FileEditStatus outcome = FileEditStatus::Unchanged;
+    ApplyAll({&criterion, 1}, paths, true, {&outcome, 1});
+    return outcome;
 }
 
 }  // namespace qf

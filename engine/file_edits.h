@@ -2,34 +2,44 @@
 // The criteria applied to files on disk, in place.
 //
 // A file is opened exclusively and read whole; the new content is built in memory.
-// When nothing changes the file is closed untouched. Otherwise the former content goes
-// to the worker's journal slot first, space is reserved when the file grows, the new
-// content is written from the start and the file is cut to its new length: the file
-// keeps its inode, so its name, permissions, owner and hard links survive, and it is
-// never shortened to nothing on the way. A failure after the first byte changed puts
-// the former content back and counts as an edit that did not happen. A file holding a
-// NUL byte is binary and left alone.
+// When nothing changes the file is closed untouched. Otherwise a record with the
+// former bytes of every range about to change goes to the worker's ledger first
+// (ledger.h), space is reserved when the file grows, only the changed ranges are
+// written and the file is cut to its new length: the file keeps its inode, so its
+// name, permissions, owner and hard links survive, and it is never shortened to
+// nothing on the way. A failure after the first byte changed puts the former bytes
+// back and counts as an edit that did not happen; if that fails too, the outcome is
+// Failed and the record stays for the next start. A file holding a NUL byte is binary
+// and left alone. Running out of memory, or any other exception, fails the file at
+// hand with the file-access message and leaves it as it was.
 
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/criterion.h"
 #include "engine/file_edit_status.h"
-#include "engine/journal.h"
+#include "engine/ledger.h"
 #include "platform/byte_buffer.h"
 #include "platform/exclusive_file.h"
 
 namespace qf {
 
 // Shows the file-access message for a path and returns when it has been dismissed.
-using FileAccessReporter = std::function<void(const std::string& path)>;
+// 'reason' says why, when more is known than that the file could not be edited.
+using FileAccessReporter = std::function<void(const std::string& path, const std::string& reason)>;
 
 inline constexpr std::string_view kFileAccessMessage =
     "An error has occurred while attempting file access on: %s";
 std::string FileAccessMessageText(std::string_view path);
+// The message with its reason on a line of its own, when there is one.
+std::string FileAccessMessageText(std::string_view path, std::string_view reason);
+
+inline constexpr std::string_view kLinkOutsideReason =
+    "it is a link to a file outside the chosen folder";
 
 // One worker's means of editing files: its journal slot, its reused buffers and the
 // callback that shows the file-access message. Not shared between threads.
@@ -41,6 +51,11 @@ public:
     void SetMaxFileSize(std::uint64_t bytes) { m_nMaxFileSize = bytes; }
     // Flush the journal and each file to the disk before an edit counts as done.
     void SetDurable(bool durable) { m_bDurable = durable; }
+    // The folders the files were gathered from, each as an absolute path free of
+    // links: a file whose real place lies outside all of them (reached through a
+    // symbolic link) is refused with Failed. Empty: every file is edited where its
+    // links lead.
+    void SetChosenFolders(std::vector<std::string> folders) { m_chosenFolders = std::move(folders); }
 
     // Replace: NotFound for a missing file and ReadOnly for a refused one, both
     // without a message; Updated when something was replaced.
@@ -61,8 +76,8 @@ public:
     // by criterion, and outcomes[j * paths.size() + p] receives what criterion j gives
     // for entry p, with the same file-access messages. Only a failed write differs:
     // the file keeps its former content, one message is shown and every Updated
-    // becomes Unchanged. With bWrite false nothing is written anywhere, the journal
-    // included.
+    // becomes Unchanged (Failed, when the former content could not be put back). With
+    // bWrite false nothing is written anywhere, the journal included.
     void ApplyAll(std::span<const EditCriterion> criteria,
                   std::span<const std::string* const> paths, bool bWrite,
                   std::span<FileEditStatus> outcomes);
@@ -71,20 +86,23 @@ public:
     std::string_view FormerContent() const { return m_oldContent.view(); }
     std::string_view NewContent() const { return m_pResult->view(); }
 
+    // Ends the run's ledger (ledger.h); the destructor does it too.
+    void CloseLedger() { m_ledger.Close(); }
+
 private:
-    enum class Build { Changed, Unchanged, NoMemory };
-    template <typename BuildNewContent>
-    FileEditStatus EditFile(const std::string& path, bool tellMissingFile,
-                            BuildNewContent buildNewContent);
+    FileEditStatus EditFile(const EditCriterion& criterion, const std::string& path);
+    void ApplyAllInMemory(std::span<const EditCriterion> criteria,
+                          std::span<const std::string* const> paths, bool bWrite,
+                          std::span<FileEditStatus> outcomes);
     FileEditStatus OpenFailure(OpenError error, bool tellMissingFile, const std::string& path);
-    static Build BuildContent(const EditCriterion& criterion, std::string_view content,
-                              CByteBuffer& out);
-    FileEditStatus Commit(CExclusiveFile& file, const std::string& path);
-    FileEditStatus Fail(const std::string& path);
+    bool OutsideChosenFolders(const CExclusiveFile& file) const;
+    FileEditStatus Commit(CExclusiveFile& file, const std::string& path,
+                          std::vector<EditCriterion> chain);
+    FileEditStatus Fail(const std::string& path, const std::string& reason = {});
 
     FileAccessReporter m_reporter;
-    std::string m_strJournalFolder;
-    CJournalSlot m_journal;
+    CLedger m_ledger;
+    std::vector<std::string> m_chosenFolders;
     CByteBuffer m_oldContent;
     CByteBuffer m_newContent;
     CByteBuffer m_workContent;  // the other half of the chain's ping-pong

@@ -4,187 +4,249 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
+#include "engine/content_edits.h"
 #include "engine/content_hash.h"
+#include "engine/ledger_record.h"
 #include "platform/byte_buffer.h"
 #include "platform/exclusive_file.h"
-#include "platform/fault_seam.h"
 #include "platform/paths.h"
 
 namespace qf {
 namespace {
 
-constexpr char kMagic[4] = {'Q', 'F', 'J', '1'};
-constexpr std::uint32_t kDone = 0;
-constexpr std::uint32_t kActive = 1;
-constexpr std::string_view kSlotPrefix = "slot-";
-constexpr std::string_view kSlotSuffix = ".journal";
+using Kind = CPlaybackNotice::Kind;
 
-// The fixed part at the start of a slot; the path and the former content follow it.
-struct SlotHeader {
-    char magic[4];
-    std::uint32_t state;
-    std::uint64_t device;
-    std::uint64_t inode;
-    std::uint64_t oldSize;
-    std::uint64_t oldHash;
-    std::uint64_t newSize;
-    std::uint64_t newHash;
-    std::uint32_t pathSize;
-    std::uint32_t reserved;
-};
-static_assert(sizeof(SlotHeader) == 64);
+constexpr std::string_view kLedgerSuffix = ".ledger";
+constexpr std::string_view kKeptFolder = "kept/";
 
-bool ReadAt(int fd, void* into, std::size_t size, off_t offset) {
+bool ReadAt(int fd, void* into, std::size_t size, std::uint64_t offset) {
     auto* p = static_cast<char*>(into);
     while (size) {
-        const ssize_t n = pread(fd, p, size, offset);
+        const ssize_t n = pread(fd, p, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         p += n;
         size -= static_cast<std::size_t>(n);
-        offset += n;
+        offset += static_cast<std::uint64_t>(n);
     }
     return true;
 }
 
-bool WriteAllAt(int fd, iovec* parts, int count, off_t offset) {
-    while (count > 0) {
-        const ssize_t n = pwritev(fd, parts, count, offset);
+// The former content, from the file's bytes outside the changed ranges and the
+// record's bytes inside them; false unless it is exactly what was recorded.
+bool RebuildFormer(std::string_view current, const CLedgerRecord& record,
+                   std::string_view formerBytes, CByteBuffer& out) {
+    const std::uint64_t unchangedEnd =
+        record.plan.bTail ? record.plan.ranges.front().offset : record.nOldSize;
+    if (current.size() < unchangedEnd || !out.Assign(current.substr(0, unchangedEnd)))
+        return false;
+    if (record.plan.bTail) {
+        if (!out.Append(formerBytes)) return false;
+    } else {
+        for (const CChangeRange& range : record.plan.ranges) {
+            const std::string_view bytes = RangeBytes(formerBytes, {0, range.length});
+            std::memcpy(out.data() + range.offset, bytes.data(), bytes.size());
+            formerBytes.remove_prefix(bytes.size());
+        }
+    }
+    return out.size() == record.nOldSize && ContentHash(out.view()) == record.nOldHash;
+}
+
+// The new content, made again by the record's criteria from the former one; false
+// unless it is exactly what was recorded (another code page can make it differ).
+bool RebuildNew(std::string_view former, const CLedgerRecord& record, CByteBuffer& out) {
+    CByteBuffer scratch;
+    if (!out.Assign(former)) return false;
+    for (const EditCriterion& criterion : record.chain) {
+        if (ApplyCriterion(criterion, out.view(), scratch) != CriterionResult::Changed)
+            return false;
+        out.Swap(scratch);
+    }
+    return out.size() == record.nNewSize && ContentHash(out.view()) == record.nNewHash;
+}
+
+// What a write or a rollback in progress can leave: a length between the two, and
+// every byte the former or the new one at its place.
+bool IsInterruptedMix(std::string_view current, std::string_view former, std::string_view fresh) {
+    const std::size_t shortest = std::min(former.size(), fresh.size());
+    const std::size_t longest = std::max(former.size(), fresh.size());
+    if (current.size() < shortest || current.size() > longest) return false;
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        const bool isFormer = i < former.size() && current[i] == former[i];
+        const bool isNew = i < fresh.size() && current[i] == fresh[i];
+        if (!isFormer && !isNew) return false;
+    }
+    return true;
+}
+
+bool WriteWhole(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        offset += n;
-        auto left = static_cast<std::size_t>(n);
-        while (count > 0 && left >= parts->iov_len) {
-            left -= parts->iov_len;
-            ++parts;
-            --count;
-        }
-        if (count > 0) {
-            parts->iov_base = static_cast<char*>(parts->iov_base) + left;
-            parts->iov_len -= left;
-        }
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
 }
 
-bool WriteState(int fd, std::uint32_t state) {
-    iovec part{&state, sizeof state};
-    return WriteAllAt(fd, &part, 1, offsetof(SlotHeader, state));
+// Writes a copy of 'bytes' into the kept folder under the file's name and a time
+// stamp, never over another copy. Returns its path, or "" when it could not be made.
+std::string KeepCopy(const std::string& folder, const std::string& path, std::string_view bytes) {
+    const std::string kept = JoinPath(folder, kKeptFolder);
+    if (!EnsureFolder(kept)) return {};
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    const std::string base = LastComponent(path) + "." + std::to_string(now) + ".former";
+    for (int n = 1; n < 1000; ++n) {
+        const std::string copy = JoinPath(kept, n == 1 ? base : base + "." + std::to_string(n));
+        const int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        const bool ok = WriteWhole(fd, bytes) && fsync(fd) == 0;
+        close(fd);
+        if (ok) return copy;
+        unlink(copy.c_str());
+        return {};
+    }
+    return {};
 }
 
-enum class Playback {
-    Idle,       // the slot holds no unfinished edit
-    Settled,    // the file holds its former or its new content, or is gone or replaced
-    Restored,   // the file got its former content back
-    TryLater,   // the file cannot be reached now; the slot stays active
-};
-
-// Puts the former content back into a file that holds neither its former nor its new
-// content.
-Playback RestoreFromSlot(int fd, const SlotHeader& header, std::string& pathOut) {
-    std::string path(header.pathSize, '\0');
-    if (!ReadAt(fd, path.data(), path.size(), sizeof header)) return Playback::Settled;
-    CByteBuffer former;
-    if (!former.Resize(header.oldSize)) return Playback::TryLater;
-    if (header.oldSize &&
-        !ReadAt(fd, former.data(), former.size(), static_cast<off_t>(sizeof header + path.size())))
-        return Playback::Settled;
-    // A slot torn while it was written never saw its file touched.
-    if (ContentHash(former.view()) != header.oldHash) return Playback::Settled;
+// Settles one active record. Returns false when it must wait for a later start.
+bool Settle(const std::string& folder, int ledgerFd, const CFoundRecord& found,
+            std::vector<CPlaybackNotice>& notices) {
+    const CLedgerRecord& record = found.record;
+    const auto tell = [&](Kind kind, std::string detail = {}) {
+        notices.push_back({kind, record.strPath, std::move(detail)});
+    };
 
     CExclusiveFile file;
-    switch (file.Open(path)) {
-        case OpenError::None: break;
-        case OpenError::DoesNotExist: return Playback::Settled;
-        default: return Playback::TryLater;
+    switch (file.Open(record.strPath, false)) {
+        case OpenError::None:
+            break;
+        case OpenError::DoesNotExist:
+            tell(Kind::LeftAlone);
+            return true;
+        case OpenError::AccessDenied:
+            tell(Kind::TryLater, "it cannot be written now");
+            return false;
+        case OpenError::Other:
+            tell(Kind::TryLater, "it is in use, or is no longer a plain file");
+            return false;
     }
-    // Another file now stands at the path: it is not ours to overwrite.
-    if (file.Device() != header.device || file.Inode() != header.inode) return Playback::Settled;
+    if (!file.Identity().Matches(record.identity)) {
+        tell(Kind::LeftAlone);
+        return true;
+    }
     std::uint64_t size = 0;
-    CByteBuffer current;
-    if (!file.Size(size) || !file.ReadAll(size, current)) return Playback::TryLater;
-    if (current.view() == former.view()) return Playback::Settled;
-    if (current.size() == header.newSize && ContentHash(current.view()) == header.newHash)
-        return Playback::Settled;
-    if (!file.Reserve(former.size()) || !file.WriteAtStart(former.view()) ||
-        !file.CutTo(former.size()) || !file.Sync() || !file.Close())
-        return Playback::TryLater;
-    pathOut = path;
-    return Playback::Restored;
+    CByteBuffer current, formerBytes, former, fresh;
+    if (!file.Size(size) || !file.ReadAll(size, current) ||
+        !formerBytes.Resize(found.nFormerSize) ||
+        (found.nFormerSize &&
+         !ReadAt(ledgerFd, formerBytes.data(), formerBytes.size(), found.nFormerOffset))) {
+        tell(Kind::TryLater, std::strerror(errno ? errno : EIO));
+        return false;
+    }
+    if (!RebuildFormer(current.view(), record, formerBytes.view(), former)) {
+        tell(Kind::LeftAlone);
+        return true;
+    }
+    if (current.view() == former.view()) return true;  // never touched
+    const bool knowNew = RebuildNew(former.view(), record, fresh);
+    const bool givenUp = found.state == LedgerState::GivenUp;
+    // The edit had finished, unless it was given up after its rollback failed.
+    if (knowNew && !givenUp && current.view() == fresh.view()) return true;
+
+    if (knowNew && IsInterruptedMix(current.view(), former.view(), fresh.view())) {
+        if (file.WriteAtStart(former.view()) && file.CutTo(former.size()) && file.Sync() &&
+            file.Close()) {
+            tell(Kind::Restored);
+            return true;
+        }
+        tell(Kind::TryLater, std::strerror(errno ? errno : EIO));
+        return false;
+    }
+    // Someone changed the file after the crash: their bytes stay, and so does the
+    // former content, as a copy.
+    const std::string copy = KeepCopy(folder, record.strPath, former.view());
+    if (copy.empty()) {
+        tell(Kind::TryLater, "its former content could not be copied to " +
+                                 JoinPath(folder, kKeptFolder));
+        return false;
+    }
+    tell(Kind::Kept, copy);
+    return true;
 }
 
-// Plays back one slot that this process holds locked; marks it done unless the file
-// could not be reached.
-Playback PlayBackSlot(int fd, std::string& restoredPath) {
-    SlotHeader header;
-    if (!ReadAt(fd, &header, sizeof header, 0)) return Playback::Idle;
-    if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.state != kActive)
-        return Playback::Idle;
-    const Playback result = RestoreFromSlot(fd, header, restoredPath);
-    if (result != Playback::TryLater && !WriteState(fd, kDone)) return Playback::TryLater;
-    return result;
+void MarkSettled(int fd, std::uint64_t recordOffset) {
+    const auto state = static_cast<std::uint32_t>(LedgerState::Done);
+    if (pwrite(fd, &state, sizeof state, static_cast<off_t>(recordOffset + kRecordStateOffset)) !=
+        sizeof state) {
+    }
+}
+
+// A ledger is trusted only when it is this user's own plain file that nobody else
+// may write.
+bool TrustedLedger(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
+}
+
+void PlayBackLedger(const std::string& folder, int dirFd, const char* name,
+                    std::vector<CPlaybackNotice>& notices) {
+    const int fd = openat(dirFd, name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !TrustedLedger(st)) {
+        notices.push_back({Kind::Refused, JoinPath(folder, name), {}});
+        close(fd);
+        return;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {  // a running edit holds it
+        close(fd);
+        return;
+    }
+    const auto reader = [fd](void* into, std::size_t size, std::uint64_t offset) {
+        return ReadAt(fd, into, size, offset);
+    };
+    bool settled = true;
+    for (const CFoundRecord& found :
+         ReadLedgerRecords(reader, static_cast<std::uint64_t>(st.st_size))) {
+        if (found.state == LedgerState::Done) continue;
+        if (Settle(folder, fd, found, notices))
+            MarkSettled(fd, found.nOffset);
+        else
+            settled = false;
+    }
+    if (settled) unlinkat(dirFd, name, 0);
+    close(fd);
 }
 
 }  // namespace
 
-CJournalSlot::~CJournalSlot() {
-    if (m_fd >= 0) close(m_fd);
-}
-
-bool CJournalSlot::Open(const std::string& folder) {
-    if (m_fd >= 0) return true;
-    if (!EnsureFolder(folder)) return false;
-    for (int n = 0; n < 4096; ++n) {
-        const std::string path = JoinPath(folder, std::string(kSlotPrefix) + std::to_string(n) +
-                                                      std::string(kSlotSuffix));
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) return false;
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {  // another worker holds it
-            close(fd);
-            continue;
-        }
-        // A slot whose unfinished edit cannot be played back yet keeps its content.
-        std::string restored;
-        if (PlayBackSlot(fd, restored) == Playback::TryLater) {
-            close(fd);
-            continue;
-        }
-        m_fd = fd;
-        return true;
+std::vector<CPlaybackNotice> PlayBackJournal(const std::string& folder) {
+    std::vector<CPlaybackNotice> notices;
+    if (folder.empty()) return notices;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return notices;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.ends_with(kLedgerSuffix)) names.emplace_back(name);
     }
-    return false;
-}
-
-bool CJournalSlot::Record(const std::string& path, dev_t device, ino_t inode,
-                          std::string_view oldContent, std::string_view newContent,
-                          bool durable) {
-    if (m_fd < 0 || !FileOpAllowed(FileOp::JournalWrite)) return false;
-    SlotHeader header{};
-    std::memcpy(header.magic, kMagic, sizeof kMagic);
-    header.state = kActive;
-    header.device = static_cast<std::uint64_t>(device);
-    header.inode = static_cast<std::uint64_t>(inode);
-    header.oldSize = oldContent.size();
-    header.oldHash = ContentHash(oldContent);
-    header.newSize = newContent.size();
-    header.newHash = ContentHash(newContent);
-    header.pathSize = static_cast<std::uint32_t>(path.size());
-    iovec parts[] = {{&header, sizeof header},
-                     {const_cast<char*>(path.data()), path.size()},
-                     {const_cast<char*>(oldContent.data()), oldContent.size()}};
-    if (!WriteAllAt(m_fd, parts, 3, 0)) return false;
-    return !durable || fdatasync(m_fd) == 0;
-}
-
-bool CJournalSlot::MarkDone() {
-    if (m_fd < 0 || !FileOpAllowed(FileOp::JournalMark)) return false;
-    return WriteState(m_fd, kDone);
+    // In the order the runs began, so that an older run's file is settled first.
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) PlayBackLedger(folder, dirfd(dir), name.c_str(), notices);
+    closedir(dir);
+    return notices;
 }
 
 std::string RestoredFileText(std::string_view path) {
@@ -193,22 +255,32 @@ std::string RestoredFileText(std::string_view path) {
     return text;
 }
 
-std::vector<std::string> PlayBackJournal(const std::string& folder) {
-    std::vector<std::string> restored;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return restored;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (!name.starts_with(kSlotPrefix) || !name.ends_with(kSlotSuffix)) continue;
-        const int fd = openat(dirfd(dir), entry->d_name, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        std::string path;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && PlayBackSlot(fd, path) == Playback::Restored)
-            restored.push_back(path);
-        close(fd);
+std::string PlaybackMessage(const std::vector<CPlaybackNotice>& notices) {
+    std::string text = "Quillforge was stopped while it was rewriting files:\n";
+    for (const CPlaybackNotice& notice : notices) text += "\n" + PlaybackNoticeText(notice);
+    return text;
+}
+
+std::string PlaybackNoticeText(const CPlaybackNotice& notice) {
+    switch (notice.kind) {
+        case Kind::Restored:
+            return RestoredFileText(notice.strPath);
+        case Kind::Kept:
+            return "An interrupted edit of " + notice.strPath +
+                   " was not undone, since the file has changed since; its former content is "
+                   "kept in: " + notice.strDetail;
+        case Kind::LeftAlone:
+            return "An interrupted edit of " + notice.strPath +
+                   " was not undone, since the file has changed, been replaced or removed "
+                   "since; it is left as it is";
+        case Kind::TryLater:
+            return "An interrupted edit of " + notice.strPath + " could not be checked now (" +
+                   notice.strDetail + "); it will be checked again at the next start";
+        case Kind::Refused:
+            return "The journal " + notice.strPath +
+                   " was not played back: it belongs to another user or others may write to it";
     }
-    closedir(dir);
-    return restored;
+    return {};
 }
 
 }  // namespace qf

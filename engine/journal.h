@@ -1,56 +1,49 @@
 #pragma once
-// The journal that keeps a file's former content safe while the file is rewritten.
+// Playing back the ledgers of edit runs that did not end: a process killed while it
+// rewrote a file, or a rewrite whose rollback failed.
 //
-// Each worker owns one slot: a file in the per-user state folder, locked while the
-// worker holds it and rewritten in place for every edit (creating or shortening files
-// costs far more than rewriting one). Before the first byte of a file changes, the
-// slot takes the file's path, device, inode, former content and the hashes of the
-// former and the new content, and is marked active; once the file holds its new
-// content the slot is marked done. A slot left active by a process that died is
-// played back at the next start: a file that holds neither its former nor its new
-// content gets its former content back.
+// For each record still active, the file is put back to its former content only when
+// it can be nothing but what an interrupted write or rollback leaves: the same file
+// (identity), a length between the former and the new one, and every byte equal to
+// the former or to the new content at its place. The new content is rebuilt from the
+// former one and the record's criteria and checked against its recorded hash, and the
+// former one against its own, so the check is exact. A file that holds its former or
+// its new content whole is settled as it is. Anything else was changed by someone
+// after the crash: it is left as it is, and the former content, where it can be
+// rebuilt, is kept as a copy in the journal folder's "kept" folder. Every restore and
+// every record that cannot be settled yet is told; a ledger that another user owns or
+// others may write is never played back.
 
-#include <sys/types.h>
-
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qf {
 
-class CJournalSlot {
-public:
-    CJournalSlot() = default;
-    ~CJournalSlot();
-    CJournalSlot(const CJournalSlot&) = delete;
-    CJournalSlot& operator=(const CJournalSlot&) = delete;
-
-    // Takes the first slot in 'folder' that no other worker holds, creating the folder
-    // and the slot when needed; a slot left active is played back first. False when no
-    // slot can be had.
-    bool Open(const std::string& folder);
-    bool IsOpen() const { return m_fd >= 0; }
-
-    // Records an edit about to happen and marks the slot active. With 'durable', the
-    // slot reaches the disk before this returns.
-    bool Record(const std::string& path, dev_t device, ino_t inode, std::string_view oldContent,
-                std::string_view newContent, bool durable);
-    // Marks the recorded edit done.
-    bool MarkDone();
-
-private:
-    int m_fd = -1;
+struct CPlaybackNotice {
+    enum class Kind {
+        Restored,   // the former content is back in the file
+        Kept,       // the file was left as it is; strDetail: the copy of its former content
+        LeftAlone,  // the file was changed, replaced or removed since; nothing to keep
+        TryLater,   // the file could not be checked now; strDetail: why
+        Refused,    // a ledger that is not safe to trust; strPath: the ledger
+    };
+    Kind kind = Kind::Restored;
+    std::string strPath;
+    std::string strDetail;
 };
 
-// What the window and the batch tool tell the user for each file that a playback
-// restored.
+// Plays back every ledger in 'folder' that no running edit holds. Ledgers whose
+// records are all settled are deleted.
+std::vector<CPlaybackNotice> PlayBackJournal(const std::string& folder);
+
+// One line for a notice, e.g. "An interrupted edit was undone; the former content is
+// back in: PATH".
+std::string PlaybackNoticeText(const CPlaybackNotice& notice);
 inline constexpr std::string_view kRestoredFileMessage =
     "An interrupted edit was undone; the former content is back in: %s";
 std::string RestoredFileText(std::string_view path);
-
-// Plays back every slot in 'folder' that was left active and that no running worker
-// holds. Returns the paths of the files whose former content was restored.
-std::vector<std::string> PlayBackJournal(const std::string& folder);
+// The window's one message for all the notices of a playback.
+std::string PlaybackMessage(const std::vector<CPlaybackNotice>& notices);
 
 }  // namespace qf

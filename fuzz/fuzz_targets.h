@@ -27,6 +27,10 @@ int FuzzRegistryHive(const std::uint8_t* data, std::size_t size);
 // The batch tool's arguments: whatever parses as a run parses the same again when
 // written out in long form; a usage error always says what is wrong.
 int FuzzBatchOptions(const std::uint8_t* data, std::size_t size);
+// The ledger reader: hostile bytes never make it read past the end or find a record
+// that does not encode back to its bytes; a ledger cut anywhere gives its whole
+// records and nothing more.
+int FuzzLedger(const std::uint8_t* data, std::size_t size);
 
 struct CFuzzTargetEntry {
     std::string_view name;  // also the name of its seed corpus folder
@@ -36,6 +40,7 @@ inline constexpr CFuzzTargetEntry kFuzzTargets[] = {
     {"split_list", FuzzSplitList},       {"filters", FuzzFilters},
     {"replace_all", FuzzReplaceAll},     {"additions", FuzzAdditions},
     {"registry_hive", FuzzRegistryHive}, {"batch_options", FuzzBatchOptions},
+    {"ledger", FuzzLedger},
 };
 
 }  // namespace qf::fuzz

@@ -28,13 +28,32 @@ bool NobodyMayWrite(const struct stat& st) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+CFileIdentity IdentityOf(int fd, const struct stat& st) {
+    CFileIdentity identity;
+    identity.device = static_cast<std::uint64_t>(st.st_dev);
+    identity.inode = static_cast<std::uint64_t>(st.st_ino);
+    struct statx sx;
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+        identity.birthSeconds = sx.stx_btime.tv_sec;
+        identity.birthNanoseconds = sx.stx_btime.tv_nsec;
+        identity.bHasBirth = true;
+    }
+    return identity;
+}
+
 }  // namespace
 
 CExclusiveFile::~CExclusiveFile() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
-OpenError CExclusiveFile::Open(const std::string& path) {
+bool CFileIdentity::Matches(const CFileIdentity& other) const {
+    if (device != other.device || inode != other.inode) return false;
+    if (!bHasBirth || !other.bHasBirth) return true;
+    return birthSeconds == other.birthSeconds && birthNanoseconds == other.birthNanoseconds;
+}
+
+OpenError CExclusiveFile::Open(const std::string& path, bool followLink) {
     if (m_fd >= 0) return OpenError::Other;
     if (!FileOpAllowed(FileOp::Open)) return OpenError::Other;
 
@@ -48,14 +67,16 @@ OpenError CExclusiveFile::Open(const std::string& path) {
 
     OpenError result = OpenError::None;
     struct stat st;
-    if (fstatat(dirFd, name.c_str(), &st, 0) != 0) {
+    if (fstatat(dirFd, name.c_str(), &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
         result = errno == ENOENT ? OpenError::DoesNotExist : Classify(errno);
     } else if (!S_ISREG(st.st_mode)) {
         result = OpenError::Other;
     } else if (NobodyMayWrite(st)) {
         result = OpenError::AccessDenied;
     } else {
-        const int fd = openat(dirFd, name.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        const int fd = openat(dirFd, name.c_str(),
+                              O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
+                                  (followLink ? 0 : O_NOFOLLOW));
         if (fd < 0) {
             result = errno == ENOENT ? OpenError::DoesNotExist : Classify(errno);
         } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -65,8 +86,7 @@ OpenError CExclusiveFile::Open(const std::string& path) {
             result = OpenError::Other;
         } else {
             m_fd = fd;
-            m_device = st.st_dev;
-            m_inode = st.st_ino;
+            m_identity = IdentityOf(fd, st);
         }
     }
     ::close(dirFd);
@@ -107,12 +127,12 @@ bool CExclusiveFile::Reserve(std::uint64_t length) {
     return errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
-bool CExclusiveFile::WriteAtStart(std::string_view bytes) {
+bool CExclusiveFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
     if (!FileOpAllowed(FileOp::Write)) return false;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = pwrite(m_fd, bytes.data() + done, bytes.size() - done,
-                                 static_cast<off_t>(done));
+                                 static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -125,6 +145,24 @@ bool CExclusiveFile::WriteAtStart(std::string_view bytes) {
 bool CExclusiveFile::CutTo(std::uint64_t length) {
     if (!FileOpAllowed(FileOp::Truncate)) return false;
     return ftruncate(m_fd, static_cast<off_t>(length)) == 0;
+}
+
+std::string CExclusiveFile::CanonicalPath() const {
+    if (m_fd < 0) return {};
+    // The kernel names the file behind a descriptor by its path as resolved at open.
+    const std::string link = "/proc/self/fd/" + std::to_string(m_fd);
+    std::string target(4096, '\0');
+    for (;;) {
+        const ssize_t n = readlink(link.c_str(), target.data(), target.size());
+        if (n < 0) return {};
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        target.resize(target.size() * 2);
+    }
+    if (target.empty() || target.front() != '/') return {};
+    return target;
 }
 
 bool CExclusiveFile::Sync() { return fdatasync(m_fd) == 0; }

@@ -16,6 +16,20 @@
 
 namespace qf {
 
+// What tells one file apart from another that later stands at the same path: the
+// device and inode, and the birth time where the file system keeps one (an inode
+// number can be reused once a file is deleted).
+struct CFileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t birthSeconds = 0;
+    std::uint32_t birthNanoseconds = 0;
+    bool bHasBirth = false;
+
+    // Same file: same device and inode, and the same birth time when both know one.
+    bool Matches(const CFileIdentity& other) const;
+};
+
 enum class OpenError {
     None,          // the file is open and locked
     DoesNotExist,  // the folder exists, the file does not
@@ -32,7 +46,9 @@ public:
     CExclusiveFile(const CExclusiveFile&) = delete;
     CExclusiveFile& operator=(const CExclusiveFile&) = delete;
 
-    OpenError Open(const std::string& path);
+    // With 'followLink' false a symbolic link as the last component is refused
+    // (OpenError::Other) instead of followed.
+    OpenError Open(const std::string& path, bool followLink = true);
     bool IsOpen() const { return m_fd >= 0; }
 
     // Each of these returns false on failure, with errno set.
@@ -42,19 +58,23 @@ public:
     // Reserves disk space for 'length' bytes without changing the file's size; a file
     // system that cannot reserve counts as success.
     bool Reserve(std::uint64_t length);
-    bool WriteAtStart(std::string_view bytes);
+    bool WriteAtStart(std::string_view bytes) { return WriteAt(0, bytes); }
+    bool WriteAt(std::uint64_t offset, std::string_view bytes);
     bool CutTo(std::uint64_t length);
     bool Sync();
     // Closes and releases the lock; false when the close reported an error.
     bool Close();
 
-    dev_t Device() const { return m_device; }
-    ino_t Inode() const { return m_inode; }
+    dev_t Device() const { return static_cast<dev_t>(m_identity.device); }
+    ino_t Inode() const { return static_cast<ino_t>(m_identity.inode); }
+    const CFileIdentity& Identity() const { return m_identity; }
+    // The absolute path, free of links, "." and "..", of the file this handle holds
+    // (not of whatever now stands at the path it was opened by); empty if unknown.
+    std::string CanonicalPath() const;
 
 private:
     int m_fd = -1;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
+    CFileIdentity m_identity;
 };
 
 }  // namespace qf

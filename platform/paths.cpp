@@ -65,6 +65,15 @@ std::string ExistingPath(const std::string& path) {
     return (!path.empty() && stat(path.c_str(), &st) == 0) ? path : std::string{};
 }
 
+std::string RealPath(const std::string& path) {
+    if (path.empty()) return {};
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return {};
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
 namespace {
 std::string UserFolder(const char* variable, const char* fallbackUnderHome) {
     const char* base = std::getenv(variable);

@@ -20,6 +20,9 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 std::string AbsoluteFolder(std::string_view dir);
 // The path as given when something exists there, otherwise the empty text.
 std::string ExistingPath(const std::string& path);
+// The absolute path of what 'path' names, with every link, "." and ".." resolved;
+// empty when it does not exist or cannot be resolved.
+std::string RealPath(const std::string& path);
 
 // The per-user folders, each ending in "/quillforge/": $XDG_CONFIG_HOME (default
 // ~/.config) and $XDG_STATE_HOME (default ~/.local/state). Empty when neither the

@@ -39,9 +39,9 @@ public:
     virtual unsigned CriterionData(int index) = 0;
     virtual std::string CriterionStorage(int index) = 0;
 
-    // Shows "An error has occurred while attempting file access on: <path>" and
-    // returns when the user has dismissed it.
-    virtual void ShowFileAccessMessage(const std::string& path) = 0;
+    // Shows "An error has occurred while attempting file access on: <path>", with
+    // 'reason' below it when there is one, and returns when the user has dismissed it.
+    virtual void ShowFileAccessMessage(const std::string& path, const std::string& reason) = 0;
 
     // Hands the report lists over and asks for the report to be shown; the one
     // request that does not wait.

@@ -115,9 +115,9 @@ std::string CDialogJobHost::CriterionStorage(int index) {
 }
 
 // The message does not block the main window; the worker waits until it is dismissed.
-void CDialogJobHost::ShowFileAccessMessage(const std::string& path) {
+void CDialogJobHost::ShowFileAccessMessage(const std::string& path, const std::string& reason) {
     Flush();
-    const QString text = ToQt(FileAccessMessageText(path));
+    const QString text = ToQt(FileAccessMessageText(path, reason));
     if (OnThreadOf(m_dialog)) {
         ShowErrorMessage(nullptr, text);
         return;

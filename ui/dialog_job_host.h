@@ -35,7 +35,7 @@ public:
     int CriterionCount() override;
     unsigned CriterionData(int index) override;
     std::string CriterionStorage(int index) override;
-    void ShowFileAccessMessage(const std::string& path) override;
+    void ShowFileAccessMessage(const std::string& path, const std::string& reason) override;
     void PostReport(std::vector<std::string> files, std::vector<unsigned> statuses) override;
     void EndBusyCursor() override;
     void EndEditing() override;

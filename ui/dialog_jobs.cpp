@@ -90,7 +90,7 @@ void CQuillforgeDlg::OnGo() {
     progress->setRange(0, m_files.Count());
     progress->setValue(0);
     progress->show();
-    const CEditJobOptions options{m_bShowReport != 0, StateFolder(), 0};
+    const CEditJobOptions options{m_bShowReport != 0, StateFolder(), 0, {}};
     StartWorker([this, options] { EditJob(*m_host, options); });
 }
 

@@ -1,4 +1,5 @@
 #include "app/quillforge_app.h"
+#include "engine/journal.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,14 @@ TEST(FolderArgument, FirstArgumentNotASwitchThatExists) {
     }
 }
 
-TEST(RestoredFilesMessage, NamesEveryFile) {
-    EXPECT_EQ(RestoredFilesMessage({"/a.txt", "/b.txt"}),
-              "Quillforge was stopped while it was rewriting files. The former content of these "
-              "files has been put back:\n\n/a.txt\n/b.txt");
+TEST(PlaybackMessage, TellsEveryFile) {
+    using Kind = CPlaybackNotice::Kind;
+    EXPECT_EQ(PlaybackMessage({{Kind::Restored, "/a.txt", ""},
+                               {Kind::Kept, "/b.txt", "/s/kept/b.txt.1.former"}}),
+              "Quillforge was stopped while it was rewriting files:\n\n"
+              "An interrupted edit was undone; the former content is back in: /a.txt\n"
+              "An interrupted edit of /b.txt was not undone, since the file has changed "
+              "since; its former content is kept in: /s/kept/b.txt.1.former");
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ CJobRun RunEditJob(const std::vector<std::string>& files,
     host.files = files;
     for (const auto& criterion : criteria)
         host.criteria.push_back({static_cast<unsigned>(criterion.kind), StorageText(criterion)});
-    EditJob(host, {true, journal, 0});
+    EditJob(host, {true, journal, 0, {}});
     return {host.reportStatuses, host.fileAccessMessages,
             host.Lines("status 1").back().substr(std::string("status 1: ").size())};
 }
@@ -122,7 +122,7 @@ CBatchRun RunBatchEdits(const std::vector<std::string>& files,
     events.fileDone = [&](const CFileDone& done) {
         EXPECT_EQ(done.nIndex, run.shown.size());  // handed out in list order
         run.shown.push_back(done.status);
-        run.messages.insert(run.messages.end(), done.messages.begin(), done.messages.end());
+        for (const CFileMessage& message : done.messages) run.messages.push_back(message.strPath);
     };
     run.result = RunEdits(files, criteria, options, events);
     return run;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/journal.h"
 #include "tests/engine/edit_session_fixture.h"
 
@@ -55,7 +57,8 @@ TEST_P(FaultTest, FailedStepLeavesTheFormerContentAndTheFileItself) {
     EXPECT_EQ(session.ReplaceInFile(path, "old text", c.replacement), c.status);
     SetFileOpHook({});
 
-    EXPECT_EQ(messages, std::vector<std::string>{path});
+    const bool told = c.status != Status::Updated || c.failing == FileOp::Close;
+    EXPECT_EQ(messages, told ? std::vector<std::string>{path} : std::vector<std::string>{});
     const std::string expected = !c.endsNew ? kOld : c.replacement == "X" ? kShrunk : kGrown;
     EXPECT_EQ(test::ReadFile(path), expected);
     const struct stat after = test::StatOf(path);
@@ -77,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"WriteGrowing", FileOp::Write, kLonger, Status::Unchanged, false},
         FaultCase{"WriteShrinking", FileOp::Write, "X", Status::Unchanged, false},
         FaultCase{"CutShrinking", FileOp::Truncate, "X", Status::Unchanged, false},
-        FaultCase{"CutGrowing", FileOp::Truncate, kLonger, Status::Unchanged, false},
+        // A growing file needs no cut at all.
+        FaultCase{"CutGrowing", FileOp::Truncate, kLonger, Status::Updated, true},
         FaultCase{"JournalMark", FileOp::JournalMark, "X", Status::Unchanged, false},
         FaultCase{"CloseAfterWrite", FileOp::Close, "X", Status::Updated, true},
         FaultCase{"CloseGrowing", FileOp::Close, kLonger, Status::Updated, true}),
@@ -86,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EditSessionTest, AdditionsRollBackToo) {
     const std::string lines = File("lines.txt", "a\nb\n");
     const std::string whole = File("whole.txt", "a\nb\n");
-    SetFileOpHook(FailOnce(FileOp::Truncate));
+    SetFileOpHook(FailOnce(FileOp::Write));
     EXPECT_EQ(session.AddToEveryLine(lines, ">", true), Status::Unchanged);
     SetFileOpHook(FailOnce(FileOp::JournalMark));
     EXPECT_EQ(session.AddToFile(whole, ">", false), Status::Unchanged);
@@ -100,17 +104,28 @@ TEST_F(EditSessionTest, FailedRollBackIsRestoredAtTheNextStart) {
     const std::string path = File("page.txt", kOld);
     {
         CEditSession worker(nullptr, folders.JournalFolder());
-        // Every cut fails: the rollback writes the former text over the longer new one
-        // and cannot cut the new one's tail.
-        SetFileOpHook([](FileOp op) { return op != FileOp::Truncate; });
-        EXPECT_EQ(worker.ReplaceInFile(path, "old text", kLonger), Status::Unchanged);
+        // The new content is written whole, then marking it done fails, and so does
+        // every later write: the rollback cannot put the former content back.
+        SetFileOpHook([writes = 0](FileOp op) mutable {
+            if (op == FileOp::Write) return ++writes == 1;
+            return op != FileOp::JournalMark;
+        });
+        EXPECT_EQ(worker.ReplaceInFile(path, "old text", kLonger), Status::Failed);
         SetFileOpHook({});
         EXPECT_NE(test::ReadFile(path), kOld);
-        // The worker still holds its slot; a start meanwhile leaves the slot alone.
+        // A second file of the same run appends its own record: the first one stays.
+        const std::string other = File("other.txt", kOld);
+        EXPECT_EQ(worker.ReplaceInFile(other, "old text", "X"), Status::Updated);
+        // The worker still holds its ledger; a start meanwhile leaves it alone.
         EXPECT_TRUE(PlayBackJournal(folders.JournalFolder()).empty());
     }
-    EXPECT_EQ(PlayBackJournal(folders.JournalFolder()), std::vector<std::string>{path});
+    const std::vector<CPlaybackNotice> notices = PlayBackJournal(folders.JournalFolder());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, CPlaybackNotice::Kind::Restored);
+    EXPECT_EQ(notices[0].strPath, path);
     EXPECT_EQ(test::ReadFile(path), kOld);
+    EXPECT_EQ(test::ReadFile(temp / "other.txt"), kShrunk);
+    EXPECT_TRUE(std::filesystem::is_empty(folders.JournalFolder()));  // no former content left
 }
 
 TEST_F(EditSessionTest, UnwritableJournalMeansNoEdit) {
@@ -153,9 +168,12 @@ TEST_P(KillTest, PlaybackLeavesFormerOrNewContent) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
 
-    const auto restored = PlayBackJournal(folders.JournalFolder());
+    const auto notices = PlayBackJournal(folders.JournalFolder());
     EXPECT_EQ(test::ReadFile(path), c.afterPlayback);
-    EXPECT_EQ(restored, c.restored ? std::vector<std::string>{path} : std::vector<std::string>{});
+    std::vector<std::string> restored;
+    for (const CPlaybackNotice& notice : notices) restored.push_back(PlaybackNoticeText(notice));
+    EXPECT_EQ(restored, c.restored ? std::vector<std::string>{RestoredFileText(path)}
+                                   : std::vector<std::string>{});
     EXPECT_TRUE(PlayBackJournal(folders.JournalFolder()).empty());  // played back once
 }
 
@@ -165,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         KillCase{"BeforeJournal", FileOp::JournalWrite, "X", kOld, false},
         KillCase{"BeforeWrite", FileOp::Write, "X", kOld, false},
         KillCase{"ShrunkBeforeCut", FileOp::Truncate, "X", kOld, true},
-        KillCase{"GrownBeforeCut", FileOp::Truncate, kLonger, kGrown, false},
+        KillCase{"GrownBeforeMarkDone", FileOp::JournalMark, kLonger, kGrown, false},
         KillCase{"BeforeMarkDone", FileOp::JournalMark, "X", kShrunk, false},
         KillCase{"BeforeClose", FileOp::Close, "X", kShrunk, false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -24,7 +24,7 @@ protected:
         return path;
     }
     void Run(bool showReport = true) {
-        EditJob(host, {showReport, folders.JournalFolder(), 0});
+        EditJob(host, {showReport, folders.JournalFolder(), 0, {}});
     }
 
     test::CScopedUserFolders folders;

@@ -28,7 +28,11 @@ protected:
     CScopedUserFolders folders;
     CTempFolder temp;
     std::vector<std::string> messages;
-    CEditSession session{[this](const std::string& path) { messages.push_back(path); },
+    std::vector<std::string> reasons;
+    CEditSession session{[this](const std::string& path, const std::string& reason) {
+                             messages.push_back(path);
+                             reasons.push_back(reason);
+                         },
                          folders.JournalFolder()};
 };
 

@@ -62,7 +62,7 @@ TEST_P(DiskFull, GrowingPastTheFreeSpaceLeavesTheFormerContent) {
         const std::string path = folder / "big.txt";
         test::WriteFile(path, former);
         std::vector<std::string> messages;
-        CEditSession session([&messages](const std::string& p) { messages.push_back(p); },
+        CEditSession session([&messages](const std::string& p, const std::string&) { messages.push_back(p); },
                              m_userFolders.JournalFolder());
         SetFileOpHook([](FileOp op) { return op != FileOp::Reserve; });
         const FileEditStatus status = session.ReplaceInFile(path, "a", "aa");

@@ -50,9 +50,10 @@ std::string CRecordingHost::CriterionStorage(int index) {
     Record("criterion storage " + std::to_string(index));
     return criteria.at(static_cast<std::size_t>(index)).storage;
 }
-void CRecordingHost::ShowFileAccessMessage(const std::string& path) {
+void CRecordingHost::ShowFileAccessMessage(const std::string& path, const std::string& reason) {
     Record("file access message: " + path);
     fileAccessMessages.push_back(path);
+    fileAccessReasons.push_back(reason);
 }
 void CRecordingHost::PostReport(std::vector<std::string> reported, std::vector<unsigned> statuses) {
     Record("post report");

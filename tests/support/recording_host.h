@@ -23,6 +23,7 @@ public:
     // Every request, as a line: "status 1: Editing files...", "progress 3", "enable 1", ...
     std::vector<std::string> log;
     std::vector<std::string> fileAccessMessages;  // the paths shown
+    std::vector<std::string> fileAccessReasons;   // and the reason given with each
     bool bReportPosted = false;
     std::vector<std::string> reportFiles;
     std::vector<unsigned> reportStatuses;
@@ -44,7 +45,7 @@ public:
     int CriterionCount() override;
     unsigned CriterionData(int index) override;
     std::string CriterionStorage(int index) override;
-    void ShowFileAccessMessage(const std::string& path) override;
+    void ShowFileAccessMessage(const std::string& path, const std::string& reason) override;
     void PostReport(std::vector<std::string> files, std::vector<unsigned> statuses) override;
     void EndBusyCursor() override;
     void EndEditing() override;

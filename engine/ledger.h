@@ -1,0 +1,60 @@
+#pragma once
+// A worker's ledger for one edit run: a file in the per-user state folder that
+// records (ledger_record.h) are appended to, one per file about to change.
+//
+// The ledger is created at the first record, exclusively and readable by its owner
+// only, and stays locked while the worker holds it, so that a playback by another
+// run leaves it alone. Closing it deletes it when every record is done; a record
+// left active (a failed rollback) keeps the ledger for the next start to play back.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/ledger_record.h"
+
+namespace qf {
+
+class CLedger {
+public:
+    explicit CLedger(std::string folder) : m_strFolder(std::move(folder)) {}
+    ~CLedger() { Close(); }
+    CLedger(const CLedger&) = delete;
+    CLedger& operator=(const CLedger&) = delete;
+
+    // Appends an active record, with the former bytes of each of its ranges taken
+    // from 'former'. With 'durable', the record reaches the disk before this returns.
+    // On failure 'reason' says why, naming the journal folder.
+    bool Append(const CLedgerRecord& record, std::string_view former, bool durable,
+                std::uint64_t& offset, std::string& reason);
+    // Marks the record at 'offset' done.
+    bool MarkDone(std::uint64_t offset);
+    // Marks it given up: the rollback failed, the next start puts the former content
+    // back. The record stays unsettled, and so the ledger stays after Close.
+    bool MarkGivenUp(std::uint64_t offset);
+    // Releases the ledger: deleted when no record is left active.
+    void Close();
+
+    const std::string& Path() const { return m_strPath; }
+
+private:
+    bool Create(std::string& reason);
+    bool WriteAll(std::span<std::string_view> parts, std::uint64_t offset);
+    bool WriteState(std::uint64_t offset, LedgerState state);
+
+    std::string m_strFolder;
+    std::string m_strPath;
+    int m_fd = -1;
+    std::uint64_t m_nEnd = 0;
+    std::size_t m_nActive = 0;
+};
+
+// "The journal folder FOLDER cannot be written: REASON"
+std::string JournalFolderErrorText(std::string_view folder, std::string_view reason);
+
+// Makes sure the journal folder exists, is this user's own (mode 0700) and can be
+// written, before a run edits anything. False with the reason otherwise.
+bool PrepareJournalFolder(const std::string& folder, std::string& reason);
+
+}  // namespace qf

@@ -1,0 +1,204 @@
+#include "engine/ledger_record.h"
+
+#include <cstring>
+
+#include "engine/content_hash.h"
+
+namespace qf {
+namespace {
+
+constexpr char kMagic[4] = {'Q', 'F', 'R', '2'};
+constexpr std::size_t kHashedFrom = 24;  // the head after magic, state, size and hash
+// Limits that keep a damaged or hostile ledger from asking for absurd amounts of memory.
+constexpr std::uint64_t kMaxPath = 1 << 20;
+constexpr std::uint64_t kMaxMeta = std::uint64_t{1} << 30;
+
+struct CHead {
+    char magic[4];
+    std::uint32_t state;
+    std::uint64_t recordSize;
+    std::uint64_t metaHash;
+    std::uint64_t device;
+    std::uint64_t inode;
+    std::int64_t birthSeconds;
+    std::uint32_t birthNanoseconds;
+    std::uint32_t flags;
+    std::uint64_t oldSize;
+    std::uint64_t oldHash;
+    std::uint64_t newSize;
+    std::uint64_t newHash;
+    std::uint32_t pathSize;
+    std::uint32_t chainSize;
+    std::uint64_t rangeCount;
+    std::uint64_t formerSize;
+};
+static_assert(sizeof(CHead) == kRecordHeadSize);
+static_assert(offsetof(CHead, state) == kRecordStateOffset);
+static_assert(offsetof(CHead, device) == kHashedFrom);
+
+constexpr std::uint32_t kHasBirth = 1;
+constexpr std::uint32_t kTail = 2;
+
+template <typename T>
+void Put(std::string& out, T value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T>
+bool Take(std::string_view& in, T& value) {
+    if (in.size() < sizeof value) return false;
+    std::memcpy(&value, in.data(), sizeof value);
+    in.remove_prefix(sizeof value);
+    return true;
+}
+
+bool TakeBytes(std::string_view& in, std::uint64_t size, std::string& out) {
+    if (in.size() < size) return false;
+    out.assign(in.substr(0, size));
+    in.remove_prefix(size);
+    return true;
+}
+
+std::string EncodeChain(const std::vector<EditCriterion>& chain) {
+    std::string out;
+    for (const EditCriterion& criterion : chain) {
+        Put(out, static_cast<std::uint32_t>(criterion.kind));
+        Put(out, static_cast<std::uint32_t>(criterion.text.size()));
+        Put(out, static_cast<std::uint32_t>(criterion.replacement.size()));
+        out += criterion.text;
+        out += criterion.replacement;
+    }
+    return out;
+}
+
+bool DecodeChain(std::string_view in, std::vector<EditCriterion>& chain) {
+    while (!in.empty()) {
+        std::uint32_t kind, textSize, replacementSize;
+        if (!Take(in, kind) || !Take(in, textSize) || !Take(in, replacementSize)) return false;
+        if (kind >= kCriterionKindCount) return false;
+        EditCriterion criterion;
+        criterion.kind = static_cast<CriterionKind>(kind);
+        if (!TakeBytes(in, textSize, criterion.text) ||
+            !TakeBytes(in, replacementSize, criterion.replacement))
+            return false;
+        chain.push_back(std::move(criterion));
+    }
+    return true;
+}
+
+// The ranges must be what PlanChanges could have made for these sizes.
+bool PlausiblePlan(const CChangePlan& plan, std::uint64_t oldSize, std::uint64_t newSize) {
+    const std::uint64_t end = std::max(oldSize, newSize);
+    if (plan.bTail) {
+        return plan.ranges.size() == 1 && oldSize != newSize &&
+               plan.ranges[0].offset <= std::min(oldSize, newSize) &&
+               plan.ranges[0].length == end - plan.ranges[0].offset;
+    }
+    if (oldSize != newSize) return false;
+    std::uint64_t next = 0;
+    for (const CChangeRange& range : plan.ranges) {
+        if (range.length == 0 || range.offset < next || range.offset > end ||
+            range.length > end - range.offset)
+            return false;
+        next = range.offset + range.length;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint64_t FormerBytesSize(const CChangePlan& plan, std::uint64_t formerSize) {
+    std::uint64_t total = 0;
+    for (const CChangeRange& range : plan.ranges)
+        if (range.offset < formerSize) total += std::min(range.length, formerSize - range.offset);
+    return total;
+}
+
+std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSize) {
+    const std::string chain = EncodeChain(record.chain);
+    CHead head{};
+    std::memcpy(head.magic, kMagic, sizeof kMagic);
+    head.state = static_cast<std::uint32_t>(LedgerState::Active);
+    head.device = record.identity.device;
+    head.inode = record.identity.inode;
+    head.birthSeconds = record.identity.birthSeconds;
+    head.birthNanoseconds = record.identity.birthNanoseconds;
+    head.flags = (record.identity.bHasBirth ? kHasBirth : 0) | (record.plan.bTail ? kTail : 0);
+    head.oldSize = record.nOldSize;
+    head.oldHash = record.nOldHash;
+    head.newSize = record.nNewSize;
+    head.newHash = record.nNewHash;
+    head.pathSize = static_cast<std::uint32_t>(record.strPath.size());
+    head.chainSize = static_cast<std::uint32_t>(chain.size());
+    head.rangeCount = record.plan.ranges.size();
+    head.formerSize = formerSize;
+
+    std::string meta(reinterpret_cast<const char*>(&head), sizeof head);
+    meta += record.strPath;
+    meta += chain;
+    for (const CChangeRange& range : record.plan.ranges) {
+        Put(meta, range.offset);
+        Put(meta, range.length);
+    }
+    head.recordSize = meta.size() + formerSize;
+    head.metaHash = ContentHash(std::string_view(meta).substr(kHashedFrom));
+    std::memcpy(meta.data(), &head, kHashedFrom);
+    return meta;
+}
+
+std::vector<CFoundRecord> ReadLedgerRecords(const LedgerReader& read, std::uint64_t ledgerSize) {
+    std::vector<CFoundRecord> found;
+    std::uint64_t offset = 0;
+    while (ledgerSize - offset >= kRecordHeadSize) {
+        CHead head;
+        if (!read(&head, sizeof head, offset)) break;
+        if (std::memcmp(head.magic, kMagic, sizeof kMagic) != 0) break;
+        if (head.state < static_cast<std::uint32_t>(LedgerState::Active) ||
+            head.state > static_cast<std::uint32_t>(LedgerState::GivenUp))
+            break;
+        const std::uint64_t room = ledgerSize - offset;
+        if (head.pathSize == 0 || head.pathSize > kMaxPath || head.rangeCount > kMaxMeta / 16)
+            break;
+        const std::uint64_t metaSize =
+            kRecordHeadSize + head.pathSize + std::uint64_t{head.chainSize} + 16 * head.rangeCount;
+        if (metaSize > kMaxMeta || metaSize > room || head.formerSize > room - metaSize ||
+            head.recordSize != metaSize + head.formerSize)
+            break;
+
+        std::string meta(metaSize, '\0');
+        if (!read(meta.data(), meta.size(), offset)) break;
+        std::string_view in(meta);
+        if (ContentHash(in.substr(kHashedFrom)) != head.metaHash) break;
+        in.remove_prefix(kRecordHeadSize);
+
+        CFoundRecord entry;
+        entry.nOffset = offset;
+        entry.nFormerOffset = offset + metaSize;
+        entry.nFormerSize = head.formerSize;
+        entry.state = static_cast<LedgerState>(head.state);
+        CLedgerRecord& record = entry.record;
+        record.identity = {head.device, head.inode, head.birthSeconds, head.birthNanoseconds,
+                           (head.flags & kHasBirth) != 0};
+        record.nOldSize = head.oldSize;
+        record.nOldHash = head.oldHash;
+        record.nNewSize = head.newSize;
+        record.nNewHash = head.newHash;
+        record.plan.bTail = (head.flags & kTail) != 0;
+        if (!TakeBytes(in, head.pathSize, record.strPath) || record.strPath.front() != '/' ||
+            record.strPath.find('\0') != std::string::npos)
+            break;
+        if (!DecodeChain(in.substr(0, head.chainSize), record.chain)) break;
+        in.remove_prefix(head.chainSize);
+        record.plan.ranges.resize(head.rangeCount);
+        for (CChangeRange& range : record.plan.ranges)
+            if (!Take(in, range.offset) || !Take(in, range.length)) break;
+        if (!PlausiblePlan(record.plan, head.oldSize, head.newSize) ||
+            FormerBytesSize(record.plan, head.oldSize) != head.formerSize)
+            break;
+        found.push_back(std::move(entry));
+        offset += head.recordSize;
+    }
+    return found;
+}
+
+}  // namespace qf

@@ -1,0 +1,206 @@
+// The per-run ledger: what a run leaves behind, links out of the chosen folder,
+// relative paths, planted ledgers, and the ranges an edit writes.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "engine/change_ranges.h"
+#include "engine/journal.h"
+#include "engine/ledger_record.h"
+#include "platform/paths.h"
+#include "tests/engine/edit_session_fixture.h"
+
+namespace qf {
+namespace {
+
+using test::EditSessionTest;
+using Status = FileEditStatus;
+using Kind = CPlaybackNotice::Kind;
+
+std::vector<std::string> JournalEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!std::filesystem::exists(folder)) return names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    return names;
+}
+
+// Kills a child editing 'path' (as given, relative or not) before it cuts the file.
+void KillWhileShrinking(const std::string& path, const std::string& journal,
+                        const std::string& workingFolder) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(workingFolder.c_str()) != 0) _exit(2);
+        SetFileOpHook([](FileOp op) {
+            if (op == FileOp::Truncate) raise(SIGKILL);
+            return true;
+        });
+        CEditSession session(nullptr, journal);
+        session.ReplaceInFile(path, "former text", "new");
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+TEST_F(EditSessionTest, AFinishedRunLeavesNoFormerContentBehind) {
+    const std::string path = File("secret.txt", "password=hunter2\n");
+    {
+        CEditSession worker(nullptr, folders.JournalFolder());
+        EXPECT_EQ(worker.ReplaceInFile(path, "hunter2", "********"), Status::Updated);
+        EXPECT_EQ(JournalEntries(folders.JournalFolder()).size(), 1u);  // the open ledger
+        const struct stat ledger = test::StatOf(
+            folders.JournalFolder() + JournalEntries(folders.JournalFolder()).front());
+        EXPECT_EQ(ledger.st_mode & 0777, 0600u);
+        EXPECT_EQ(test::StatOf(folders.JournalFolder()).st_mode & 0777, 0700u);
+    }
+    EXPECT_EQ(test::ReadFile(path), "password=********\n");
+    EXPECT_TRUE(JournalEntries(folders.JournalFolder()).empty());
+}
+
+TEST_F(EditSessionTest, RelativePathIsRestoredFromAnyWorkingFolder) {
+    const std::string path = File("r.txt", "the former text\n");
+    KillWhileShrinking("./r.txt", folders.JournalFolder(), temp.path());
+    ASSERT_EQ(test::ReadFile(path), "the new\ner text\n");  // new bytes, former tail
+
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path("/");
+    const std::vector<CPlaybackNotice> notices = PlayBackJournal(folders.JournalFolder());
+    std::filesystem::current_path(here);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(PlaybackNoticeText(notices[0]), RestoredFileText(path));
+    EXPECT_EQ(test::ReadFile(path), "the former text\n");
+}
+
+TEST_F(EditSessionTest, LaterEditIsKeptAndTheFormerContentCopied) {
+    const std::string path = File("r.txt", "the former text\n");
+    KillWhileShrinking(path, folders.JournalFolder(), temp.path());
+    const std::string halfWritten = test::ReadFile(path);
+    test::WriteFile(path, halfWritten + "added by hand\n");
+
+    const std::vector<CPlaybackNotice> notices = PlayBackJournal(folders.JournalFolder());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, Kind::Kept);
+    EXPECT_EQ(test::ReadFile(path), halfWritten + "added by hand\n");
+    EXPECT_EQ(test::ReadFile(notices[0].strDetail), "the former text\n");
+    EXPECT_EQ(test::StatOf(notices[0].strDetail).st_mode & 0777, 0600u);
+    EXPECT_EQ(PlaybackNoticeText(notices[0]),
+              "An interrupted edit of " + path +
+                  " was not undone, since the file has changed since; its former content is "
+                  "kept in: " + notices[0].strDetail);
+}
+
+TEST_F(EditSessionTest, LockedFileIsToldAndTriedAgainLater) {
+    const std::string path = File("r.txt", "the former text\n");
+    KillWhileShrinking(path, folders.JournalFolder(), temp.path());
+    {
+        CExclusiveFile holder;  // another program holds the file
+        ASSERT_EQ(holder.Open(path), OpenError::None);
+        const std::vector<CPlaybackNotice> notices = PlayBackJournal(folders.JournalFolder());
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].kind, Kind::TryLater);
+    }
+    const std::vector<CPlaybackNotice> notices = PlayBackJournal(folders.JournalFolder());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, Kind::Restored);
+    EXPECT_EQ(test::ReadFile(path), "the former text\n");
+}
+
+TEST_F(EditSessionTest, PlantedLedgerIsRefused) {
+    const std::string path = File("r.txt", "the former text\n");
+    KillWhileShrinking(path, folders.JournalFolder(), temp.path());
+    const std::string ledger = folders.JournalFolder() + JournalEntries(folders.JournalFolder()).front();
+    ASSERT_EQ(chmod(ledger.c_str(), 0622), 0);  // writable by others
+
+    const std::vector<CPlaybackNotice> notices = PlayBackJournal(folders.JournalFolder());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(PlaybackNoticeText(notices[0]),
+              "The journal " + ledger +
+                  " was not played back: it belongs to another user or others may write to it");
+    EXPECT_EQ(test::ReadFile(path), "the new\ner text\n");  // never played back
+}
+
+TEST_F(EditSessionTest, LinksOutOfTheChosenFolderAreNotFollowed) {
+    test::MakeFolder(temp / "tree");
+    test::WriteFile(temp / "outside.txt", "old outside\n");
+    test::WriteFile(temp / "tree/inside.txt", "old inside\n");
+    ASSERT_EQ(symlink((temp / "outside.txt").c_str(), (temp / "tree/out-link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("inside.txt", (temp / "tree/in-link.txt").c_str()), 0);
+    session.SetChosenFolders({RealPath(temp / "tree")});
+
+    EXPECT_EQ(session.ReplaceInFile(temp / "tree/out-link.txt", "old", "new"), Status::Failed);
+    EXPECT_EQ(session.ReplaceInFile(temp / "tree/in-link.txt", "old", "new"), Status::Updated);
+    EXPECT_EQ(test::ReadFile(temp / "outside.txt"), "old outside\n");
+    EXPECT_EQ(test::ReadFile(temp / "tree/inside.txt"), "new inside\n");
+    EXPECT_EQ(messages, std::vector<std::string>{temp / "tree/out-link.txt"});
+    EXPECT_EQ(reasons, std::vector<std::string>{std::string(kLinkOutsideReason)});
+
+    // Without chosen folders (files named one by one) a link is followed.
+    session.SetChosenFolders({});
+    EXPECT_EQ(session.ReplaceInFile(temp / "tree/out-link.txt", "old", "new"), Status::Updated);
+    EXPECT_EQ(test::ReadFile(temp / "outside.txt"), "new outside\n");
+}
+
+TEST(PlanChanges, KeepsOnlyWhatDiffers) {
+    struct Case {
+        const char* name;
+        std::string former, fresh;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+        bool tail;
+    };
+    const std::string page(5000, '.');
+    const Case cases[] = {
+        {"same length, two far apart", "a" + page + "b", "x" + page + "y", {{0, 1}, {5001, 1}}, false},
+        {"same length, close ones join", "abcdef", "xbcdey", {{0, 6}}, false},
+        {"growing: the tail from the first difference", "abc", "abXc", {{2, 2}}, true},
+        {"shrinking", "abcd", "ab", {{2, 2}}, true},
+        {"equal", "abc", "abc", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CChangePlan plan = PlanChanges(c.former, c.fresh);
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> got;
+        for (const CChangeRange& range : plan.ranges) got.emplace_back(range.offset, range.length);
+        EXPECT_EQ(got, c.ranges);
+        EXPECT_EQ(plan.bTail, c.tail);
+    }
+}
+
+TEST(LedgerRecords, TornAndDamagedRecordsAreIgnored) {
+    CLedgerRecord record;
+    record.strPath = "/some/file.txt";
+    record.nOldSize = 3;
+    record.nNewSize = 3;
+    record.chain = {{CriterionKind::Replace, "b", "x"}};
+    record.plan = PlanChanges("abc", "axc");
+    const std::string meta = EncodeRecordMeta(record, 1);
+    const std::string whole = meta + "b" + meta + "b";
+    const auto readerOf = [](const std::string& bytes) {
+        return [&bytes](void* into, std::size_t size, std::uint64_t offset) {
+            if (offset + size > bytes.size()) return false;
+            std::memcpy(into, bytes.data() + offset, size);
+            return true;
+        };
+    };
+    const auto found = ReadLedgerRecords(readerOf(whole), whole.size());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[1].record.strPath, "/some/file.txt");
+    EXPECT_EQ(found[1].record.chain, record.chain);
+    EXPECT_EQ(found[1].nFormerSize, 1u);
+
+    const std::string torn = whole.substr(0, whole.size() - 1);
+    EXPECT_EQ(ReadLedgerRecords(readerOf(torn), torn.size()).size(), 1u);
+    std::string damaged = whole;
+    damaged[meta.size() + 1 + kRecordHeadSize + 3] ^= 1;  // a byte of the second path
+    EXPECT_EQ(ReadLedgerRecords(readerOf(damaged), damaged.size()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace qf
