@@ -296,3 +296,43 @@ TEST_F(BatchToolTest, InterruptedRunIsRestoredAtTheNextStartButNotByADryRun) {
 
 }  // namespace
 }  // namespace qf
+
+namespace qf {
+namespace {
+
+TEST_F(BatchToolTest, WithoutAWritableJournalFolderNothingIsEdited) {
+    const std::string path = File("page.txt", "old\n");
+    test::WriteFile(temp / "not-a-folder", "a file where the state folder should be");
+    setenv("XDG_STATE_HOME", (temp / "not-a-folder").c_str(), 1);
+    const auto result = RunBatchTool({"--files-from", "-", "--replace", "old", "new"}, path + "\n");
+    setenv("XDG_STATE_HOME", folders.StateHome().c_str(), 1);
+    EXPECT_EQ(result.nExitStatus, 1);
+    EXPECT_EQ(result.err, "quillforge-batch: The journal folder " + temp.path() +
+                              "not-a-folder/quillforge/ cannot be written: Not a directory\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(test::ReadFile(path), "old\n");
+}
+
+TEST_F(BatchToolTest, GatheredLinksOutOfTheFolderAreRefusedNamedOnesFollowed) {
+    test::MakeFolder(temp / "tree");
+    const std::string outside = File("outside.txt", "old\n");
+    ASSERT_EQ(symlink(outside.c_str(), (temp / "tree/link.txt").c_str()), 0);
+    const std::string inside = File("tree/inside.txt", "old\n");
+
+    const auto gathered = RunBatchTool(
+        {"-q", "-f", temp / "tree", "-t", "*.txt", "--report", "--replace", "old", "new"});
+    EXPECT_EQ(gathered.nExitStatus, 1);
+    EXPECT_EQ(gathered.err, FileAccessMessageText(temp / "tree/link.txt") + ": " +
+                                std::string(kLinkOutsideReason) + "\n");
+    EXPECT_THAT(gathered.out, HasSubstr("Failed\t" + temp / "tree/link.txt\n"));
+    EXPECT_THAT(gathered.out, HasSubstr("Updated\t" + inside + "\n"));
+    EXPECT_EQ(test::ReadFile(outside), "old\n");
+
+    const auto named = RunBatchTool({"--files-from", "-", "--replace", "old", "new"},
+                                    temp / "tree/link.txt\n");
+    EXPECT_EQ(named.nExitStatus, 0);
+    EXPECT_EQ(test::ReadFile(outside), "new\n");
+}
+
+}  // namespace
+}  // namespace qf
