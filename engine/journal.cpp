@@ -230,6 +230,63 @@ void PlayBackLedger(const std::string& folder, int dirFd, const char* name,
     close(fd);
 }
 
+// The slots an earlier version of the tool rewrote for every edit: fixed head, path,
+// whole former content. They are settled the careful way (a file that holds neither
+// its former nor its new content keeps its bytes, and the former content is kept as
+// a copy) and then deleted, so that no former content lingers in them.
+struct COldSlotHead {
+    char magic[4];
+    std::uint32_t state;
+    std::uint64_t device, inode, oldSize, oldHash, newSize, newHash;
+    std::uint32_t pathSize, reserved;
+};
+static_assert(sizeof(COldSlotHead) == 64);
+
+bool SettleOldSlot(const std::string& folder, int fd, std::vector<CPlaybackNotice>& notices) {
+    COldSlotHead head;
+    if (!ReadAt(fd, &head, sizeof head, 0) || std::memcmp(head.magic, "QFJ1", 4) != 0 ||
+        head.state != 1 || head.pathSize == 0 || head.pathSize > (1u << 20))
+        return true;
+    std::string path(head.pathSize, '\0');
+    CByteBuffer former, current;
+    if (!ReadAt(fd, path.data(), path.size(), sizeof head) || !former.Resize(head.oldSize) ||
+        (head.oldSize && !ReadAt(fd, former.data(), former.size(), sizeof head + path.size())) ||
+        ContentHash(former.view()) != head.oldHash || path.front() != '/')
+        return true;  // torn while it was written: its file was never touched
+    CExclusiveFile file;
+    const OpenError error = file.Open(path, false);
+    if (error == OpenError::DoesNotExist) return true;
+    std::uint64_t size = 0;
+    if (error != OpenError::None || !file.Size(size) || !file.ReadAll(size, current)) {
+        notices.push_back({Kind::TryLater, path, "it is in use or cannot be read"});
+        return false;
+    }
+    if (file.Identity().device != head.device || file.Identity().inode != head.inode) return true;
+    if (current.view() == former.view() ||
+        (current.size() == head.newSize && ContentHash(current.view()) == head.newHash))
+        return true;
+    const std::string copy = KeepCopy(folder, path, former.view());
+    if (copy.empty()) {
+        notices.push_back({Kind::TryLater, path, "its former content could not be copied"});
+        return false;
+    }
+    notices.push_back({Kind::Kept, path, copy});
+    return true;
+}
+
+void PlayBackOldSlot(const std::string& folder, int dirFd, const char* name,
+                     std::vector<CPlaybackNotice>& notices) {
+    const int fd = openat(dirFd, name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !TrustedLedger(st)) {
+        notices.push_back({Kind::Refused, JoinPath(folder, name), {}});
+    } else if (flock(fd, LOCK_EX | LOCK_NB) == 0 && SettleOldSlot(folder, fd, notices)) {
+        unlinkat(dirFd, name, 0);
+    }
+    close(fd);
+}
+
 }  // namespace
 
 std::vector<CPlaybackNotice> PlayBackJournal(const std::string& folder) {
@@ -237,11 +294,13 @@ std::vector<CPlaybackNotice> PlayBackJournal(const std::string& folder) {
     if (folder.empty()) return notices;
     DIR* dir = opendir(folder.c_str());
     if (!dir) return notices;
-    std::vector<std::string> names;
+    std::vector<std::string> names, oldSlots;
     while (const dirent* entry = readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name.ends_with(kLedgerSuffix)) names.emplace_back(name);
+        if (name.starts_with("slot-") && name.ends_with(".journal")) oldSlots.emplace_back(name);
     }
+    for (const std::string& name : oldSlots) PlayBackOldSlot(folder, dirfd(dir), name.c_str(), notices);
     // In the order the runs began, so that an older run's file is settled first.
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) PlayBackLedger(folder, dirfd(dir), name.c_str(), notices);

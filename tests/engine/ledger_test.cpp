@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "engine/change_ranges.h"
+#include "engine/content_hash.h"
 #include "engine/journal.h"
 #include "engine/ledger_record.h"
 #include "platform/paths.h"
@@ -146,6 +147,38 @@ TEST_F(EditSessionTest, LinksOutOfTheChosenFolderAreNotFollowed) {
     session.SetChosenFolders({});
     EXPECT_EQ(session.ReplaceInFile(temp / "tree/out-link.txt", "old", "new"), Status::Updated);
     EXPECT_EQ(test::ReadFile(temp / "outside.txt"), "new outside\n");
+}
+
+// A slot that an earlier version left active, for a file someone has changed since.
+TEST_F(EditSessionTest, EarlierVersionsSlotsAreSettledAndDeleted) {
+    const std::string path = File("page.txt", "changed by hand\n");
+    const std::string former = "the former text\n";
+    struct {
+        char magic[4] = {'Q', 'F', 'J', '1'};
+        std::uint32_t state = 1;
+        std::uint64_t device, inode, oldSize, oldHash, newSize = 3, newHash = 0;
+        std::uint32_t pathSize, reserved = 0;
+    } head;
+    const struct stat st = test::StatOf(path);
+    head.device = st.st_dev;
+    head.inode = st.st_ino;
+    head.oldSize = former.size();
+    head.oldHash = ContentHash(former);
+    head.pathSize = static_cast<std::uint32_t>(path.size());
+    test::MakeFolder(folders.StateHome());
+    test::MakeFolder(folders.JournalFolder());
+    const std::string active = folders.JournalFolder() + "slot-0.journal";
+    test::WriteFile(active, std::string(reinterpret_cast<const char*>(&head), sizeof head) + path + former);
+    head.state = 0;
+    test::WriteFile(folders.JournalFolder() + "slot-1.journal",
+                    std::string(reinterpret_cast<const char*>(&head), sizeof head) + path + former);
+
+    const std::vector<CPlaybackNotice> notices = PlayBackJournal(folders.JournalFolder());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, Kind::Kept);
+    EXPECT_EQ(test::ReadFile(notices[0].strDetail), former);
+    EXPECT_EQ(test::ReadFile(path), "changed by hand\n");
+    EXPECT_EQ(JournalEntries(folders.JournalFolder()), std::vector<std::string>{"kept"});
 }
 
 TEST(PlanChanges, KeepsOnlyWhatDiffers) {
