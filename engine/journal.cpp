@@ -200,20 +200,29 @@ bool TrustedLedger(const struct stat& st) {
     return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
 }
 
-void PlayBackLedger(const std::string& folder, int dirFd, const char* name,
+// Opens and locks a journal file of the folder; -1 when it is not to be played back:
+// gone, held by a running edit, or not to be trusted (which is told).
+int OpenJournalFile(const std::string& folder, int dirFd, const char* name, struct stat& st,
                     std::vector<CPlaybackNotice>& notices) {
     const int fd = openat(dirFd, name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return;
-    struct stat st;
+    if (fd < 0) return -1;
     if (fstat(fd, &st) != 0 || !TrustedLedger(st)) {
         notices.push_back({Kind::Refused, JoinPath(folder, name), {}});
         close(fd);
-        return;
+        return -1;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {  // a running edit holds it
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
-        return;
+        return -1;
     }
+    return fd;
+}
+
+void PlayBackLedger(const std::string& folder, int dirFd, const char* name,
+                    std::vector<CPlaybackNotice>& notices) {
+    struct stat st;
+    const int fd = OpenJournalFile(folder, dirFd, name, st, notices);
+    if (fd < 0) return;
     const auto reader = [fd](void* into, std::size_t size, std::uint64_t offset) {
         return ReadAt(fd, into, size, offset);
     };
@@ -276,14 +285,10 @@ bool SettleOldSlot(const std::string& folder, int fd, std::vector<CPlaybackNotic
 
 void PlayBackOldSlot(const std::string& folder, int dirFd, const char* name,
                      std::vector<CPlaybackNotice>& notices) {
-    const int fd = openat(dirFd, name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !TrustedLedger(st)) {
-        notices.push_back({Kind::Refused, JoinPath(folder, name), {}});
-    } else if (flock(fd, LOCK_EX | LOCK_NB) == 0 && SettleOldSlot(folder, fd, notices)) {
-        unlinkat(dirFd, name, 0);
-    }
+    const int fd = OpenJournalFile(folder, dirFd, name, st, notices);
+    if (fd < 0) return;
+    if (SettleOldSlot(folder, fd, notices)) unlinkat(dirFd, name, 0);
     close(fd);
 }
 

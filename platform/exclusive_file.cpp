@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,17 +29,19 @@ bool NobodyMayWrite(const struct stat& st) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-CFileIdentity IdentityOf(int fd, const struct stat& st) {
-    CFileIdentity identity;
-    identity.device = static_cast<std::uint64_t>(st.st_dev);
-    identity.inode = static_cast<std::uint64_t>(st.st_ino);
+// The open file's type and identity, birth time included, in one call.
+bool IdentityOf(int fd, bool& isRegular, CFileIdentity& identity) {
     struct statx sx;
-    if (statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_BTIME, &sx) != 0) return false;
+    isRegular = S_ISREG(sx.stx_mode);
+    identity.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    identity.inode = sx.stx_ino;
+    identity.bHasBirth = (sx.stx_mask & STATX_BTIME) != 0;
+    if (identity.bHasBirth) {
         identity.birthSeconds = sx.stx_btime.tv_sec;
         identity.birthNanoseconds = sx.stx_btime.tv_nsec;
-        identity.bHasBirth = true;
     }
-    return identity;
+    return true;
 }
 
 }  // namespace
@@ -79,14 +82,13 @@ OpenError CExclusiveFile::Open(const std::string& path, bool followLink) {
                                   (followLink ? 0 : O_NOFOLLOW));
         if (fd < 0) {
             result = errno == ENOENT ? OpenError::DoesNotExist : Classify(errno);
-        } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-                   flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        } else if (bool isRegular = false; !IdentityOf(fd, isRegular, m_identity) ||
+                                             !isRegular || flock(fd, LOCK_EX | LOCK_NB) != 0) {
             // Replaced by something else since the check, or locked by another process.
             ::close(fd);
             result = OpenError::Other;
         } else {
             m_fd = fd;
-            m_identity = IdentityOf(fd, st);
         }
     }
     ::close(dirFd);

@@ -18,6 +18,7 @@
 #include "platform/fault_seam.h"
 #include "settings/settings.h"
 #include "tests/batch/batch_process.h"
+#include "tests/support/interrupted_edit.h"
 #include "tests/support/temp_folder.h"
 
 namespace qf {
@@ -260,26 +261,9 @@ TEST_F(BatchToolTest, DryRunShowsTheDiffAndWritesNothing) {
     EXPECT_NE(access(folders.StateHome().c_str(), F_OK), 0);  // no state folder either
 }
 
-// A child edits a file and is killed between writing the shorter new content and
-// cutting the file to it, leaving neither the former nor the new content.
-void LeaveInterruptedEdit(const std::string& path, const std::string& journal) {
-    const pid_t child = fork();
-    if (child == 0) {
-        SetFileOpHook([](FileOp op) {
-            if (op == FileOp::Truncate) kill(getpid(), SIGKILL);
-            return true;
-        });
-        CEditSession session(nullptr, journal);
-        session.ReplaceInFile(path, "former text", "new");
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-}
-
 TEST_F(BatchToolTest, InterruptedRunIsRestoredAtTheNextStartButNotByADryRun) {
     const std::string path = File("page.txt", "the former text\n");
-    LeaveInterruptedEdit(path, folders.JournalFolder());
+    test::LeaveInterruptedEdit(path, folders.JournalFolder());
     const std::string damaged = test::ReadFile(path);
     ASSERT_NE(damaged, "the former text\n");
 

@@ -17,6 +17,7 @@
 #include "engine/ledger_record.h"
 #include "platform/paths.h"
 #include "tests/engine/edit_session_fixture.h"
+#include "tests/support/interrupted_edit.h"
 
 namespace qf {
 namespace {
@@ -31,24 +32,6 @@ std::vector<std::string> JournalEntries(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename());
     return names;
-}
-
-// Kills a child editing 'path' (as given, relative or not) before it cuts the file.
-void KillWhileShrinking(const std::string& path, const std::string& journal,
-                        const std::string& workingFolder) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(workingFolder.c_str()) != 0) _exit(2);
-        SetFileOpHook([](FileOp op) {
-            if (op == FileOp::Truncate) raise(SIGKILL);
-            return true;
-        });
-        CEditSession session(nullptr, journal);
-        session.ReplaceInFile(path, "former text", "new");
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
 }
 
 TEST_F(EditSessionTest, AFinishedRunLeavesNoFormerContentBehind) {
@@ -68,7 +51,7 @@ TEST_F(EditSessionTest, AFinishedRunLeavesNoFormerContentBehind) {
 
 TEST_F(EditSessionTest, RelativePathIsRestoredFromAnyWorkingFolder) {
     const std::string path = File("r.txt", "the former text\n");
-    KillWhileShrinking("./r.txt", folders.JournalFolder(), temp.path());
+    test::LeaveInterruptedEdit("./r.txt", folders.JournalFolder(), temp.path());
     ASSERT_EQ(test::ReadFile(path), "the new\ner text\n");  // new bytes, former tail
 
     const auto here = std::filesystem::current_path();
@@ -82,7 +65,7 @@ TEST_F(EditSessionTest, RelativePathIsRestoredFromAnyWorkingFolder) {
 
 TEST_F(EditSessionTest, LaterEditIsKeptAndTheFormerContentCopied) {
     const std::string path = File("r.txt", "the former text\n");
-    KillWhileShrinking(path, folders.JournalFolder(), temp.path());
+    test::LeaveInterruptedEdit(path, folders.JournalFolder(), temp.path());
     const std::string halfWritten = test::ReadFile(path);
     test::WriteFile(path, halfWritten + "added by hand\n");
 
@@ -100,7 +83,7 @@ TEST_F(EditSessionTest, LaterEditIsKeptAndTheFormerContentCopied) {
 
 TEST_F(EditSessionTest, LockedFileIsToldAndTriedAgainLater) {
     const std::string path = File("r.txt", "the former text\n");
-    KillWhileShrinking(path, folders.JournalFolder(), temp.path());
+    test::LeaveInterruptedEdit(path, folders.JournalFolder(), temp.path());
     {
         CExclusiveFile holder;  // another program holds the file
         ASSERT_EQ(holder.Open(path), OpenError::None);
@@ -116,7 +99,7 @@ TEST_F(EditSessionTest, LockedFileIsToldAndTriedAgainLater) {
 
 TEST_F(EditSessionTest, PlantedLedgerIsRefused) {
     const std::string path = File("r.txt", "the former text\n");
-    KillWhileShrinking(path, folders.JournalFolder(), temp.path());
+    test::LeaveInterruptedEdit(path, folders.JournalFolder(), temp.path());
     const std::string ledger = folders.JournalFolder() + JournalEntries(folders.JournalFolder()).front();
     ASSERT_EQ(chmod(ledger.c_str(), 0622), 0);  // writable by others
 
