@@ -29,7 +29,9 @@ void PrintError(const std::string& line) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-void PrintOut(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+void PrintOut(std::string_view bytes) {
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
 
 // The files to edit: the list given, or the files the gather job finds. For gathered
 // files, 'chosenFolders' receives the folder searched, free of links.

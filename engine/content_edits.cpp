@@ -55,7 +55,7 @@ void BuildReplaced(std::string_view content, std::size_t textSize, std::string_v
 }  // namespace
 
 bool IsBinaryContent(std::string_view content) {
-    return std::memchr(content.data(), '\0', content.size()) != nullptr;
+    return !content.empty() && std::memchr(content.data(), '\0', content.size()) != nullptr;
 }
 
 std::size_t ReplaceAll(std::string_view content, std::string_view text,

@@ -109,15 +109,17 @@ FileEditStatus CEditSession::Commit(CExclusiveFile& file, const std::string& pat
                          (fresh.size() >= former.size() || file.CutTo(fresh.size())) &&
                          (!m_bDurable || file.Sync()) && m_ledger.MarkDone(offset);
     if (!written) {
-        const std::string why = std::strerror(errno);
+        // Nothing may allocate before the former bytes are back.
+        const char* why = std::strerror(errno);
         // Put the former bytes back; should that fail too, the record stays active and
         // the next start restores the file.
         if (WriteSpansOf(file, spans, former) && file.CutTo(former.size()) &&
             (!m_bDurable || file.Sync()) && m_ledger.MarkDone(offset))
             return Fail(path, why);
         m_ledger.MarkGivenUp(offset);
-        Fail(path, why + "; the former content could not be put back yet, and will be at the "
-                         "next start");
+        Fail(path, std::string(why) +
+                       "; the former content could not be put back yet, and will be at the "
+                       "next start");
         return FileEditStatus::Failed;
     }
     if (!file.Close()) Fail(path, std::strerror(errno));
