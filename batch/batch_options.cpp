@@ -183,6 +183,10 @@ bool CArgumentParser::CheckCombination() {
             "--file-end, or --list");
     if (o.bDiff && !o.bDryRun) return Error("'--diff' shows a preview and needs '--dry-run'");
     if (m_bEndOfOptions && o.files.empty()) return Error("no file given after '--'");
+    // The window reads an empty folder text as the root; here the root is asked for by
+    // name or not at all.
+    if (o.strFrom && o.strFrom->empty())
+        return Error("the folder to search is empty: give '/' to search from the root");
     if (!o.files.empty() && o.strFilesFrom)
         return Error("files are given as arguments, so '--files-from' cannot go with them");
     if (o.strFilesFrom && !m_strGatherOption.empty())

@@ -2,12 +2,13 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/edit_failure_reason.h"
@@ -53,9 +54,8 @@ struct CFileSource {
     bool bSubdirs = false;
 };
 
-// Settles the folder, filter and subfolder choice of a gather and checks the folder.
-// kExitSuccess when the gather can go ahead; otherwise the exit status, its line
-// already written.
+// Settles the folder, filter and subfolder choice of a gather. kExitSuccess when there
+// is a folder to search; otherwise kExitUsage, its line already written.
 int PlanGather(const CBatchOptions& options, CFileSource& source) {
     source.bGather = options.files.empty() && !options.strFilesFrom;
     if (!source.bGather) return kExitSuccess;
@@ -66,10 +66,6 @@ int PlanGather(const CBatchOptions& options, CFileSource& source) {
             "no folder to search: name one with '-f FOLDER', or give the files as arguments "
             "or with '--files-from'"));
         return kExitUsage;
-    }
-    if (const std::string problem = FolderProblem(source.strFolder); !problem.empty()) {
-        PrintError(ProblemLine(source.strFolder, problem));
-        return kExitFileFailed;
     }
     // The saved settings are read only for what the command line leaves open.
     CSettings saved;
@@ -129,34 +125,30 @@ int Edit(const CBatchOptions& options, const CFileSource& source,
     // aside for them and comes back with the next progress.
     const bool outputOnScreen = isatty(STDOUT_FILENO) && (options.bReport || options.bDiff);
     bool failed = false;
+    std::set<std::pair<std::string, std::string>> told;  // (path, reason) already said
     CEditRunEvents events;
     events.fileDone = [&](const CFileDone& done) {
         if (outputOnScreen) bar.Clear();
         const std::string& path = files[done.nIndex];
         // One line per file-access message, and one for an entry whose outcome is a
-        // problem that no message named.
-        // Every criterion that met the same failure raised the same message: it is said
-        // once.
-        bool named = false;
-        for (std::size_t m = 0; m < done.messages.size(); ++m) {
-            const CFileMessage& message = done.messages[m];
-            failed = true;
-            const auto same = [&message](const CFileMessage& other) {
-                return other.strPath == message.strPath && other.strReason == message.strReason;
-            };
-            if (std::any_of(done.messages.begin(), done.messages.begin() + m, same)) continue;
+        // problem that no message named. A file is told once, though every criterion
+        // that met the failure raised its message and the file may stand in the list
+        // more than once.
+        const auto tell = [&](const std::string& file, std::string reason) {
+            if (reason.empty()) reason = EditFailureReason(file);
+            if (!told.emplace(file, reason).second) return;
             bar.Clear();
-            PrintError(ProblemLine(message.strPath, message.strReason.empty()
-                                                        ? EditFailureReason(message.strPath)
-                                                        : message.strReason));
+            PrintError(ProblemLine(file, reason));
+        };
+        bool named = false;
+        for (const CFileMessage& message : done.messages) {
+            failed = true;
             named = named || message.strPath == path;
+            tell(message.strPath, message.strReason);
         }
         if (IsProblem(done.status)) {
             failed = true;
-            if (!named) {
-                bar.Clear();
-                PrintError(ProblemLine(path, EditFailureReason(path)));
-            }
+            if (!named) tell(path, {});
         }
         if (options.bReport) {
             std::string line(StatusText(done.status));
@@ -193,7 +185,7 @@ int Edit(const CBatchOptions& options, const CFileSource& source,
 }  // namespace
 
 int RunBatch(const CBatchOptions& options) {
-    // The folder is settled and checked first: a mistake there changes nothing at all.
+    // Without a folder asked for, the command line is incomplete: nothing happens.
     CFileSource source;
     if (const int status = PlanGather(options, source); status != kExitSuccess) return status;
 
@@ -208,6 +200,13 @@ int RunBatch(const CBatchOptions& options) {
         }
         for (const CPlaybackNotice& notice : PlayBackJournal(journal))
             PrintError(PlaybackNoticeText(notice));
+    }
+    // A folder that cannot be searched ends the run before anything is gathered.
+    if (source.bGather) {
+        if (const std::string problem = FolderProblem(source.strFolder); !problem.empty()) {
+            PrintError(ProblemLine(source.strFolder, problem));
+            return kExitFileFailed;
+        }
     }
     std::vector<std::string> files, chosenFolders;
     if (!CollectFiles(options, source, files, chosenFolders)) return kExitUsage;

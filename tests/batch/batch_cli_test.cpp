@@ -82,6 +82,7 @@ TEST_F(BatchToolTest, UsageErrorsNameTheOptionAndChangeNothing) {
          "'-x.txt' comes after the file 'page.txt': options go before the files, and '--' "
          "before a file whose name begins with '-'"},
         {{"--replace", "old", "new", "--"}, "no file given after '--'"},
+        {{"-f", "", "--list"}, "the folder to search is empty: give '/' to search from the root"},
         {{"--replace", "old", "new", "-"},
          "'-' names no file here: to read the list from standard input, use '--files-from -'"},
         {{"--replace", "old", "new", "page.txt"},

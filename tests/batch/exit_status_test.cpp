@@ -91,6 +91,12 @@ TEST_F(BatchStderrTest, ExitStatusAndOneLinePerProblem) {
         {"not found",
          [](const std::string& dir) { return Args({"--replace", "old", "new", dir + "gone.txt"}, {}); },
          1, "quillforge-batch: DIRgone.txt: No such file or directory\n", "old\n"},
+        {"missing file listed twice, told once, with every criterion",
+         [](const std::string& dir) {
+             return Args({"--replace", "old", "new", "--file-end", "x", dir + "gone.txt",
+                          dir + "gone.txt"}, {});
+         },
+         1, "quillforge-batch: DIRgone.txt: No such file or directory\n", "old\n"},
         {"missing folder on a listed path",
          [](const std::string& dir) { return Args({"--file-end", "x", dir + "no/gone.txt"}, {}); },
          1, "quillforge-batch: DIRno/gone.txt: No such file or directory\n", "old\n"},
