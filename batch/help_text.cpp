@@ -194,7 +194,6 @@ std::string BatchManualPage(std::string_view version) {
         }
         if (inExample) page += ".fi\n";
     }
-    page += ".SH SEE ALSO\n.BR quillforge (1)\n";
     return page;
 }
 
