@@ -1,54 +1,18 @@
 #include "batch/batch_options.h"
 
-#include <array>
+#include "batch/option_table.h"
 
 namespace qf {
 namespace {
 
-enum class OptionId {
-    Types, From, Subdirs, NoSubdirs, FilesFrom, Nul, List,
-    Replace, LineStart, LineEnd, FileStart, FileEnd,
-    DryRun, Report, Diff, Quiet, Durable, Help, Version,
-};
-
-struct COption {
-    OptionId id;
-    char shortName;  // 0: none
-    std::string_view longName;
-    int nValues;
-    int nKind = -1;  // the criterion kind of an edit
-};
-
-constexpr std::array kOptions = {
-    COption{OptionId::Types, 't', "types", 1},
-    COption{OptionId::From, 'f', "from", 1},
-    COption{OptionId::Subdirs, 's', "subdirs", 0},
-    COption{OptionId::NoSubdirs, 0, "no-subdirs", 0},
-    COption{OptionId::FilesFrom, 0, "files-from", 1},
-    COption{OptionId::Nul, '0', "", 0},
-    COption{OptionId::List, 'l', "list", 0},
-    COption{OptionId::Replace, 0, "replace", 2, 0},
-    COption{OptionId::LineStart, 0, "line-start", 1, 1},
-    COption{OptionId::LineEnd, 0, "line-end", 1, 2},
-    COption{OptionId::FileStart, 0, "file-start", 1, 3},
-    COption{OptionId::FileEnd, 0, "file-end", 1, 4},
-    COption{OptionId::DryRun, 'n', "dry-run", 0},
-    COption{OptionId::Report, 0, "report", 0},
-    COption{OptionId::Diff, 0, "diff", 0},
-    COption{OptionId::Quiet, 'q', "quiet", 0},
-    COption{OptionId::Durable, 0, "durable", 0},
-    COption{OptionId::Help, 'h', "help", 0},
-    COption{OptionId::Version, 0, "version", 0},
-};
-
 const COption* FindLong(std::string_view name) {
-    for (const COption& option : kOptions)
+    for (const COption& option : BatchOptions())
         if (!option.longName.empty() && option.longName == name) return &option;
     return nullptr;
 }
 
 const COption* FindShort(char name) {
-    for (const COption& option : kOptions)
+    for (const COption& option : BatchOptions())
         if (option.shortName == name) return &option;
     return nullptr;
 }
@@ -67,6 +31,7 @@ public:
 
 private:
     bool ParseOne();
+    bool ParseOption(std::string_view arg);
     // 'spelled' is the option as written, for messages; 'attached' a value written in
     // the same argument.
     bool Take(const COption& option, std::string_view spelled,
@@ -84,7 +49,8 @@ private:
     std::size_t m_nNext = 0;
     CParsedArguments m_result;
     std::string m_strFirstEdit;      // the first edit option, as written
-    std::string m_strGatherOption;   // the last -t, -f, -s or --no-subdirs, as written
+    std::string m_strGatherOption;   // the last option that steers gathering, as written
+    bool m_bEndOfOptions = false;    // "--" was given: every word after it is a file
 };
 
 CParsedArguments CArgumentParser::Parse() {
@@ -98,7 +64,31 @@ CParsedArguments CArgumentParser::Parse() {
 
 bool CArgumentParser::ParseOne() {
     const std::string_view arg = m_args[m_nNext++];
-    if (arg.size() > 2 && arg.starts_with("--")) {
+    std::vector<std::string>& files = m_result.options.files;
+    if (m_bEndOfOptions) {
+        files.emplace_back(arg);
+        return true;
+    }
+    if (arg == "--") {
+        m_bEndOfOptions = true;
+        return true;
+    }
+    if (arg == "-")
+        return Error("'-' names no file here: to read the list from standard input, use "
+                     "'--files-from -'");
+    if (arg.starts_with('-')) {
+        if (!files.empty())
+            return Error(Quoted(arg) + " comes after the file " + Quoted(files.front()) +
+                         ": options go before the files, and '--' before a file whose name "
+                         "begins with '-'");
+        return ParseOption(arg);
+    }
+    files.emplace_back(arg);
+    return true;
+}
+
+bool CArgumentParser::ParseOption(std::string_view arg) {
+    if (arg.starts_with("--")) {
         const std::string_view body = arg.substr(2);
         const std::size_t equals = body.find('=');
         const std::string_view name = body.substr(0, equals);
@@ -108,23 +98,20 @@ bool CArgumentParser::ParseOne() {
         if (equals != std::string_view::npos) attached = body.substr(equals + 1);
         return Take(*option, std::string("--") += name, attached);
     }
-    if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-        // Bundled flags; an option that takes a value ends the bundle.
-        for (std::size_t i = 1; i < arg.size(); ++i) {
-            const std::string spelled = std::string("-") + arg[i];
-            const COption* option = FindShort(arg[i]);
-            if (!option) return Error("unknown option " + Quoted(spelled));
-            if (option->nValues > 0) {
-                std::optional<std::string_view> attached;
-                if (i + 1 < arg.size()) attached = arg.substr(i + 1);
-                return Take(*option, spelled, attached);
-            }
-            if (!Take(*option, spelled, std::nullopt)) return false;
-            if (m_result.action != BatchAction::Run) return true;
+    // Bundled flags; an option that takes a value ends the bundle.
+    for (std::size_t i = 1; i < arg.size(); ++i) {
+        const std::string spelled = std::string("-") + arg[i];
+        const COption* option = FindShort(arg[i]);
+        if (!option) return Error("unknown option " + Quoted(spelled));
+        if (option->nValues > 0) {
+            std::optional<std::string_view> attached;
+            if (i + 1 < arg.size()) attached = arg.substr(i + 1);
+            return Take(*option, spelled, attached);
         }
-        return true;
+        if (!Take(*option, spelled, std::nullopt)) return false;
+        if (m_result.action != BatchAction::Run) return true;
     }
-    return Error("unexpected argument " + Quoted(arg) + ": texts and folders follow an option");
+    return true;
 }
 
 bool CArgumentParser::Take(const COption& option, std::string_view spelled,
@@ -148,6 +135,7 @@ bool CArgumentParser::Take(const COption& option, std::string_view spelled,
         case OptionId::From: o.strFrom = values[0]; break;
         case OptionId::Subdirs: o.bSubdirs = true; break;
         case OptionId::NoSubdirs: o.bSubdirs = false; break;
+        case OptionId::ExcludeDir: o.excludeDirs.push_back(values[0]); break;
         case OptionId::FilesFrom: o.strFilesFrom = values[0]; break;
         case OptionId::Nul: o.bNulSeparated = true; break;
         case OptionId::List: o.bList = true; break;
@@ -164,7 +152,8 @@ bool CArgumentParser::Take(const COption& option, std::string_view spelled,
         case OptionId::Types:
         case OptionId::From:
         case OptionId::Subdirs:
-        case OptionId::NoSubdirs: m_strGatherOption = spelled; break;
+        case OptionId::NoSubdirs:
+        case OptionId::ExcludeDir: m_strGatherOption = spelled; break;
         default: break;
     }
     return true;
@@ -193,9 +182,19 @@ bool CArgumentParser::CheckCombination() {
             "no edit given: use --replace, --line-start, --line-end, --file-start or "
             "--file-end, or --list");
     if (o.bDiff && !o.bDryRun) return Error("'--diff' shows a preview and needs '--dry-run'");
+    if (m_bEndOfOptions && o.files.empty()) return Error("no file given after '--'");
+    // The window reads an empty folder text as the root; here the root is asked for by
+    // name or not at all.
+    if (o.strFrom && o.strFrom->empty())
+        return Error("the folder to search is empty: give '/' to search from the root");
+    if (!o.files.empty() && o.strFilesFrom)
+        return Error("files are given as arguments, so '--files-from' cannot go with them");
     if (o.strFilesFrom && !m_strGatherOption.empty())
         return Error("'--files-from' takes the list as it is; " + Quoted(m_strGatherOption) +
                      " gathers files and cannot go with it");
+    if (!o.files.empty() && !m_strGatherOption.empty())
+        return Error("files given as arguments are taken as they are; " +
+                     Quoted(m_strGatherOption) + " gathers files and cannot go with them");
     return true;
 }
 

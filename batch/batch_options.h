@@ -18,8 +18,10 @@ struct CBatchOptions {
     std::optional<std::string> strTypes;
     std::optional<std::string> strFrom;
     std::optional<bool> bSubdirs;
-    // The file list instead of gathering.
+    std::vector<std::string> excludeDirs;  // --exclude-dir, in the order given
+    // The file list instead of gathering: read from a list, or given as arguments.
     std::optional<std::string> strFilesFrom;
+    std::vector<std::string> files;
     bool bNulSeparated = false;
     bool bList = false;
 
@@ -39,10 +41,13 @@ struct CParsedArguments {
     std::string strError;  // with UsageError: what is wrong, naming the option
 };
 
-// Parses the arguments after the program name. Option values are taken as given,
-// whatever they begin with; short flags may be bundled ("-sq"), a short option's value
-// may follow it directly ("-t*.txt") and a long option's after "=" ("--types=*.txt").
-// Texts are checked as the window checks a new criterion.
+// Parses the arguments after the program name: [OPTIONS] EDIT... [--] FILE...
+// Every option takes a fixed number of values, taken as given whatever they begin
+// with; short flags may be bundled ("-sq"), a short option's value may follow it
+// directly ("-t*.txt") and a long option's after "=" ("--types=*.txt"). The first
+// word after a complete option that does not begin with "-" starts the file list, and
+// an option after it is an error; after "--" every word is a file. Texts are checked
+// as the window checks a new criterion.
 CParsedArguments ParseArguments(std::span<const std::string_view> args);
 
 // The one-line message for a usage error, ending with a pointer to --help.

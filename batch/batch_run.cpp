@@ -6,13 +6,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "batch/edit_failure_reason.h"
 #include "batch/file_list.h"
+#include "batch/folder_check.h"
 #include "batch/gather_host.h"
 #include "batch/parallel_edit.h"
 #include "batch/progress_bar.h"
+#include "batch/saved_folder.h"
 #include "engine/edit_job.h"
 #include "engine/file_edits.h"
 #include "engine/journal.h"
@@ -33,24 +38,65 @@ void PrintOut(std::string_view bytes) {
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
-// The files to edit: the list given, or the files the gather job finds. For gathered
-// files, 'chosenFolders' receives the folder searched, free of links.
-bool CollectFiles(const CBatchOptions& options, std::vector<std::string>& files,
-                  std::vector<std::string>& chosenFolders) {
+// "quillforge-batch: PATH: reason"
+std::string ProblemLine(std::string_view path, std::string_view reason) {
+    std::string line(kBatchProgram);
+    line += ": ";
+    line += path;
+    line += ": ";
+    line += reason;
+    return line;
+}
+
+// Where the files come from: the arguments, a list, or a gather over a folder.
+struct CFileSource {
+    bool bGather = false;
+    std::string strFolder;  // for a gather: the folder, as given or saved
+    std::string strFilter;
+    bool bSubdirs = false;
+};
+
+// Settles the folder, filter and subfolder choice of a gather. kExitSuccess when there
+// is a folder to search; otherwise kExitUsage, its line already written.
+int PlanGather(const CBatchOptions& options, CFileSource& source) {
+    source.bGather = options.files.empty() && !options.strFilesFrom;
+    if (!source.bGather) return kExitSuccess;
+    if (options.strFrom) {
+        source.strFolder = *options.strFrom;
+    } else if (!ReadSavedFolder(source.strFolder)) {
+        PrintError(UsageErrorLine(
+            "no folder to search: name one with '-f FOLDER', or give the files as arguments "
+            "or with '--files-from'"));
+        return kExitUsage;
+    }
+    // The saved settings are read only for what the command line leaves open.
+    CSettings saved;
+    if (!options.strTypes || !options.bSubdirs) saved = LoadSettings();
+    source.strFilter = options.strTypes.value_or(saved.m_strCurrentFilter);
+    source.bSubdirs = options.bSubdirs.value_or(saved.m_bIncludeSubdirectories != 0);
+    return kExitSuccess;
+}
+
+// The files to edit: the arguments, the list read, or the files the gather job finds.
+// For gathered files, 'chosenFolders' receives the folder searched, free of links.
+bool CollectFiles(const CBatchOptions& options, const CFileSource& source,
+                  std::vector<std::string>& files, std::vector<std::string>& chosenFolders) {
+    if (!options.files.empty()) {
+        files = options.files;
+        return true;
+    }
     if (options.strFilesFrom) {
         if (ReadFileList(*options.strFilesFrom, options.bNulSeparated, files)) return true;
         PrintError(UsageErrorLine("--files-from: cannot read '" + *options.strFilesFrom +
                                   "': " + std::strerror(errno)));
         return false;
     }
-    // The saved settings are read only for what the command line leaves open.
-    CSettings saved;
-    if (!options.strTypes || !options.strFrom || !options.bSubdirs) saved = LoadSettings();
+    if (!options.bQuiet)
+        PrintError("Searching " + source.strFolder + " for " + source.strFilter +
+                   (source.bSubdirs ? " (with subfolders)" : ""));
     std::atomic<bool> cancel{false};
-    const CGatherInputs inputs{options.strTypes.value_or(saved.m_strCurrentFilter),
-                               options.strFrom.value_or(saved.m_strWorkingDir),
-                               options.bSubdirs.value_or(saved.m_bIncludeSubdirectories != 0),
-                               cancel};
+    CGatherInputs inputs{source.strFilter, source.strFolder, source.bSubdirs, cancel};
+    inputs.excludeFolders = options.excludeDirs;
     CGatherHost host([&options](const std::string& text) {
         if (!options.bQuiet) PrintError(text);
     });
@@ -69,30 +115,47 @@ void PrintList(const std::vector<std::string>& files, bool nulSeparated) {
     }
 }
 
-int Edit(const CBatchOptions& options, const std::vector<std::string>& files,
-         std::vector<std::string> chosenFolders) {
+bool IsProblem(FileEditStatus status) {
+    return status == FileEditStatus::NotFound || status == FileEditStatus::ReadOnly ||
+           status == FileEditStatus::Failed;
+}
+
+int Edit(const CBatchOptions& options, const CFileSource& source,
+         const std::vector<std::string>& files, std::vector<std::string> chosenFolders) {
     CProgressBar bar(!options.bQuiet && isatty(STDERR_FILENO));
     // On a terminal the report lines and the bar share the screen: the bar steps
     // aside for them and comes back with the next progress.
     const bool outputOnScreen = isatty(STDOUT_FILENO) && (options.bReport || options.bDiff);
     bool failed = false;
+    std::set<std::pair<std::string, std::string>> told;  // (path, reason) already said
     CEditRunEvents events;
     events.fileDone = [&](const CFileDone& done) {
         if (outputOnScreen) bar.Clear();
-        if (!done.messages.empty()) {
+        const std::string& path = files[done.nIndex];
+        // One line per file-access message, and one for an entry whose outcome is a
+        // problem that no message named. A file is told once, though every criterion
+        // that met the failure raised its message and the file may stand in the list
+        // more than once.
+        const auto tell = [&](const std::string& file, std::string reason) {
+            if (reason.empty()) reason = EditFailureReason(file);
+            if (!told.emplace(file, reason).second) return;
             bar.Clear();
-            for (const CFileMessage& message : done.messages)
-                PrintError(FileAccessMessageText(message.strPath) +
-                           (message.strReason.empty() ? "" : ": " + message.strReason));
+            PrintError(ProblemLine(file, reason));
+        };
+        bool named = false;
+        for (const CFileMessage& message : done.messages) {
             failed = true;
+            named = named || message.strPath == path;
+            tell(message.strPath, message.strReason);
         }
-        if (done.status == FileEditStatus::NotFound || done.status == FileEditStatus::ReadOnly ||
-            done.status == FileEditStatus::Failed)
+        if (IsProblem(done.status)) {
             failed = true;
+            if (!named) tell(path, {});
+        }
         if (options.bReport) {
             std::string line(StatusText(done.status));
             line += '\t';
-            line += files[done.nIndex];
+            line += path;
             line += '\n';
             PrintOut(line);
         }
@@ -106,15 +169,16 @@ int Edit(const CBatchOptions& options, const std::vector<std::string>& files,
     run.bDiff = options.bDiff;
     run.strJournalFolder = StateFolder();
     run.chosenFolders = std::move(chosenFolders);
+    // Gathered paths are named in a diff from the searched folder on; listed ones as
+    // they were given.
+    if (source.bGather) run.strDiffBase = AbsoluteFolder(source.strFolder);
     const CEditRunResult result = RunEdits(files, options.criteria, run, events);
     bar.Clear();
 
     // The per-criterion outcomes count too: a Replace that found no file fails the run
     // even where a later criterion's outcome is the one reported.
     for (const unsigned status : result.statuses)
-        if (status == static_cast<unsigned>(FileEditStatus::NotFound) ||
-            status == static_cast<unsigned>(FileEditStatus::ReadOnly))
-            failed = true;
+        if (IsProblem(static_cast<FileEditStatus>(status))) failed = true;
     PrintOut(EditSummaryText(result.nChanges, static_cast<unsigned>(files.size())) + "\n");
     if (options.bDryRun && !options.bQuiet) PrintError("Dry run: no file was changed.");
     return failed ? kExitFileFailed : kExitSuccess;
@@ -123,6 +187,10 @@ int Edit(const CBatchOptions& options, const std::vector<std::string>& files,
 }  // namespace
 
 int RunBatch(const CBatchOptions& options) {
+    // Without a folder asked for, the command line is incomplete: nothing happens.
+    CFileSource source;
+    if (const int status = PlanGather(options, source); status != kExitSuccess) return status;
+
     // A dry run writes nothing, so it leaves an interrupted run's journal for later.
     const std::string journal = StateFolder();
     if (!options.bDryRun) {
@@ -135,13 +203,20 @@ int RunBatch(const CBatchOptions& options) {
         for (const CPlaybackNotice& notice : PlayBackJournal(journal))
             PrintError(PlaybackNoticeText(notice));
     }
+    // A folder that cannot be searched ends the run before anything is gathered.
+    if (source.bGather) {
+        if (const std::string problem = FolderProblem(source.strFolder); !problem.empty()) {
+            PrintError(ProblemLine(source.strFolder, problem));
+            return kExitFileFailed;
+        }
+    }
     std::vector<std::string> files, chosenFolders;
-    if (!CollectFiles(options, files, chosenFolders)) return kExitUsage;
+    if (!CollectFiles(options, source, files, chosenFolders)) return kExitUsage;
     if (options.bList) {
         PrintList(files, options.bNulSeparated);
         return kExitSuccess;
     }
-    return Edit(options, files, std::move(chosenFolders));
+    return Edit(options, source, files, std::move(chosenFolders));
 }
 
 }  // namespace qf

@@ -7,11 +7,16 @@ namespace qf {
 
 // Exit statuses.
 inline constexpr int kExitSuccess = 0;  // every outcome Unchanged or Updated
-inline constexpr int kExitFileFailed = 1;  // a file Not found, Read only, or not edited
-inline constexpr int kExitUsage = 2;       // a mistake on the command line
+// A file Not found, Read only, Failed or not edited; a folder to search that is
+// missing, unreadable or not a folder; a journal folder that cannot be written.
+inline constexpr int kExitFileFailed = 1;
+// A mistake on the command line, or no folder to search given or saved.
+inline constexpr int kExitUsage = 2;
 
-// Plays back an interrupted run's journal (not in a dry run), gathers the files or
-// reads the list, then lists them or edits them. Writes the report, diffs, list and
+// Settles and checks the folder to search, plays back an interrupted run's journal
+// (not in a dry run), gathers the files or takes the ones given, then lists them or
+// edits them. Every file that ends in a problem gets a line
+// "quillforge-batch: PATH: reason" on standard error. Writes the report, diffs, list and
 // summary to standard output and everything else to standard error.
 int RunBatch(const CBatchOptions& options);
 

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     int status = kExitSuccess;
     switch (parsed.action) {
         case BatchAction::Help:
-            std::fwrite(kBatchHelpText.data(), 1, kBatchHelpText.size(), stdout);
+            std::fputs(BatchHelpText().c_str(), stdout);
             break;
         case BatchAction::Version:
             std::printf("%s %s\n", kBatchProgram.data(), QF_VERSION);

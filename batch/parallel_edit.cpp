@@ -174,7 +174,10 @@ void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
                 static_cast<unsigned>(worker.outcomes[j * unit.nCount + e]);
     if (m_options.bDiff) {
         try {
-            AppendUnifiedDiff(*worker.paths[0], worker.session.FormerContent(),
+            std::string_view name = *worker.paths[0];
+            if (!m_options.strDiffBase.empty() && name.starts_with(m_options.strDiffBase))
+                name.remove_prefix(m_options.strDiffBase.size());
+            AppendUnifiedDiff(name, worker.session.FormerContent(),
                               worker.session.NewContent(), unit.diff);
         } catch (const std::bad_alloc&) {
             std::string().swap(unit.diff);

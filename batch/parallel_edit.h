@@ -34,6 +34,9 @@ struct CEditRunOptions {
     // The folders the files were gathered from (absolute, free of links): a file
     // reached through a link out of all of them is not edited. Empty: none such.
     std::vector<std::string> chosenFolders;
+    // A path that begins with this folder (ending in "/") is named in its diff by the
+    // rest of it; any other path as it stands.
+    std::string strDiffBase;
 };
 
 // A file-access message: the path it names and, when known, why.

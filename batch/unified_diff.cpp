@@ -95,6 +95,55 @@ void AppendHunkHeader(std::size_t oldStart, std::size_t oldCount, std::size_t ne
     out += " @@\n";
 }
 
+bool NeedsQuotes(std::string_view name) {
+    for (const unsigned char c : name)
+        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x7F) return true;
+    return false;
+}
+
+// One header line: the mark, then the prefixed name, quoted where it must be.
+void AppendFileName(std::string_view mark, std::string_view prefix, std::string_view path,
+                    std::string& out) {
+    out += mark;
+    // An absolute path loses its leading "/", as git writes it, so that stripping the
+    // prefix never leaves a path that patch would refuse as absolute.
+    if (path.starts_with('/')) path.remove_prefix(1);
+    std::string name(prefix);
+    name += path;
+    if (!NeedsQuotes(name)) {
+        out += name;
+        // A tab ends the name for patch, which would otherwise stop at the space.
+        if (name.find(' ') != std::string::npos) out += '\t';
+        out += '\n';
+        return;
+    }
+    static constexpr char kOctal[] = "01234567";
+    out += '"';
+    for (const unsigned char c : name) {
+        switch (c) {
+            case '\a': out += "\\a"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\v': out += "\\v"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            default:
+                if (c < 0x20 || c >= 0x7F) {
+                    out += '\\';
+                    out += kOctal[c >> 6];
+                    out += kOctal[(c >> 3) & 7];
+                    out += kOctal[c & 7];
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += "\"\n";
+}
+
 }  // namespace
 
 void AppendUnifiedDiff(std::string_view path, std::string_view former, std::string_view fresh,
@@ -104,11 +153,8 @@ void AppendUnifiedDiff(std::string_view path, std::string_view former, std::stri
     const std::vector<CChange> changes = FindChanges(a, b);
     if (changes.empty()) return;
 
-    out += "--- ";
-    out += path;
-    out += "\n+++ ";
-    out += path;
-    out += '\n';
+    AppendFileName("--- ", "a/", path, out);
+    AppendFileName("+++ ", "b/", path, out);
     // Changes whose context would touch or overlap go into one hunk.
     for (std::size_t first = 0; first < changes.size();) {
         std::size_t last = first;

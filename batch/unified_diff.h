@@ -7,7 +7,10 @@
 namespace qf {
 
 // Appends to 'out' the diff that turns 'former' into 'fresh', with three lines of
-// context, headed "--- path" and "+++ path"; nothing when they are equal. Lines keep
+// context, headed "--- a/path" and "+++ b/path"; nothing when they are equal. A name
+// holding a double quote, a backslash, a control character or a byte above 0x7F is
+// written in double quotes with C escapes, and one holding a space is followed by a
+// tab, as git writes them, so that git apply and patch -p1 read the name back. Lines keep
 // their exact bytes, CR included; a last line without a line end is followed by
 // "\ No newline at end of file". The changed lines are found line by line with a
 // bounded look-ahead, so the diff is always correct and stays linear on large files,

@@ -21,6 +21,7 @@ std::vector<std::string> LongForm(const CBatchOptions& o) {
     add("--types", o.strTypes);
     add("--from", o.strFrom);
     if (o.bSubdirs) args.emplace_back(*o.bSubdirs ? "--subdirs" : "--no-subdirs");
+    for (const std::string& folder : o.excludeDirs) add("--exclude-dir", folder);
     add("--files-from", o.strFilesFrom);
     const std::pair<bool, std::string_view> flags[] = {
         {o.bNulSeparated, "-0"}, {o.bList, "--list"},   {o.bDryRun, "--dry-run"},
@@ -37,6 +38,11 @@ std::vector<std::string> LongForm(const CBatchOptions& o) {
             args.push_back(c.text);
         }
     }
+    // The files last, after "--", whatever they begin with.
+    if (!o.files.empty()) {
+        args.emplace_back("--");
+        args.insert(args.end(), o.files.begin(), o.files.end());
+    }
     return args;
 }
 
@@ -45,7 +51,7 @@ bool SameOptions(const CBatchOptions& a, const CBatchOptions& b) {
            a.strFilesFrom == b.strFilesFrom && a.bNulSeparated == b.bNulSeparated &&
            a.bList == b.bList && a.criteria == b.criteria && a.bDryRun == b.bDryRun &&
            a.bReport == b.bReport && a.bDiff == b.bDiff && a.bQuiet == b.bQuiet &&
-           a.bDurable == b.bDurable;
+           a.bDurable == b.bDurable && a.excludeDirs == b.excludeDirs && a.files == b.files;
 }
 
 CParsedArguments Parse(const std::vector<std::string>& args) {

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth fonts-dejavu-core perl sed)
+          xvfb xauth fonts-dejavu-core perl sed git patch)
 
 missing=()
 for p in "${packages[@]}"; do

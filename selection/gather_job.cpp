@@ -71,6 +71,8 @@ private:
     bool ReadFolder(std::size_t index, bool bCollectSubfolders);
     void AddSubfolder(std::size_t parent, const CDirEntry& entry);
     bool IsAncestorOrSelf(std::size_t index, dev_t device, ino_t inode) const;
+    bool IsExcluded(std::string_view folderName) const;
+    bool ReachesIntoExcluded(std::string_view pattern) const;
     bool SearchFolder(std::size_t index);
     bool AddFile(std::string_view folder, std::string_view name);
 
@@ -156,6 +158,7 @@ bool CGatherRun::ReadFolder(std::size_t index, bool bCollectSubfolders) {
 }
 
 void CGatherRun::AddSubfolder(std::size_t parent, const CDirEntry& entry) {
+    if (IsExcluded(entry.name)) return;
     CSearchFolder folder;
     folder.bIdentified = entry.Identity(folder.device, folder.inode);
     // A link back to the folder itself or to one above it would be walked for ever.
@@ -176,6 +179,22 @@ bool CGatherRun::IsAncestorOrSelf(std::size_t index, dev_t device, ino_t inode) 
     return false;
 }
 
+bool CGatherRun::IsExcluded(std::string_view folderName) const {
+    for (const std::string& pattern : m_inputs.excludeFolders)
+        if (MatchesPattern(folderName, pattern)) return true;
+    return false;
+}
+
+// "sub/*.txt" reaches into "sub" of every searched folder: not when "sub" is skipped.
+bool CGatherRun::ReachesIntoExcluded(std::string_view pattern) const {
+    if (m_inputs.excludeFolders.empty()) return false;
+    for (std::size_t slash; (slash = pattern.find('/')) != std::string_view::npos;) {
+        if (IsExcluded(pattern.substr(0, slash))) return true;
+        pattern.remove_prefix(slash + 1);
+    }
+    return false;
+}
+
 // Adds the matching files of one folder, pattern by pattern. False when cancelled.
 bool CGatherRun::SearchFolder(std::size_t index) {
     if (Cancelled()) return false;
@@ -183,6 +202,7 @@ bool CGatherRun::SearchFolder(std::size_t index) {
         if (Cancelled()) return false;
         const std::string& pattern = m_patterns[p];
         if (ReachesIntoSubfolder(pattern)) {
+            if (ReachesIntoExcluded(pattern)) continue;
             // Folders read before hold no matches for it: list the subfolder now.
             bool bCancelled = false;
             const auto visit = [&](const CDirEntry& entry) {

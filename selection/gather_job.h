@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "selection/job_host.h"
 
@@ -16,6 +17,10 @@ struct CGatherInputs {
     // Set on the dialog's thread by Cancel, read by the worker before every folder,
     // every search and every directory entry.
     const std::atomic<bool>& bCancelRequested;
+    // Folders below the searched one whose name matches one of these patterns (as the
+    // filter's patterns match) are neither searched nor walked; the searched folder
+    // itself is never skipped. The window passes none.
+    std::vector<std::string> excludeFolders = {};
 };
 
 // Runs on the worker; every request to the window goes through 'host'.

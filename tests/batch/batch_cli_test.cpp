@@ -49,7 +49,7 @@ TEST_F(BatchToolTest, HelpAndVersion) {
     for (const char* option : {"--help", "-h"}) {
         const auto result = RunBatchTool({option});
         EXPECT_EQ(result.nExitStatus, 0);
-        EXPECT_THAT(result.out, StartsWith("Usage: quillforge-batch [OPTIONS] EDIT...\n"));
+        EXPECT_THAT(result.out, StartsWith("Usage: quillforge-batch [OPTIONS] EDIT... [--] [FILE...]\n"));
         EXPECT_THAT(result.out, HasSubstr("--replace TEXT WITH"));
         EXPECT_EQ(result.err, "");
     }
@@ -76,7 +76,23 @@ TEST_F(BatchToolTest, UsageErrorsNameTheOptionAndChangeNothing) {
         {{"-sx", "--replace", "old", "new"}, "unknown option '-x'"},
         {{"--report=yes", "--replace", "old", "new"}, "'--report' takes no value"},
         {{"stray", "--replace", "old", "new"},
-         "unexpected argument 'stray': texts and folders follow an option"},
+         "'--replace' comes after the file 'stray': options go before the files, and '--' "
+         "before a file whose name begins with '-'"},
+        {{"--replace", "old", "new", "page.txt", "-x.txt"},
+         "'-x.txt' comes after the file 'page.txt': options go before the files, and '--' "
+         "before a file whose name begins with '-'"},
+        {{"--replace", "old", "new", "--"}, "no file given after '--'"},
+        {{"-f", "", "--list"}, "the folder to search is empty: give '/' to search from the root"},
+        {{"--replace", "old", "new", "-"},
+         "'-' names no file here: to read the list from standard input, use '--files-from -'"},
+        {{"--replace", "old", "new", "page.txt"},
+         "files given as arguments are taken as they are; '-t' gathers files and cannot go "
+         "with them"},
+        {{"--files-from", "-", "--replace", "old", "new", "page.txt"},
+         "files are given as arguments, so '--files-from' cannot go with them"},
+        {{"--files-from", "-", "--exclude-dir", ".git", "--list"},
+         "'--files-from' takes the list as it is; '--exclude-dir' gathers files and cannot go "
+         "with it"},
         {{}, "no edit given: use --replace, --line-start, --line-end, --file-start or "
              "--file-end, or --list"},
         {{"--list", "--file-end", "x"}, "--list edits nothing, but '--file-end' was given"},
@@ -92,7 +108,7 @@ TEST_F(BatchToolTest, UsageErrorsNameTheOptionAndChangeNothing) {
         std::vector<std::string> args = c.args;
         if (std::find(args.begin(), args.end(), "--files-from") == args.end())
             args = With({"-f", temp.path(), "-t", "*.txt"}, args);
-        const auto result = RunBatchTool(args);
+        const auto result = RunBatchTool(args, {}, temp.path());
         EXPECT_EQ(result.nExitStatus, 2);
         EXPECT_EQ(result.err, "quillforge-batch: " + c.message +
                                   " (see 'quillforge-batch --help')\n");
@@ -116,6 +132,29 @@ TEST(BatchOptions, ShortLongBundledAndAttachedFormsAndRawTexts) {
     EXPECT_EQ(o.criteria, (std::vector<EditCriterion>{
                               {CriterionKind::Replace, "-a", "--b"},
                               {CriterionKind::AddToLineEnd, "\xff\r\n", ""}}));
+    EXPECT_TRUE(o.files.empty());
+}
+
+// The first word after a complete option that does not begin with "-" starts the
+// files; after "--" every word is a file, in the order given.
+TEST(BatchOptions, FileArguments) {
+    struct FilesCase {
+        std::vector<std::string_view> args;
+        std::vector<std::string> files;
+        std::vector<std::string> excluded;
+    };
+    const FilesCase cases[] = {
+        {{"--replace", "a", "b", "x.c", "y.c"}, {"x.c", "y.c"}, {}},
+        {{"--replace", "-a", "-b", "--", "-x.c", "--", "y.c"}, {"-x.c", "--", "y.c"}, {}},
+        {{"--line-end", ";", "--", "z", "a"}, {"z", "a"}, {}},
+        {{"--list", "--exclude-dir", ".git", "--exclude-dir=node_*"}, {}, {".git", "node_*"}},
+    };
+    for (const FilesCase& c : cases) {
+        const CParsedArguments parsed = ParseArguments(c.args);
+        ASSERT_EQ(parsed.action, BatchAction::Run) << parsed.strError;
+        EXPECT_EQ(parsed.options.files, c.files);
+        EXPECT_EQ(parsed.options.excludeDirs, c.excluded);
+    }
 }
 
 // One file in each folder, so that the gathered order is the breadth-first one.
@@ -139,6 +178,7 @@ TEST_F(GatherTreeTest, GathersEditsAndReportsOnEachStream) {
     EXPECT_EQ(result.out, "Updated\t" + top + "\nUpdated\t" + sub + "\nUpdated\t" + deeper +
                               "\n5 changes made in 3 files\n");
     EXPECT_EQ(result.err,
+              "Searching " + temp.path() + " for *.htm; *.html (with subfolders)\n"
               "Searching for subdirectories to use...\n2 subdirectories will be searched\n"
               "3 files selected for editing (2 subdirectories)\n");
     EXPECT_EQ(test::ReadFile(top), "> an new page\r\n");
@@ -179,18 +219,22 @@ struct ExitCase {
     std::vector<std::string> edit;
     const char* file;  // "missing", "read-only" or "page"
     std::string report;
-    bool message;      // the file-access message on standard error
+    std::string reason;  // of the line on standard error; "" for none
     int status;
 };
 
 TEST_F(BatchToolTest, ExitStatusByOutcome) {
     const ExitCase cases[] = {
-        {"updated", {"--replace", "old", "new"}, "page", "Updated", false, 0},
-        {"unchanged", {"--replace", "absent", "new"}, "page", "Unchanged", false, 0},
-        {"not found", {"--replace", "old", "new"}, "missing", "Not found", false, 1},
-        {"read only", {"--replace", "old", "new"}, "read-only", "Read only", false, 1},
-        {"addition to a missing file", {"--file-end", "x"}, "missing", "Unchanged", true, 1},
-        {"addition to a read-only file", {"--line-start", "x"}, "read-only", "Unchanged", true, 1},
+        {"updated", {"--replace", "old", "new"}, "page", "Updated", "", 0},
+        {"unchanged", {"--replace", "absent", "new"}, "page", "Unchanged", "", 0},
+        {"not found", {"--replace", "old", "new"}, "missing", "Not found",
+         "No such file or directory", 1},
+        {"read only", {"--replace", "old", "new"}, "read-only", "Read only",
+         "no one may write to it", 1},
+        {"addition to a missing file", {"--file-end", "x"}, "missing", "Unchanged",
+         "No such file or directory", 1},
+        {"addition to a read-only file", {"--line-start", "x"}, "read-only", "Unchanged",
+         "no one may write to it", 1},
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,7 +246,8 @@ TEST_F(BatchToolTest, ExitStatusByOutcome) {
         EXPECT_EQ(result.nExitStatus, c.status);
         const std::string changes = c.report == "Updated" ? "1 change" : "0 changes";
         EXPECT_EQ(result.out, c.report + "\t" + path + "\n" + changes + " made in 1 file\n");
-        EXPECT_EQ(result.err, c.message ? FileAccessMessageText(path) + "\n" : "");
+        EXPECT_EQ(result.err,
+                  c.reason.empty() ? "" : "quillforge-batch: " + path + ": " + c.reason + "\n");
     }
 }
 
@@ -252,7 +297,8 @@ TEST_F(BatchToolTest, DryRunShowsTheDiffAndWritesNothing) {
     const auto result = RunBatchTool({"-n", "--diff", "--report", "-f", temp / "tree", "-t",
                                       "page.htm", "--replace", "old", "new", "--file-end", "END"});
     EXPECT_EQ(result.nExitStatus, 0);
-    EXPECT_EQ(result.out, "Updated\t" + page + "\n--- " + page + "\n+++ " + page +
+    // Named from the searched folder on.
+    EXPECT_EQ(result.out, "Updated\t" + page + "\n--- a/page.htm\n+++ b/page.htm"
                               "\n@@ -1,3 +1,4 @@\n one\n-two old\n-three\n"
                               "\\ No newline at end of file\n+two new\n+three\r\n+END\n"
                               "\\ No newline at end of file\n2 changes made in 1 file\n");
@@ -306,7 +352,7 @@ TEST_F(BatchToolTest, GatheredLinksOutOfTheFolderAreRefusedNamedOnesFollowed) {
     const auto gathered = RunBatchTool(
         {"-q", "-f", temp / "tree", "-t", "*.txt", "--report", "--replace", "old", "new"});
     EXPECT_EQ(gathered.nExitStatus, 1);
-    EXPECT_EQ(gathered.err, FileAccessMessageText(temp / "tree/link.txt") + ": " +
+    EXPECT_EQ(gathered.err, "quillforge-batch: " + temp / "tree/link.txt" + ": " +
                                 std::string(kLinkOutsideReason) + "\n");
     EXPECT_THAT(gathered.out, HasSubstr("Failed\t" + temp / "tree/link.txt\n"));
     EXPECT_THAT(gathered.out, HasSubstr("Updated\t" + inside + "\n"));

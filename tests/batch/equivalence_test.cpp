@@ -191,9 +191,20 @@ TEST_F(EquivalenceTest, ExecutableReportsTheJobsOutcomes) {
     EXPECT_EQ(result.out, expectedOut);
     EXPECT_EQ(result.nExitStatus, 1);  // a file was missing, read only, or a folder
     EXPECT_EQ(Files(root), Files(jobRoot));
+    // One line for every file the job showed a message for, with the reason.
+    const std::map<std::string, std::string> reasons = {
+        {"missing.txt", "No such file or directory"},
+        {"read-only.txt", "no one may write to it"},
+        {"folder.dir", "not a regular file"},
+        {"no-folder/x.txt", "No such file or directory"},
+    };
     std::vector<std::string> expectedErr;
-    for (const auto& path : Relative(job.messages, jobRoot))
-        expectedErr.push_back(FileAccessMessageText(root + path));
+    std::vector<std::string> shown = Relative(job.messages, jobRoot);
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    for (const auto& path : shown) {
+        ASSERT_TRUE(reasons.count(path)) << path;
+        expectedErr.push_back("quillforge-batch: " + root + path + ": " + reasons.at(path));
+    }
     std::vector<std::string> errLines;
     for (std::size_t at = 0, end; (end = result.err.find('\n', at)) != std::string::npos; at = end + 1)
         errLines.push_back(result.err.substr(at, end - at));

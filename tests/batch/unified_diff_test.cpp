@@ -35,7 +35,26 @@ TEST(UnifiedDiff, Hunks) {
         SCOPED_TRACE(c.name);
         std::string out;
         AppendUnifiedDiff("dir/f.txt", c.former, c.fresh, out);
-        EXPECT_EQ(out, c.hunks.empty() ? "" : "--- dir/f.txt\n+++ dir/f.txt\n" + c.hunks);
+        EXPECT_EQ(out, c.hunks.empty() ? "" : "--- a/dir/f.txt\n+++ b/dir/f.txt\n" + c.hunks);
+    }
+}
+
+// Names as git writes them: quoted with C escapes where they hold a quote, a
+// backslash, a control character or a byte above 0x7F; a tab after a name with a space.
+TEST(UnifiedDiff, HeaderNames) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain/name.txt", "--- a/plain/name.txt\n+++ b/plain/name.txt\n"},
+        {"with space.txt", "--- a/with space.txt\t\n+++ b/with space.txt\t\n"},
+        {"tab\there", "--- \"a/tab\\there\"\n+++ \"b/tab\\there\"\n"},
+        {"caf\xc3\xa9 \x7f", "--- \"a/caf\\303\\251 \\177\"\n+++ \"b/caf\\303\\251 \\177\"\n"},
+        {"q\"b\\\r\n\x01", "--- \"a/q\\\"b\\\\\\r\\n\\001\"\n+++ \"b/q\\\"b\\\\\\r\\n\\001\"\n"},
+        {"/abs/path", "--- a/abs/path\n+++ b/abs/path\n"},
+    };
+    for (const auto& [name, header] : cases) {
+        SCOPED_TRACE(name);
+        std::string out;
+        AppendUnifiedDiff(name, "x\n", "y\n", out);
+        EXPECT_EQ(out, header + "@@ -1 +1 @@\n-x\n+y\n");
     }
 }
 

@@ -177,9 +177,11 @@ protected:
         }
         // Nothing is left for a later start, and no former content lingers.
         EXPECT_TRUE(PlayBackJournal(folders.JournalFolder()).empty());
-        if (std::filesystem::exists(folders.JournalFolder()))
-            for (const auto& entry : std::filesystem::directory_iterator(folders.JournalFolder()))
+        if (std::filesystem::exists(folders.JournalFolder())) {
+            for (const auto& entry : std::filesystem::directory_iterator(folders.JournalFolder())) {
                 EXPECT_EQ(entry.path().filename(), "kept");
+            }
+        }
     }
 
     static int s_nTotalStates;

@@ -187,6 +187,21 @@ TEST_F(GatherJobTest, HiddenFoldersAreSearched) {
     EXPECT_EQ(m_host.files, Items({".h/.x.htm"}));
 }
 
+// Excluded names skip a folder below the searched one, with everything under it, and
+// the patterns that reach into it; the searched folder itself is never skipped.
+TEST_F(GatherJobTest, ExcludedFoldersAreNeitherWalkedNorSearched) {
+    Make({"a.htm", ".git/", ".git/g.htm", ".git/deep/", ".git/deep/d.htm", "Node_Modules/",
+          "Node_Modules/n.htm", "src/", "src/s.htm", "src/.git/", "src/.git/x.htm"});
+    GatherJob(m_host, {"*.htm; .git/*.htm", m_tmp.path(), true, m_bCancel, {".git", "node_*"}});
+    EXPECT_EQ(m_host.files, Items({"a.htm", "src/s.htm"}));
+    EXPECT_EQ(m_host.Lines("status 0").back(),
+              "status 0: 2 files selected for editing (1 subdirectory)");
+
+    m_host.files.clear();
+    GatherJob(m_host, {"*.htm", m_tmp / ".git", true, m_bCancel, {".git", "deep"}});
+    EXPECT_EQ(m_host.files, Items({".git/g.htm"}));
+}
+
 TEST_F(GatherJobTest, AddingTwiceListsEveryFileTwiceAtTheEnd) {
     Make({"a.htm", "s/", "s/b.htm"});
     Run("*.htm", true);

@@ -82,7 +82,8 @@ TEST_P(DiskFull, GrowingPastTheFreeSpaceLeavesTheFormerContent) {
     const test::CBatchResult result = test::RunBatchTool(
         {"-q", "--report", "-f", disk.path(), "-t", "*.txt", "--replace", "a", "aa"});
     EXPECT_EQ(result.nExitStatus, 1) << result.err;
-    EXPECT_NE(result.err.find(FileAccessMessageText(path)), std::string::npos) << result.err;
+    // The line names the file and why, in the system's words or the journal's.
+    EXPECT_NE(result.err.find("quillforge-batch: " + path + ": "), std::string::npos) << result.err;
     EXPECT_EQ(test::ReadFile(path), former);
     // The file that fits is still edited.
     EXPECT_EQ(test::ReadFile(disk.path() + "small.txt"), "aa\n");

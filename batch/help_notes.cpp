@@ -1,0 +1,54 @@
+#include "batch/help_notes.h"
+
+#include <array>
+
+namespace qf {
+namespace {
+
+constexpr std::array kNotes = {
+    CHelpNote{"WHERE THE FILES COME FROM",
+              "Files given as arguments, or listed by --files-from, are edited in the order "
+              "given, as they are. Otherwise the files are gathered from the folder of -f, or "
+              "from the folder the window last saved; with neither, nothing is gathered and "
+              "the exit status is 2. Before gathering, standard error names the folder and "
+              "the filter. The filter and the subfolder choice also default to what the "
+              "window last saved (the filter to \"*.htm; *.html\" when none is saved); the "
+              "saved settings are read, never changed."},
+    CHelpNote{"TEXTS, LINE BREAKS, BINARY FILES AND LINKS",
+              "Texts are taken byte for byte as given: in bash, $'a\\r\\nb' holds a CR LF. "
+              "Case matters and nothing is a pattern. The line breaks a file has are kept; "
+              "the lines that the additions write end in CR LF.\n\n"
+              "Files that hold a NUL byte are binary and never changed (\"Unchanged\").\n\n"
+              "Links to folders are followed while gathering, except one back to a folder "
+              "above it. A gathered file that is a link to a file outside the searched folder "
+              "is not edited (\"Failed\"); a file given by name is edited where its link "
+              "leads. An edited file keeps its inode, so its hard links, owner and "
+              "permissions stay."},
+    CHelpNote{"OUTPUT",
+              "Standard output carries the report lines, the diffs and, last, the summary "
+              "(\"3 changes made in 2 files\"); standard error the gathering texts, the "
+              "progress bar and one line \"quillforge-batch: PATH: reason\" for every file "
+              "that is not \"Unchanged\" or \"Updated\" and every file that could not be "
+              "read or written. Each file's former content is kept in a journal until its "
+              "new content is written, so an interrupted run loses nothing; the next start "
+              "puts back any file left half written, and says so."},
+    CHelpNote{"EXIT STATUS",
+              "0 when every file is \"Unchanged\" or \"Updated\"; 1 when a file was \"Not "
+              "found\", \"Read only\", \"Failed\" or could not be edited, when the folder to "
+              "search is missing, unreadable or not a folder, or when the journal folder "
+              "cannot be written; 2 for a mistake on the command line, and when no folder "
+              "to search was given or saved."},
+    CHelpNote{"EXAMPLES",
+              "  quillforge-batch -f ~/site -s -t \"*.htm; *.html\" --replace 2023 2024\n"
+              "  quillforge-batch -f src -s --exclude-dir .git -t \"*.c,*.h\" -n --diff "
+              "--file-start \"/* Licensed */\"\n"
+              "  quillforge-batch --replace colour color -- *.txt\n"
+              "  find . -name '*.txt' -print0 | quillforge-batch --files-from - -0 "
+              "--line-end ';'"},
+};
+
+}  // namespace
+
+std::span<const CHelpNote> BatchHelpNotes() { return kNotes; }
+
+}  // namespace qf

@@ -1,0 +1,60 @@
+#include "batch/option_table.h"
+
+#include <array>
+
+namespace qf {
+namespace {
+
+constexpr std::array kOptionTable = {
+    COption{OptionId::Types, 't', "types", 1, -1, OptionGroup::Files, "FILTER",
+            "file-type filter, as typed in \"File types\", e.g. \"*.htm; *.html\" (default: "
+            "the filter the window last saved, else \"*.htm; *.html\")"},
+    COption{OptionId::From, 'f', "from", 1, -1, OptionGroup::Files, "FOLDER",
+            "folder to search (default: the folder the window last saved; without one, "
+            "nothing is gathered and the exit status is 2)"},
+    COption{OptionId::Subdirs, 's', "subdirs", 0, -1, OptionGroup::Files, "",
+            "include subfolders (default: as the window last had it)"},
+    COption{OptionId::NoSubdirs, 0, "no-subdirs", 0, -1, OptionGroup::Files, "",
+            "search the folder alone"},
+    COption{OptionId::ExcludeDir, 0, "exclude-dir", 1, -1, OptionGroup::Files, "GLOB",
+            "skip every folder below the searched one whose name matches GLOB (as the "
+            "filter matches, letters regardless of case), e.g. .git; may be repeated"},
+    COption{OptionId::FilesFrom, 0, "files-from", 1, -1, OptionGroup::Files, "LIST",
+            "edit the files listed in LIST (\"-\" for standard input), one path a line, "
+            "instead of gathering"},
+    COption{OptionId::Nul, '0', "", 0, -1, OptionGroup::Files, "",
+            "the list of --files-from, and the output of --list, is NUL-separated (as "
+            "find -print0 and xargs -0 use)"},
+    COption{OptionId::List, 'l', "list", 0, -1, OptionGroup::Files, "",
+            "only gather: print the files, one path a line, and edit nothing"},
+    COption{OptionId::Replace, 0, "replace", 2, 0, OptionGroup::Edits, "TEXT WITH",
+            "replace every TEXT with WITH (an empty WITH deletes TEXT)"},
+    COption{OptionId::LineStart, 0, "line-start", 1, 1, OptionGroup::Edits, "TEXT",
+            "add TEXT to the start of every line"},
+    COption{OptionId::LineEnd, 0, "line-end", 1, 2, OptionGroup::Edits, "TEXT",
+            "add TEXT to the end of every line"},
+    COption{OptionId::FileStart, 0, "file-start", 1, 3, OptionGroup::Edits, "TEXT",
+            "add TEXT and a line break to the start of every file"},
+    COption{OptionId::FileEnd, 0, "file-end", 1, 4, OptionGroup::Edits, "TEXT",
+            "add a line break and TEXT to the end of every file"},
+    COption{OptionId::DryRun, 'n', "dry-run", 0, -1, OptionGroup::How, "",
+            "change nothing; report what each file would become"},
+    COption{OptionId::Report, 0, "report", 0, -1, OptionGroup::How, "",
+            "one line per file: its outcome, a tab, its path"},
+    COption{OptionId::Diff, 0, "diff", 0, -1, OptionGroup::How, "",
+            "with --dry-run: a unified diff of every file that would change, with paths "
+            "relative to the searched folder (or as given), which git apply and patch -p1 "
+            "apply from there"},
+    COption{OptionId::Durable, 0, "durable", 0, -1, OptionGroup::How, "",
+            "flush every change to the disk before going on (slower)"},
+    COption{OptionId::Quiet, 'q', "quiet", 0, -1, OptionGroup::How, "",
+            "no progress bar and no gathering texts"},
+    COption{OptionId::Help, 'h', "help", 0, -1, OptionGroup::How, "", "show this text"},
+    COption{OptionId::Version, 0, "version", 0, -1, OptionGroup::How, "", "show the version"},
+};
+
+}  // namespace
+
+std::span<const COption> BatchOptions() { return kOptionTable; }
+
+}  // namespace qf
