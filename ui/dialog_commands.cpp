@@ -95,8 +95,11 @@ void CQuillforgeDlg::WireCommands() {
     connect(m_folderTree, &QTreeWidget::currentItemChanged, &m_dirTree,
             [this](QTreeWidgetItem* current) { OnTreeSelChanged(current); });
 
-    // Keys and context-menu requests of every control pass the dialog first.
-    for (QWidget* child : m_client->findChildren<QWidget*>()) child->installEventFilter(this);
+    // Keys and context-menu requests of every control pass the dialog first. Only the
+    // dialog's own controls and their parts: a combo box's pop-up list is a window of
+    // its own, where Enter picks an item and nothing else.
+    for (QWidget* child : m_client->findChildren<QWidget*>())
+        if (child->window() == this) child->installEventFilter(this);
 }
 
 void CQuillforgeDlg::OnCommand(int command) {
@@ -162,6 +165,8 @@ void CQuillforgeDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CQuillforgeDlg::eventFilter(QObject* watched, QEvent* event) {
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this) return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (IsEnter(key)) {

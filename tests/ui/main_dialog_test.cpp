@@ -154,6 +154,32 @@ TEST_F(DialogTest, EnterActsByTheFocusedControlAndNeverCloses) {
     EXPECT_TRUE(messages.empty());
 }
 
+// The pop-up list of a combo box is its own window: Enter there picks the item and
+// closes the list, and starts nothing.
+TEST_F(DialogTest, EnterInAnOpenPopUpListOnlyPicksTheItem) {
+    OpenDialog();
+    test::WriteFile(temp / "a.htm", "x");
+    auto* folder = Ctl<QComboBox>(IDC_FOLDER);
+    folder->insertItem(0, ToQt(temp.path()));
+    folder->setEditText(QStringLiteral("/nowhere"));
+    Ctl<QComboBox>(IDC_FILTER)->setEditText(QStringLiteral("*.htm"));
+    Focus(folder);
+    folder->showPopup();
+    QApplication::processEvents();
+    ASSERT_TRUE(folder->view()->isVisible());
+    folder->view()->setCurrentIndex(folder->model()->index(0, 0));
+    QTest::keyClick(folder->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(folder->view()->isVisible());
+    EXPECT_EQ(folder->currentText(), ToQt(temp.path()));
+    EXPECT_FALSE(dialog->JobRunning());
+    EXPECT_EQ(dialog->Files().Count(), 0);
+
+    PressEnter(folder);  // Enter in the closed box gathers from the picked folder
+    ASSERT_TRUE(dialog->WaitForWorker(10000));
+    EXPECT_EQ(dialog->Files().Count(), 1);
+}
+
 TEST_F(DialogTest, EnterOnAFocusedButtonPressesIt) {
     OpenDialog();
     Ctl<QComboBox>(IDC_KIND)->setCurrentIndex(0);
