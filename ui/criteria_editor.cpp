@@ -119,11 +119,14 @@ void CCriteriaEditor::MoveFirstSelected(int step) {
 int CCriteriaEditor::CriterionCount() const { return m_list->topLevelItemCount(); }
 
 unsigned CCriteriaEditor::CriterionData(int index) const {
-    return m_list->topLevelItem(index)->data(0, kKindRole).toUInt();
+    const QTreeWidgetItem* item = m_list->topLevelItem(index);  // null outside the list
+    return item ? item->data(0, kKindRole).toUInt() : kCriterionKindCount;
 }
 
 std::string CCriteriaEditor::CriterionStorage(int index) const {
-    const QByteArray bytes = m_list->topLevelItem(index)->data(kStorageColumn, kStorageBytesRole).toByteArray();
+    const QTreeWidgetItem* item = m_list->topLevelItem(index);
+    if (!item) return {};
+    const QByteArray bytes = item->data(kStorageColumn, kStorageBytesRole).toByteArray();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 

@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <QPushButton>
 
+#include <exception>
+#include <new>
+#include <string>
 #include <system_error>
 
 #include "engine/edit_job.h"
@@ -80,6 +83,7 @@ void CQuillforgeDlg::OnGo() {
     }
     m_bEditing = true;
     BeginWaitCursor();
+    m_bBusyCursorHeld = true;
     m_bShowReport = m_showReport->isChecked() ? 1 : 0;
     m_strCurrentFilter = FromQt(m_filter->currentText());
     m_strWorkingDir = FromQt(m_folder->currentText());
@@ -91,7 +95,17 @@ void CQuillforgeDlg::OnGo() {
     progress->setValue(0);
     progress->show();
     const CEditJobOptions options{m_bShowReport != 0, StateFolder(), 0};
+    WaitForWorker(0);  // the snapshot below must not change under an ending worker
+    // Both lists as they are now, in one step on this thread: the worker edits these,
+    // whatever happens to the lists while it runs.
+    m_host->TakeSnapshot();
     StartWorker([this, options] { EditJob(*m_host, options); });
+}
+
+void CQuillforgeDlg::EndBusyCursor() {
+    if (!m_bBusyCursorHeld) return;
+    m_bBusyCursorHeld = false;
+    EndWaitCursor();
 }
 
 void CQuillforgeDlg::StartWorker(std::function<void()> job) {
@@ -99,8 +113,24 @@ void CQuillforgeDlg::StartWorker(std::function<void()> job) {
     m_bWorkerRunning = true;
     try {
         m_hWorkerThread = std::thread([this, job = std::move(job)] {
-            job();
-            m_host->Flush();
+            // The job's boundary: nothing thrown on the worker may end the program.
+            // What escapes the job stops it, and the window is put back to idle.
+            std::string failure;
+            try {
+                job();
+                m_host->Flush();
+            } catch (const std::bad_alloc&) {
+                failure = "out of memory";
+            } catch (const std::exception& error) {
+                failure = error.what();
+            } catch (...) {
+                failure = "unknown error";
+            }
+            m_host->DropSnapshot();
+            if (!failure.empty()) {
+                QMetaObject::invokeMethod(this, [this, &failure] { OnJobFailed(failure); },
+                                          Qt::BlockingQueuedConnection);
+            }
             m_bWorkerRunning = false;
             // Wakes a wait for this worker, if the dialog's thread is in one.
             QMetaObject::invokeMethod(this, [this] { if (m_waitLoop) m_waitLoop->quit(); },
@@ -111,9 +141,29 @@ void CQuillforgeDlg::StartWorker(std::function<void()> job) {
         m_bWorkerRunning = false;
         EnableJobControls(true);
         m_statusBar->Progress()->hide();
-        if (m_bEditing.exchange(false)) EndWaitCursor();
+        m_host->DropSnapshot();
+        m_bEditing = false;
+        EndBusyCursor();
         ShowErrorMessage(this, QStringLiteral("The background job could not be started."));
     }
+}
+
+void CQuillforgeDlg::OnJobFailed(const std::string& reason) {
+    const bool editing = m_bEditing;
+    EnableJobControls(true);
+    FindControl(m_client, IDC_CANCEL_JOB)->hide();
+    m_statusBar->Progress()->hide();
+    ShowFileCount();
+    if (editing) m_statusBar->SetText(1, QStringLiteral("Editing stopped by an error"));
+    EndBusyCursor();
+    m_bEditing = false;
+    const std::string text =
+        (editing ? "The file editing stopped because of an unexpected error (" + reason +
+                       "). The files edited before it keep their changes."
+                 : "Adding files stopped because of an unexpected error (" + reason +
+                       "). The list keeps the files found before it.");
+    // Not waited for: the worker is ending, and the window stays usable meanwhile.
+    ShowErrorMessageModeless(this, ToQt(text), {});
 }
 
 bool CQuillforgeDlg::WaitForWorker(int milliseconds) {

@@ -21,8 +21,17 @@ std::string FileCountText(int files) {
 }
 
 std::string CFileList::PathAt(int index) const {
-    const QByteArray bytes = m_list->item(index)->data(kPathBytesRole).toByteArray();
+    const QListWidgetItem* item = m_list->item(index);  // null outside the list
+    if (!item) return {};
+    const QByteArray bytes = item->data(kPathBytesRole).toByteArray();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::vector<std::string> CFileList::Paths() const {
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(Count()));
+    for (int i = 0; i < Count(); ++i) paths.push_back(PathAt(i));
+    return paths;
 }
 
 void CFileList::Insert(int index, const std::string& path) {

@@ -6,6 +6,7 @@
 #include <QListWidget>
 
 #include <string>
+#include <vector>
 
 namespace qf {
 
@@ -14,7 +15,10 @@ public:
     explicit CFileList(QListWidget* list) : m_list(list) {}
 
     int Count() const { return m_list->count(); }
+    // The path of item 'index'; "" for an index outside the list.
     std::string PathAt(int index) const;
+    // Every path, in list order.
+    std::vector<std::string> Paths() const;
     // Inserts at 'index', or at the end when the list holds fewer items.
     void Insert(int index, const std::string& path);
 

@@ -84,6 +84,8 @@ public:
     void OnClose(bool bSave);
     void OnShowReport();
     void EnableJobControls(bool enable);
+    // Ends the busy cursor that Go began, if it still shows.
+    void EndBusyCursor();
     void ShowFileCount();
     void UpdateRecentLists();
     void SaveSettings();
@@ -106,6 +108,7 @@ public:
     CFileList& Files() { return m_files; }
     CStatusBar* StatusBar() const { return m_statusBar; }
     QMenuBar* MenuBar() const { return m_menuBar; }
+    CDialogJobHost& JobHost() { return *m_host; }
     // True while a worker thread runs.
     bool JobRunning() const { return m_bWorkerRunning.load(); }
     // Waits, serving the worker's requests, until the worker has ended (tests and
@@ -125,7 +128,9 @@ private:
     void WireCommands();
     void SetMenuStates(QWidget* menu);
     void StartWorker(std::function<void()> job);
-    void WorkerEnded();
+    // After a job stopped by an unexpected error: the window back to idle, and a
+    // message that says so.
+    void OnJobFailed(const std::string& reason);
 
     QWidget* m_client = nullptr;
     QMenuBar* m_menuBar = nullptr;
@@ -147,6 +152,7 @@ private:
     std::atomic<bool> m_bWorkerRunning{false};
     QEventLoop* m_waitLoop = nullptr;  // the dialog's thread waits for the worker in it
     bool m_bInitialised = false;
+    bool m_bBusyCursorHeld = false;  // Go's busy cursor shows; dialog's thread only
     // Also the context of the tree's selection signal, so that nothing reaches the
     // dialog from the tree once the members are being destroyed.
     CDirTreeCtrl m_dirTree;
