@@ -88,7 +88,7 @@ void CQuillforgeDlg::WireCommands() {
         connect(popup, &QMenu::aboutToShow, this, [this] { UpdateMenuBarStates(); });
 
     connect(m_kind, &QComboBox::activated, this, [this](int index) { m_criteria->UpdateCriterionLayout(index); });
-    connect(m_fileList, &QListWidget::itemDoubleClicked, this, [this] { m_files.OpenSelectedFile(); });
+    connect(m_fileList, &QListView::doubleClicked, this, [this] { m_files.OpenSelectedFile(); });
     connect(m_commandList, &QTreeWidget::itemDoubleClicked, this,
             [this] { m_criteria->RemoveSelectedCriteria(); });
     connect(m_useExplorer, &QCheckBox::clicked, this, [this] { OnUseExplorer(); });

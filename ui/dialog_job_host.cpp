@@ -101,9 +101,7 @@ void CDialogJobHost::InsertFile(int index, const std::string& path) {
 
 void CDialogJobHost::Flush() {
     if (!m_pendingFiles.empty()) {
-        Call(m_dialog, [this] {
-            for (const auto& [index, path] : m_pendingFiles) m_dialog->Files().Insert(index, path);
-        });
+        Call(m_dialog, [this] { m_dialog->Files().InsertBatch(m_pendingFiles); });
         m_pendingFiles.clear();
     }
     if (m_nPendingProgress >= 0) {

@@ -9,7 +9,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -47,13 +47,15 @@ QWidget* MakeControl(const CControlTemplate& control, QWidget* parent) {
             return tree;
         }
         case ControlKind::IconList: {
-            auto* list = new QListWidget(parent);
+            auto* list = new QListView(parent);
             list->setViewMode(QListView::ListMode);
             list->setFlow(QListView::TopToBottom);
             list->setWrapping(true);
             list->setResizeMode(QListView::Adjust);
             list->setSelectionMode(QAbstractItemView::ExtendedSelection);
             list->setUniformItemSizes(true);
+            // Long lists are laid out a part at a time, between events.
+            list->setLayoutMode(QListView::Batched);
             return list;
         }
         case ControlKind::ReportList: {

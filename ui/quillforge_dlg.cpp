@@ -99,7 +99,7 @@ void CQuillforgeDlg::BuildWindow() {
     m_subdirectories = Control<QCheckBox>(m_client, IDC_SUBDIRECTORIES);
     m_showReport = Control<QCheckBox>(m_client, IDC_SHOW_REPORT);
     m_folderTree = Control<QTreeWidget>(m_client, IDC_FOLDER_TREE);
-    m_fileList = Control<QListWidget>(m_client, IDC_FILE_LIST);
+    m_fileList = Control<QListView>(m_client, IDC_FILE_LIST);
     m_commandList = Control<QTreeWidget>(m_client, IDC_COMMAND_LIST);
     m_files = CFileList(m_fileList);
     m_fileList->setIconSize(QSize(16, 16));

@@ -142,7 +142,7 @@ private:
     QCheckBox* m_subdirectories = nullptr;
     QCheckBox* m_showReport = nullptr;
     QTreeWidget* m_folderTree = nullptr;
-    QListWidget* m_fileList = nullptr;
+    QListView* m_fileList = nullptr;
     QTreeWidget* m_commandList = nullptr;
     std::unique_ptr<CCriteriaEditor> m_criteria;
     CFileList m_files;

@@ -1,5 +1,8 @@
 #include "tests/ui/dialog_fixture.h"
 
+#include <QListView>
+
+#include "ui/control_ids.h"
 #include "ui/menus.h"
 #include "ui/message_box.h"
 #include "ui/shell_open.h"
@@ -50,6 +53,12 @@ void DialogTest::OpenDialog() {
     dialog->show();
     QApplication::setActiveWindow(dialog.get());
     QApplication::processEvents();
+}
+
+void DialogTest::SelectFiles(std::initializer_list<int> rows) const {
+    auto* list = Ctl<QListView>(IDC_FILE_LIST);
+    for (int row : rows)
+        list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select);
 }
 
 void DialogTest::Focus(QWidget* widget) {

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ protected:
     T* Ctl(int id) const {
         return Control<T>(dialog.get(), id);
     }
+    // Adds the rows to the selected-file list's selection.
+    void SelectFiles(std::initializer_list<int> rows) const;
     // Focuses the control and presses Enter in it.
     void PressEnter(QWidget* widget);
     void Focus(QWidget* widget);

@@ -1,7 +1,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -123,7 +123,7 @@ TEST_F(DialogTest, EnterActsByTheFocusedControlAndNeverCloses) {
     test::WriteFile(temp / "a.htm", "x");
     Ctl<QComboBox>(IDC_FOLDER)->setEditText(ToQt(temp.path()));
     dialog->Files().Insert(0, temp / "a.htm");
-    Ctl<QListWidget>(IDC_FILE_LIST)->item(0)->setSelected(true);
+    SelectFiles({0});
 
     struct Case {
         int nFocus;
