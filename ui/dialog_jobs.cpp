@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "engine/edit_job.h"
 #include "platform/paths.h"
@@ -214,12 +215,12 @@ void CQuillforgeDlg::OnClose(bool bSave) {
     done(QDialog::Rejected);
 }
 
+// The report takes the lists over (they may hold hundreds of thousands of paths), so
+// they are emptied at once, and freed when the report closes.
 void CQuillforgeDlg::OnShowReport() {
-    const std::vector<std::string> files = m_reportFiles;
-    const std::vector<unsigned> statuses = m_reportStatuses;
-    if (m_runReport) m_runReport(files, statuses);
-    m_reportFiles.clear();
-    m_reportStatuses.clear();
+    std::vector<std::string> files = std::exchange(m_reportFiles, {});
+    std::vector<unsigned> statuses = std::exchange(m_reportStatuses, {});
+    if (m_runReport) m_runReport(std::move(files), std::move(statuses));
 }
 
 }  // namespace qf

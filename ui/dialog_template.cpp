@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace qf {
@@ -66,6 +67,14 @@ QWidget* MakeControl(const CControlTemplate& control, QWidget* parent) {
             list->setSelectionMode(QAbstractItemView::ExtendedSelection);
             list->setSelectionBehavior(QAbstractItemView::SelectRows);
             return list;
+        }
+        case ControlKind::ReportView: {
+            auto* view = new QTreeView(parent);
+            view->setRootIsDecorated(false);
+            view->setItemsExpandable(false);
+            view->setUniformRowHeights(true);
+            view->setSelectionBehavior(QAbstractItemView::SelectRows);
+            return view;
         }
         case ControlKind::MultiLineEdit: {
             auto* edit = new QPlainTextEdit(parent);

@@ -55,10 +55,10 @@ CQuillforgeDlg::CQuillforgeDlg(QWidget* parent)
     m_strWorkingDirList = settings.m_strWorkingDirList;
     m_strFilterList = settings.m_strFilterList;
     m_bShowReport = settings.m_bShowReport;
-    m_runReport = [this](const std::vector<std::string>& files, const std::vector<unsigned>& statuses) {
+    m_runReport = [this](std::vector<std::string> files, std::vector<unsigned> statuses) {
         CDlgResults report(this);
-        report.m_reportFiles = files;
-        report.m_reportStatuses = statuses;
+        report.m_reportFiles = std::move(files);
+        report.m_reportStatuses = std::move(statuses);
         report.DoModal();
     };
 }

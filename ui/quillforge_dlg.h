@@ -65,7 +65,7 @@ public:
 
     // Runs the results report for the two lists; the report's window comes with its
     // own class, and tests replace it.
-    std::function<void(const std::vector<std::string>&, const std::vector<unsigned>&)> m_runReport;
+    std::function<void(std::vector<std::string> files, std::vector<unsigned> statuses)> m_runReport;
     // Makes the splash window shown while the dialog initialises (may stay empty).
     std::function<std::unique_ptr<QWidget>()> m_createSplash;
     // Runs the About box.
