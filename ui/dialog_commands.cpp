@@ -18,6 +18,7 @@
 #include "ui/control_ids.h"
 #include "ui/dialog_template.h"
 #include "ui/menus.h"
+#include "ui/message_box.h"
 #include "ui/quillforge_dlg.h"
 #include "ui/shell_open.h"
 #include "ui/text_conversion.h"
@@ -136,7 +137,8 @@ void CQuillforgeDlg::closeEvent(QCloseEvent* event) {
     OnClose(true);
 }
 
-// "help.htm" from the current folder, else the one installed with the program.
+// "help.htm" from the current folder, else the one installed with the program; when
+// there is none, the message names every place looked in.
 void CQuillforgeDlg::OnHelp() {
     const QString appDir = QCoreApplication::applicationDirPath();
     const QString candidates[] = {
@@ -144,12 +146,16 @@ void CQuillforgeDlg::OnHelp() {
         appDir + QStringLiteral("/help.htm"),
         appDir + QStringLiteral("/../share/quillforge/help.htm"),
     };
+    QString tried;
     for (const QString& candidate : candidates) {
-        if (QFileInfo(candidate).isFile()) {
-            OpenDocument(FromQt(QFileInfo(candidate).absoluteFilePath()));
+        const QFileInfo file(candidate);
+        if (file.isFile()) {
+            OpenDocumentOrSay(this, FromQt(file.absoluteFilePath()));
             return;
         }
+        tried += QStringLiteral("\n") + QDir::cleanPath(file.absoluteFilePath());
     }
+    ShowErrorMessage(this, QStringLiteral("The help document help.htm was not found. Looked for:") + tried);
 }
 
 void CQuillforgeDlg::keyPressEvent(QKeyEvent* event) {

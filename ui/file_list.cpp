@@ -49,7 +49,7 @@ void CFileList::RemoveAllFiles() { m_model->Clear(); }
 
 void CFileList::OpenSelectedFile() {
     const int first = FirstSelected();
-    if (first >= 0) OpenDocument(PathAt(first));
+    if (first >= 0) OpenDocumentOrSay(m_list->window(), PathAt(first));
 }
 
 bool CFileList::HasSelection() const { return m_list->selectionModel()->hasSelection(); }

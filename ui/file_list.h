@@ -33,7 +33,8 @@ public:
     // Deletes every selected row; the caller then shows the count.
     void RemoveSelectedFiles();
     void RemoveAllFiles();
-    // Opens the first selected file with its associated program.
+    // Opens the first selected file with its associated program; says why when it
+    // cannot.
     void OpenSelectedFile();
     bool HasSelection() const;
     // The lowest selected row, or -1.

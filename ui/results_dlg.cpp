@@ -75,7 +75,7 @@ void CDlgResults::OnOpenFile() {
     const QModelIndexList selected = m_list->selectionModel() ? m_list->selectionModel()->selectedRows()
                                                               : QModelIndexList();
     if (selected.isEmpty()) return;
-    OpenDocument(m_model->PathAt(selected.front().row()));
+    OpenDocumentOrSay(this, m_model->PathAt(selected.front().row()));
 }
 
 }  // namespace qf

@@ -17,7 +17,10 @@ void PrintTo(const CMenuEntry& entry, std::ostream* os) {
 
 void DialogTest::SetUp() {
     SetMessageBoxHook([this](QWidget*, const QString& text) { messages.push_back(FromQt(text)); });
-    SetOpenDocumentHook([this](const std::string& path) { opened.push_back(path); });
+    SetOpenDocumentHook([this](const std::string& path) {
+        opened.push_back(path);
+        return openOutcome;
+    });
     SetMenuPopupHook([this](QMenu* menu, QPoint pos) -> QAction* {
         lastMenu.clear();
         lastMenuPos = pos;

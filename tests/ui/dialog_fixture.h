@@ -17,6 +17,7 @@
 #include "tests/support/temp_folder.h"
 #include "ui/dialog_template.h"
 #include "ui/quillforge_dlg.h"
+#include "ui/shell_open.h"
 
 namespace qf::test {
 
@@ -53,6 +54,7 @@ protected:
     std::unique_ptr<CQuillforgeDlg> dialog;
     std::vector<std::string> messages;  // the texts of the message boxes
     std::vector<std::string> opened;    // the documents asked to be opened
+    OpenOutcome openOutcome = OpenOutcome::Opened;  // what asking to open them gives
     std::vector<CMenuEntry> lastMenu;   // the last popup menu shown
     QPoint lastMenuPos;
     int nMenuChoice = 0;                // the command to choose in the next popup

@@ -99,6 +99,25 @@ TEST_F(FileListTest, OpenTakesTheFirstSelectedFileOnly) {
     EXPECT_THAT(opened, ElementsAre("/a/two.htm", "/a/one.htm"));
 }
 
+// A file that cannot be opened is said, with the path and the reason.
+TEST_F(FileListTest, OpenFailuresAreSaid) {
+    SelectFiles({0});
+    openOutcome = OpenOutcome::NoProgram;
+    dialog->OnCommand(ID_OPEN_FILE);
+    openOutcome = OpenOutcome::Missing;
+    dialog->OnCommand(ID_OPEN_FILE);
+    EXPECT_THAT(messages,
+                ElementsAre("Cannot open /a/one.htm: no program is set up to open this kind of file, "
+                            "or it could not be started.",
+                            "Cannot open /a/one.htm: there is no such file (it may have been moved or "
+                            "deleted)."));
+
+    // The real request, for a file that is gone: the desktop is never asked.
+    SetOpenDocumentHook({});
+    EXPECT_EQ(OpenDocument(temp / "gone.htm"), OpenOutcome::Missing);
+    EXPECT_EQ(OpenDocument(""), OpenOutcome::Missing);
+}
+
 TEST_F(FileListTest, PathBytesSurviveANameThatIsNotText) {
     const std::string odd = "/a/caf\xE9-\xFF.htm";  // Latin-1 bytes, not UTF-8
     dialog->Files().Insert(1, odd);

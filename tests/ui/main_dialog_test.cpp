@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QDir>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -203,6 +204,26 @@ TEST_F(DialogTest, HelpOpensTheHelpDocumentFromTheCurrentFolder) {
     ASSERT_EQ(chdir(old), 0);
     free(old);
     EXPECT_EQ(opened, std::vector<std::string>(2, temp / "help.htm"));
+}
+
+// Help that cannot be had is said, with the places looked in or the file tried.
+TEST_F(DialogTest, HelpThatCannotBeOpenedIsSaid) {
+    OpenDialog();
+    char* old = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(temp.path().c_str()), 0);
+    dialog->OnCommand(ID_HELP_INDEX);  // no help.htm anywhere
+    test::WriteFile(temp / "help.htm", "<html></html>");
+    openOutcome = OpenOutcome::NoProgram;
+    QTest::keyClick(dialog.get(), Qt::Key_F1);
+    ASSERT_EQ(chdir(old), 0);
+    free(old);
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const std::string looked =
+        "The help document help.htm was not found. Looked for:\n" + temp.path() + "help.htm\n" +
+        FromQt(appDir) + "/help.htm\n" + FromQt(QDir::cleanPath(appDir + "/../share/quillforge/help.htm"));
+    EXPECT_THAT(messages, ElementsAre(looked, "Cannot open " + (temp / "help.htm") +
+                                                  ": no program is set up to open this kind of file, "
+                                                  "or it could not be started."));
 }
 
 }  // namespace

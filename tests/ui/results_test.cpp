@@ -69,6 +69,11 @@ TEST_F(ResultsTest, OneRowSelectableHeaderDoesNotSortDoubleClickOpens) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
     EXPECT_THAT(opened, ElementsAre("/a.htm"));
+    EXPECT_TRUE(messages.empty());
+    openOutcome = OpenOutcome::Missing;
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_THAT(messages, ElementsAre("Cannot open /a.htm: there is no such file (it may have been "
+                                      "moved or deleted)."));
     QTest::keyClick(&report, Qt::Key_Return);
     EXPECT_FALSE(report.isVisible());
 
