@@ -22,6 +22,7 @@
 #include "ui/dialog_template.h"
 #include "ui/dialog_job_host.h"
 #include "ui/message_box.h"
+#include "ui/raw_text_combo.h"
 #include "ui/quillforge_dlg.h"
 #include "ui/text_conversion.h"
 
@@ -34,9 +35,10 @@ constexpr int kJobLockedControls[] = {IDC_ADD_FILES, IDC_GO,   IDC_FILE_LIST,
 constexpr int kMostRecentItems = 10;
 constexpr int kCancelWaitMs = 5000;
 
-// Moves 'text' to the top of the combo box's list, keeping at most ten items unless
+// Moves 'bytes' to the top of the combo box's list, keeping at most ten items unless
 // the stored list already held more.
-void MoveToTop(QComboBox* combo, const QString& text) {
+void MoveToTop(QComboBox* combo, const std::string& bytes) {
+    const QString text = ToQt(bytes);
     const int count = combo->count();
     for (int k = 1; k <= count; ++k) {
         const int index = k % count;  // from the second item round to the first
@@ -46,8 +48,9 @@ void MoveToTop(QComboBox* combo, const QString& text) {
         }
     }
     if (combo->count() == kMostRecentItems) combo->removeItem(kMostRecentItems - 1);
-    combo->insertItem(0, text);
+    InsertRawItem(combo, 0, bytes);
     combo->setCurrentIndex(0);
+    SetRawEditText(combo, bytes);
 }
 
 }  // namespace
@@ -59,14 +62,14 @@ void CQuillforgeDlg::EnableJobControls(bool enable) {
 void CQuillforgeDlg::ShowFileCount() { m_statusBar->SetText(0, ToQt(FileCountText(m_files.Count()))); }
 
 void CQuillforgeDlg::UpdateRecentLists() {
-    MoveToTop(m_filter, ToQt(m_strCurrentFilter));
-    MoveToTop(m_folder, ToQt(m_strWorkingDir));
+    MoveToTop(m_filter, m_strCurrentFilter);
+    MoveToTop(m_folder, m_strWorkingDir);
 }
 
 void CQuillforgeDlg::OnAddFiles() {
     if (JobRunning()) return;
-    m_strCurrentFilter = FromQt(m_filter->currentText());
-    m_strWorkingDir = FromQt(m_folder->currentText());
+    m_strCurrentFilter = RawEditText(m_filter);
+    m_strWorkingDir = RawEditText(m_folder);
     m_bIncludeSubdirectories = m_subdirectories->isChecked() ? 1 : 0;
     UpdateRecentLists();
     EnableJobControls(false);
@@ -86,8 +89,8 @@ void CQuillforgeDlg::OnGo() {
     BeginWaitCursor();
     m_bBusyCursorHeld = true;
     m_bShowReport = m_showReport->isChecked() ? 1 : 0;
-    m_strCurrentFilter = FromQt(m_filter->currentText());
-    m_strWorkingDir = FromQt(m_folder->currentText());
+    m_strCurrentFilter = RawEditText(m_filter);
+    m_strWorkingDir = RawEditText(m_folder);
     m_bIncludeSubdirectories = m_subdirectories->isChecked() ? 1 : 0;
     UpdateRecentLists();
     EnableJobControls(false);

@@ -232,6 +232,23 @@ TEST_F(JobsTest, ASecondStartWhileAJobRunsIsIgnored) {
     EXPECT_LE(dialog->Files().Count(), 1);
 }
 
+// A folder whose name is not valid UTF-8, picked in the folder tree, is searched as
+// it is named on disk.
+TEST_F(JobsTest, GatherFromAFolderPickedInTheTreeWhoseNameIsNotUtf8) {
+    const std::string odd = temp / "caf\xE9";
+    MakeFolder(odd);
+    WriteFile(odd + "/a.htm", "x");
+    Ctl<QCheckBox>(IDC_USE_EXPLORER)->setChecked(true);
+    dialog->OnUseExplorer();
+    ASSERT_TRUE(dialog->FolderTree().SelectPath(odd));
+    Ctl<QComboBox>(IDC_FILTER)->setEditText(QStringLiteral("*.htm"));
+    Ctl<QCheckBox>(IDC_SUBDIRECTORIES)->setChecked(false);
+    dialog->OnAddFiles();
+    ASSERT_TRUE(dialog->WaitForWorker(20000));
+    EXPECT_THAT(Paths(), ElementsAre(odd + "/a.htm"));
+    EXPECT_EQ(dialog->m_strWorkingDir, odd);
+}
+
 // The twin of the test above with the real box: the window runs modally, as it does in
 // the program, and the box is clicked through its own window, where Qt's modality
 // rules decide whether the click gets through.

@@ -97,6 +97,42 @@ TEST_F(DialogTest, StoredSettingsReachTheControls) {
               Ctl<QPlainTextEdit>(IDC_THIS)->geometry().left());
 }
 
+// Folder and filter texts that are not valid UTF-8 keep their bytes through the
+// controls: opening and closing the window, twice, writes back exactly what was read,
+// and a job started from them searches the folder as named on disk.
+TEST_F(DialogTest, TextsThatAreNotUtf8KeepTheirBytes) {
+    const std::string odd = temp / "caf\xE9";  // Latin-1, not UTF-8
+    test::MakeFolder(odd);
+    test::WriteFile(odd + "/a.htm", "x");
+    CSettings stored;
+    stored.m_strWorkingDir = odd;
+    stored.m_strCurrentFilter = "*.htm; \xFF*.txt";
+    stored.m_strWorkingDirList = odd + "\x05/srv/caf\xE9\x05/home\x05";
+    stored.m_strFilterList = "\xFF*.txt\x05*.htm\x05";
+    ASSERT_EQ(SaveSettings(stored), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        OpenDialog();
+        dialog->close();
+        EXPECT_EQ(LoadSettings(), stored);
+    }
+
+    OpenDialog();
+    Ctl<QComboBox>(IDC_FILTER)->setEditText(QStringLiteral("*.htm"));  // typed
+    dialog->OnAddFiles();
+    ASSERT_TRUE(dialog->WaitForWorker(10000));
+    EXPECT_EQ(dialog->Files().Paths(), std::vector<std::string>{odd + "/a.htm"});
+    // Picked from the history: the item's own bytes.
+    auto* folder = Ctl<QComboBox>(IDC_FOLDER);
+    folder->setCurrentIndex(1);
+    EXPECT_EQ(folder->currentText(), ToQt("/srv/caf\xE9"));
+    dialog->close();
+    const CSettings saved = LoadSettings();
+    EXPECT_EQ(saved.m_strWorkingDir, "/srv/caf\xE9");
+    EXPECT_EQ(saved.m_strWorkingDirList, stored.m_strWorkingDirList);
+    EXPECT_EQ(saved.m_strFilterList, "*.htm\x05\xFF*.txt\x05");
+}
+
 TEST_F(DialogTest, CloseSavesTheControlsAndEscapeDoesNot) {
     OpenDialog();
     Ctl<QComboBox>(IDC_FOLDER)->setEditText(QStringLiteral("/tmp"));
