@@ -106,7 +106,10 @@ void CQuillforgeDlg::BuildWindow() {
     m_fileList->setIconSize(QSize(16, 16));
     m_commandList->setIconSize(QSize(16, 16));
 
-    m_statusBar = new CStatusBar(m_client, kStatusEdge0, kStatusEdge1);
+    // Parts 0 and 1 wide enough for their texts at 200,000 files.
+    m_statusBar = new CStatusBar(m_client, kStatusEdge0, kStatusEdge1,
+                                 QStringLiteral("200000 files selected for editing (20000 subdirectories)"),
+                                 QStringLiteral("200000 changes made in 200000 files"));
     m_statusBar->setGeometry(0, area.height() - m_statusBar->height(), area.width(),
                              m_statusBar->height());
 

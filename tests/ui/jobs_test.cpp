@@ -125,6 +125,7 @@ TEST_F(JobsTest, GoWithTwoCriteriaOverThreeFiles) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the busy cursor ended
 
     // A screenshot of the window after the run, for a person to look at.
+    Ctl<QComboBox>(IDC_KIND)->setCurrentIndex(1);
     dialog->grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/main-dialog-after-go.png"));
 }
 

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QDir>
+#include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -131,6 +132,40 @@ TEST_F(DialogTest, TextsThatAreNotUtf8KeepTheirBytes) {
     EXPECT_EQ(saved.m_strWorkingDir, "/srv/caf\xE9");
     EXPECT_EQ(saved.m_strWorkingDirList, stored.m_strWorkingDirList);
     EXPECT_EQ(saved.m_strFilterList, "*.htm\x05\xFF*.txt\x05");
+}
+
+// No text is cut without a way to read it: the count texts of a large list fit their
+// parts, a longer text is cut with "..." and shown whole as the tooltip, the status
+// bar hides what lies behind it, and every kind fits the kind box.
+TEST_F(DialogTest, TextsAreNeverCutWithoutAWayToReadThem) {
+    OpenDialog();
+    CStatusBar* status = dialog->StatusBar();
+    const QList<QLabel*> parts = status->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(parts.size(), 3);
+    const struct {
+        int part;
+        QString text;
+    } fitting[] = {
+        {0, QStringLiteral("200000 files selected for editing (2020 subdirectories)")},
+        {1, QStringLiteral("199999 changes made in 200000 files")},
+    };
+    for (const auto& c : fitting) {
+        SCOPED_TRACE(FromQt(c.text));
+        status->SetText(c.part, c.text);
+        EXPECT_EQ(parts[c.part]->text(), c.text);
+        EXPECT_TRUE(parts[c.part]->toolTip().isEmpty());
+    }
+    const QString longer = QString(QStringLiteral("x")).repeated(400);
+    status->SetText(0, longer);
+    EXPECT_EQ(status->Text(0), longer);
+    EXPECT_TRUE(parts[0]->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(parts[0]->toolTip(), longer);
+    EXPECT_TRUE(status->autoFillBackground());
+
+    auto* kind = Ctl<QComboBox>(IDC_KIND);
+    EXPECT_GE(kind->width(), kind->sizeHint().width());
+    EXPECT_LT(kind->geometry().right(), Ctl<QWidget>(IDC_THIS_LABEL)->x());
+    EXPECT_LE(Ctl<QWidget>(IDC_THIS_LABEL)->geometry().right(), Ctl<QWidget>(IDC_THIS)->x());
 }
 
 TEST_F(DialogTest, CloseSavesTheControlsAndEscapeDoesNot) {
