@@ -112,6 +112,11 @@ void CDialogJobHost::Flush() {
     }
 }
 
+void CDialogJobHost::DropPending() {
+    m_pendingFiles.clear();
+    m_nPendingProgress = -1;
+}
+
 int CDialogJobHost::CriterionCount() {
     Requested("criteria");
     if (m_bSnapshot) return static_cast<int>(m_snapshotCriteria.size());

@@ -44,6 +44,8 @@ public:
 
     // Hands over the inserted files still waiting; called on the worker at its end.
     void Flush();
+    // Forgets what Flush would hand over; after a job that stopped by an error.
+    void DropPending();
 
     // Copies both lists, on the dialog's thread before an edit worker starts: that
     // worker then reads the copies, without a request, so neither list can change

@@ -130,6 +130,15 @@ void CQuillforgeDlg::StartWorker(std::function<void()> job) {
             } catch (...) {
                 failure = "unknown error";
             }
+            if (!failure.empty()) {
+                // What the job had found or reached so far still goes to the window,
+                // if it can; nothing of it may wait for the next job.
+                try {
+                    m_host->Flush();
+                } catch (...) {
+                }
+                m_host->DropPending();
+            }
             m_host->DropSnapshot();
             if (!failure.empty()) {
                 QMetaObject::invokeMethod(this, [this, &failure] { OnJobFailed(failure); },

@@ -332,7 +332,10 @@ TEST_F(JobsTest, AnErrorEscapingAJobReturnsTheWindowToIdle) {
          "The file editing stopped because of an unexpected error (out of memory). The files "
          "edited before it keep their changes.",
          "Editing stopped by an error"},
-        {"anything while gathering", false, "insert", [] { throw std::runtime_error("boom"); },
+        {"anything while gathering, at its second file", false, "insert",
+         [inserts = 0]() mutable {
+             if (++inserts == 2) throw std::runtime_error("boom");
+         },
          "Adding files stopped because of an unexpected error (boom). The list keeps the files "
          "found before it.",
          "0 changes made in 0 files"},
@@ -349,8 +352,8 @@ TEST_F(JobsTest, AnErrorEscapingAJobReturnsTheWindowToIdle) {
         messages.clear();
         dialog->Files().RemoveAllFiles();
         if (c.bEdit) Gather(temp.path(), "*.htm", false);
-        dialog->JobHost().m_onRequest = [&c](const char* request) {
-            if (std::string_view(request) == c.request) c.raise();
+        dialog->JobHost().m_onRequest = [&c, raise = c.raise](const char* request) mutable {
+            if (std::string_view(request) == c.request) raise();
         };
         if (c.bEdit) {
             Go();
@@ -368,6 +371,7 @@ TEST_F(JobsTest, AnErrorEscapingAJobReturnsTheWindowToIdle) {
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_EQ(dialog->StatusBar()->Text(1), c.editStatus);
         EXPECT_EQ(dialog->StatusBar()->Text(0), ToQt(FileCountText(dialog->Files().Count())));
+        EXPECT_EQ(dialog->Files().Count(), c.bEdit ? 2 : 1);  // a stopped gather keeps what it found
     }
     dialog->close();  // nothing holds the window open
     EXPECT_FALSE(dialog->isVisible());
