@@ -119,18 +119,20 @@ void CQuillforgeDlg::StartWorker(std::function<void()> job) {
         m_hWorkerThread = std::thread([this, job = std::move(job)] {
             // The job's boundary: nothing thrown on the worker may end the program.
             // What escapes the job stops it, and the window is put back to idle.
+            bool failed = true;
             std::string failure;
             try {
                 job();
                 m_host->Flush();
+                failed = false;
             } catch (const std::bad_alloc&) {
                 failure = "out of memory";
             } catch (const std::exception& error) {
-                failure = error.what();
+                failure = *error.what() ? error.what() : "unknown error";
             } catch (...) {
                 failure = "unknown error";
             }
-            if (!failure.empty()) {
+            if (failed) {
                 // What the job had found or reached so far still goes to the window,
                 // if it can; nothing of it may wait for the next job.
                 try {
@@ -140,7 +142,7 @@ void CQuillforgeDlg::StartWorker(std::function<void()> job) {
                 m_host->DropPending();
             }
             m_host->DropSnapshot();
-            if (!failure.empty()) {
+            if (failed) {
                 QMetaObject::invokeMethod(this, [this, &failure] { OnJobFailed(failure); },
                                           Qt::BlockingQueuedConnection);
             }
