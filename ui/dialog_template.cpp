@@ -12,7 +12,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeView>
+#include <QTableView>
 #include <QTreeWidget>
 
 namespace qf {
@@ -69,10 +69,15 @@ QWidget* MakeControl(const CControlTemplate& control, QWidget* parent) {
             return list;
         }
         case ControlKind::ReportView: {
-            auto* view = new QTreeView(parent);
-            view->setRootIsDecorated(false);
-            view->setItemsExpandable(false);
-            view->setUniformRowHeights(true);
+            // A table lays out no row until it is shown, however many there are.
+            auto* view = new QTableView(parent);
+            view->setShowGrid(false);
+            view->setWordWrap(false);
+            view->verticalHeader()->hide();
+            view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+            view->verticalHeader()->setDefaultSectionSize(QFontMetrics(parent->font()).height() + 4);
+            view->horizontalHeader()->setHighlightSections(false);
+            view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             view->setSelectionBehavior(QAbstractItemView::SelectRows);
             return view;
         }

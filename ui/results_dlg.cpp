@@ -43,22 +43,21 @@ CDlgResults::CDlgResults(QWidget* parent) : QDialog(parent) {
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-    m_list = Control<QTreeView>(this, IDC_RESULTS_LIST);
-    m_list->setHeaderHidden(false);
+    m_list = Control<QTableView>(this, IDC_RESULTS_LIST);
     // Always there, so that both columns fit beside it however many rows come.
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSortingEnabled(false);
-    m_list->header()->setSectionsClickable(false);
+    m_list->horizontalHeader()->setSectionsClickable(false);
     m_list->setIconSize(QSize(16, 16));
-    connect(m_list, &QTreeView::doubleClicked, this, [this] { OnOpenFile(); });
+    connect(m_list, &QTableView::doubleClicked, this, [this] { OnOpenFile(); });
 }
 
 void CDlgResults::OnInitDialog() {
     if (m_model) return;
     m_model = new CResultsModel(m_reportFiles, m_reportStatuses, this);
     m_list->setModel(m_model);
-    m_list->header()->setStretchLastSection(false);
+    m_list->horizontalHeader()->setStretchLastSection(false);
     // The client area beside the vertical scroll bar: "Status" keeps its width and
     // "File Name" takes the rest.
     const int client = m_list->contentsRect().width() - m_list->verticalScrollBar()->sizeHint().width();

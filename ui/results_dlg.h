@@ -3,7 +3,7 @@
 // and a picture. Double-clicking a row opens that file with its associated program.
 
 #include <QDialog>
-#include <QTreeView>
+#include <QTableView>
 
 #include <string>
 #include <vector>
@@ -28,12 +28,12 @@ public:
     void OnInitDialog();
     int DoModal();
 
-    QTreeView* List() const { return m_list; }
+    QTableView* List() const { return m_list; }
 
 private:
     void OnOpenFile();
 
-    QTreeView* m_list = nullptr;
+    QTableView* m_list = nullptr;
     CResultsModel* m_model = nullptr;
 };
 

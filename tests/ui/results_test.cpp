@@ -2,7 +2,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QTreeView>
+#include <QTableView>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -59,10 +59,10 @@ TEST_F(ResultsTest, OneRowSelectableHeaderDoesNotSortDoubleClickOpens) {
     report.m_reportStatuses = {1, 0};
     report.OnInitDialog();
     report.show();
-    QTreeView* list = report.List();
+    QTableView* list = report.List();
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
-    QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
-                      QPoint(list->header()->sectionPosition(0) + 5, 5));
+    QTest::mouseClick(list->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(list->horizontalHeader()->sectionPosition(0) + 5, 5));
     EXPECT_THAT(Rows(report), ElementsAre("/z.htm | Updated", "/a.htm | Unchanged"));
 
     const QRect second = list->visualRect(list->model()->index(1, 0));
@@ -93,7 +93,7 @@ TEST_F(ResultsTest, ColumnsFitBesideTheScrollBar) {
     report.OnInitDialog();
     report.show();
     QApplication::processEvents();
-    QTreeView* list = report.List();
+    QTableView* list = report.List();
     EXPECT_TRUE(list->verticalScrollBar()->isVisible());
     EXPECT_LE(list->columnWidth(0) + list->columnWidth(1), list->viewport()->width());
     const QFontMetrics metrics(list->font());
