@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 #include "ui/control_ids.h"
 #include "ui/dialog_template.h"
 #include "ui/kind_images.h"
@@ -27,6 +29,22 @@ CCriteriaEditor::CCriteriaEditor(QWidget* dialog)
       m_rectThis(m_this->geometry()),
       m_rectWith(m_with->geometry()) {
     for (const std::string_view name : kKindNames) m_kind->addItem(ToQt(name));
+    // As wide as its longest entry, so that no kind shows cut. The "this" label moves
+    // right by as much as that takes, and the "this" edit starts after it (its right
+    // edge stays).
+    m_kind->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_kind->ensurePolished();
+    const QRect kind = m_kind->geometry();
+    m_kind->setGeometry(kind.adjusted(0, 0, std::max(0, m_kind->sizeHint().width() - kind.width()), 0));
+    if (auto* thisLabel = Control<QLabel>(dialog, IDC_THIS_LABEL)) {
+        const int overlap = m_kind->geometry().right() + 3 - thisLabel->x();
+        if (overlap > 0) thisLabel->move(thisLabel->x() + overlap, thisLabel->y());
+        const int crowded = thisLabel->geometry().right() + 3 - m_rectThis.left();
+        if (crowded > 0) {
+            m_rectThis.setLeft(m_rectThis.left() + crowded);
+            m_this->setGeometry(m_rectThis);
+        }
+    }
     m_list->setColumnCount(2);
     m_list->setHeaderLabels({QStringLiteral("Criteria"), QStringLiteral("Storage")});
     m_list->header()->setStretchLastSection(false);
@@ -119,11 +137,14 @@ void CCriteriaEditor::MoveFirstSelected(int step) {
 int CCriteriaEditor::CriterionCount() const { return m_list->topLevelItemCount(); }
 
 unsigned CCriteriaEditor::CriterionData(int index) const {
-    return m_list->topLevelItem(index)->data(0, kKindRole).toUInt();
+    const QTreeWidgetItem* item = m_list->topLevelItem(index);  // null outside the list
+    return item ? item->data(0, kKindRole).toUInt() : kCriterionKindCount;
 }
 
 std::string CCriteriaEditor::CriterionStorage(int index) const {
-    const QByteArray bytes = m_list->topLevelItem(index)->data(kStorageColumn, kStorageBytesRole).toByteArray();
+    const QTreeWidgetItem* item = m_list->topLevelItem(index);
+    if (!item) return {};
+    const QByteArray bytes = item->data(kStorageColumn, kStorageBytesRole).toByteArray();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 

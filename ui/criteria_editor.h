@@ -34,6 +34,8 @@ public:
     void MoveCriterionDown();
 
     int CriterionCount() const;
+    // An item's kind code and storage text; for an index outside the list the kind
+    // code is kCriterionKindCount (no kind) and the storage text is empty.
     unsigned CriterionData(int index) const;
     std::string CriterionStorage(int index) const;
     EditCriterion ReadCriterion(int index) const;

@@ -18,6 +18,7 @@
 #include "ui/control_ids.h"
 #include "ui/dialog_template.h"
 #include "ui/menus.h"
+#include "ui/message_box.h"
 #include "ui/quillforge_dlg.h"
 #include "ui/shell_open.h"
 #include "ui/text_conversion.h"
@@ -48,6 +49,7 @@ const CRoute kRoutes[] = {
     {ID_REMOVE_ALL_FILES,
      [](CQuillforgeDlg& d) {
          d.Files().RemoveAllFiles();
+         d.ForgetGatheredFolders();
          d.StatusBar()->SetText(0, QStringLiteral("0 files selected for editing"));
      }},
     {ID_REMOVE_SELECTED_CRITERIA, [](CQuillforgeDlg& d) { d.Criteria().RemoveSelectedCriteria(); }},
@@ -88,15 +90,18 @@ void CQuillforgeDlg::WireCommands() {
         connect(popup, &QMenu::aboutToShow, this, [this] { UpdateMenuBarStates(); });
 
     connect(m_kind, &QComboBox::activated, this, [this](int index) { m_criteria->UpdateCriterionLayout(index); });
-    connect(m_fileList, &QListWidget::itemDoubleClicked, this, [this] { m_files.OpenSelectedFile(); });
+    connect(m_fileList, &QListView::doubleClicked, this, [this] { m_files.OpenSelectedFile(); });
     connect(m_commandList, &QTreeWidget::itemDoubleClicked, this,
             [this] { m_criteria->RemoveSelectedCriteria(); });
     connect(m_useExplorer, &QCheckBox::clicked, this, [this] { OnUseExplorer(); });
     connect(m_folderTree, &QTreeWidget::currentItemChanged, &m_dirTree,
             [this](QTreeWidgetItem* current) { OnTreeSelChanged(current); });
 
-    // Keys and context-menu requests of every control pass the dialog first.
-    for (QWidget* child : m_client->findChildren<QWidget*>()) child->installEventFilter(this);
+    // Keys and context-menu requests of every control pass the dialog first. Only the
+    // dialog's own controls and their parts: a combo box's pop-up list is a window of
+    // its own, where Enter picks an item and nothing else.
+    for (QWidget* child : m_client->findChildren<QWidget*>())
+        if (child->window() == this) child->installEventFilter(this);
 }
 
 void CQuillforgeDlg::OnCommand(int command) {
@@ -133,7 +138,8 @@ void CQuillforgeDlg::closeEvent(QCloseEvent* event) {
     OnClose(true);
 }
 
-// "help.htm" from the current folder, else the one installed with the program.
+// "help.htm" from the current folder, else the one installed with the program; when
+// there is none, the message names every place looked in.
 void CQuillforgeDlg::OnHelp() {
     const QString appDir = QCoreApplication::applicationDirPath();
     const QString candidates[] = {
@@ -141,12 +147,16 @@ void CQuillforgeDlg::OnHelp() {
         appDir + QStringLiteral("/help.htm"),
         appDir + QStringLiteral("/../share/quillforge/help.htm"),
     };
+    QString tried;
     for (const QString& candidate : candidates) {
-        if (QFileInfo(candidate).isFile()) {
-            OpenDocument(FromQt(QFileInfo(candidate).absoluteFilePath()));
+        const QFileInfo file(candidate);
+        if (file.isFile()) {
+            OpenDocumentOrSay(this, FromQt(file.absoluteFilePath()));
             return;
         }
+        tried += QStringLiteral("\n") + QDir::cleanPath(file.absoluteFilePath());
     }
+    ShowErrorMessage(this, QStringLiteral("The help document help.htm was not found. Looked for:") + tried);
 }
 
 void CQuillforgeDlg::keyPressEvent(QKeyEvent* event) {
@@ -162,6 +172,8 @@ void CQuillforgeDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CQuillforgeDlg::eventFilter(QObject* watched, QEvent* event) {
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this) return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (IsEnter(key)) {

@@ -6,7 +6,7 @@
 
 #include "ui/busy_cursor.h"
 #include "ui/quillforge_dlg.h"
-#include "ui/text_conversion.h"
+#include "ui/raw_text_combo.h"
 
 namespace qf {
 
@@ -25,14 +25,14 @@ void CQuillforgeDlg::ApplyUseExplorer(bool checked) {
         m_folderTree->setEnabled(false);
     }
     m_strWorkingDir = remembered;
-    m_folder->setEditText(ToQt(m_strWorkingDir));
+    SetRawEditText(m_folder, m_strWorkingDir);
 }
 
 void CQuillforgeDlg::OnUseExplorer() { ApplyUseExplorer(m_useExplorer->isChecked()); }
 
 void CQuillforgeDlg::OnTreeSelChanged(QTreeWidgetItem* item) {
     m_strWorkingDir = CDirTreeCtrl::ItemPath(item);
-    m_folder->setEditText(ToQt(m_strWorkingDir));
+    SetRawEditText(m_folder, m_strWorkingDir);
 }
 
 }  // namespace qf

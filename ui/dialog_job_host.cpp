@@ -7,6 +7,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "engine/criterion.h"
 #include "engine/file_edits.h"
 #include "ui/busy_cursor.h"
 #include "ui/control_ids.h"
@@ -42,41 +43,55 @@ auto Call(CQuillforgeDlg* dialog, Request request) {
 }  // namespace
 
 void CDialogJobHost::SetStatusText(int part, const std::string& text) {
+    Requested("status");
     Flush();
     Call(m_dialog, [this, part, &text] { m_dialog->StatusBar()->SetText(part, ToQt(text)); });
 }
 
 void CDialogJobHost::SetProgressPosition(int position) {
+    Requested("progress");
     m_nPendingProgress = position;
     if (std::chrono::steady_clock::now() - m_lastProgress >= kProgressInterval) Flush();
 }
 
 void CDialogJobHost::HideProgress() {
+    Requested("hide progress");
     Flush();
     Call(m_dialog, [this] { m_dialog->StatusBar()->Progress()->hide(); });
 }
 
 void CDialogJobHost::ShowCancelButton(bool show) {
+    Requested("cancel button");
     Flush();
     Call(m_dialog, [this, show] { FindControl(m_dialog, IDC_CANCEL_JOB)->setVisible(show); });
 }
 
 void CDialogJobHost::EnableJobControls(bool enable) {
+    Requested("enable");
     Flush();
     Call(m_dialog, [this, enable] { m_dialog->EnableJobControls(enable); });
 }
 
 int CDialogJobHost::FileCount() {
+    Requested("files");
+    if (m_bSnapshot) return static_cast<int>(m_snapshotFiles.size());
     Flush();
     return Call(m_dialog, [this] { return m_dialog->Files().Count(); });
 }
 
 std::string CDialogJobHost::FileAt(int index) {
+    Requested("file");
+    if (m_bSnapshot) {
+        return index >= 0 && static_cast<std::size_t>(index) < m_snapshotFiles.size()
+                   ? m_snapshotFiles[static_cast<std::size_t>(index)]
+                   : std::string();
+    }
     Flush();
     return Call(m_dialog, [this, index] { return m_dialog->Files().PathAt(index); });
 }
 
 void CDialogJobHost::InsertFile(int index, const std::string& path) {
+    Requested("insert");
     if (m_pendingFiles.empty()) m_firstPending = std::chrono::steady_clock::now();
     m_pendingFiles.emplace_back(index, path);
     if (m_pendingFiles.size() >= kBatchFiles ||
@@ -86,9 +101,7 @@ void CDialogJobHost::InsertFile(int index, const std::string& path) {
 
 void CDialogJobHost::Flush() {
     if (!m_pendingFiles.empty()) {
-        Call(m_dialog, [this] {
-            for (const auto& [index, path] : m_pendingFiles) m_dialog->Files().Insert(index, path);
-        });
+        Call(m_dialog, [this] { m_dialog->Files().InsertBatch(m_pendingFiles); });
         m_pendingFiles.clear();
     }
     if (m_nPendingProgress >= 0) {
@@ -99,38 +112,78 @@ void CDialogJobHost::Flush() {
     }
 }
 
+void CDialogJobHost::DropPending() {
+    m_pendingFiles.clear();
+    m_nPendingProgress = -1;
+}
+
 int CDialogJobHost::CriterionCount() {
+    Requested("criteria");
+    if (m_bSnapshot) return static_cast<int>(m_snapshotCriteria.size());
     Flush();
     return Call(m_dialog, [this] { return m_dialog->Criteria().CriterionCount(); });
 }
 
 unsigned CDialogJobHost::CriterionData(int index) {
+    Requested("criterion data");
+    if (m_bSnapshot) {
+        return index >= 0 && static_cast<std::size_t>(index) < m_snapshotCriteria.size()
+                   ? m_snapshotCriteria[static_cast<std::size_t>(index)].nData
+                   : kCriterionKindCount;
+    }
     Flush();
     return Call(m_dialog, [this, index] { return m_dialog->Criteria().CriterionData(index); });
 }
 
 std::string CDialogJobHost::CriterionStorage(int index) {
+    Requested("criterion storage");
+    if (m_bSnapshot) {
+        return index >= 0 && static_cast<std::size_t>(index) < m_snapshotCriteria.size()
+                   ? m_snapshotCriteria[static_cast<std::size_t>(index)].strStorage
+                   : std::string();
+    }
     Flush();
     return Call(m_dialog, [this, index] { return m_dialog->Criteria().CriterionStorage(index); });
 }
 
+void CDialogJobHost::TakeSnapshot() {
+    m_snapshotFiles = m_dialog->Files().Paths();
+    const CCriteriaEditor& criteria = m_dialog->Criteria();
+    m_snapshotCriteria.clear();
+    m_snapshotCriteria.reserve(static_cast<std::size_t>(criteria.CriterionCount()));
+    for (int i = 0; i < criteria.CriterionCount(); ++i)
+        m_snapshotCriteria.push_back({criteria.CriterionData(i), criteria.CriterionStorage(i)});
+    m_bSnapshot = true;
+}
+
+void CDialogJobHost::DropSnapshot() {
+    m_bSnapshot = false;
+    std::vector<std::string>().swap(m_snapshotFiles);
+    std::vector<CCriterionItem>().swap(m_snapshotCriteria);
+}
+
 // The message does not block the main window; the worker waits until it is dismissed.
 void CDialogJobHost::ShowFileAccessMessage(const std::string& path, const std::string& reason) {
+    Requested("file access");
     Flush();
     const QString text = ToQt(FileAccessMessageText(path, reason));
     if (OnThreadOf(m_dialog)) {
-        ShowErrorMessage(nullptr, text);
+        ShowErrorMessage(m_dialog, text);
         return;
     }
     auto dismissed = std::make_shared<std::promise<void>>();
     std::future<void> done = dismissed->get_future();
     QMetaObject::invokeMethod(
-        m_dialog, [text, dismissed] { ShowErrorMessageModeless(text, [dismissed] { dismissed->set_value(); }); },
+        m_dialog,
+        [dialog = m_dialog, text, dismissed] {
+            ShowErrorMessageModeless(dialog, text, [dismissed] { dismissed->set_value(); });
+        },
         Qt::QueuedConnection);
     done.wait();
 }
 
 void CDialogJobHost::PostReport(std::vector<std::string> files, std::vector<unsigned> statuses) {
+    Requested("report");
     Flush();
     QMetaObject::invokeMethod(
         m_dialog,
@@ -143,10 +196,14 @@ void CDialogJobHost::PostReport(std::vector<std::string> files, std::vector<unsi
 }
 
 void CDialogJobHost::EndBusyCursor() {
+    Requested("end busy cursor");
     Flush();
-    Call(m_dialog, [] { EndWaitCursor(); });
+    Call(m_dialog, [this] { m_dialog->EndBusyCursor(); });
 }
 
-void CDialogJobHost::EndEditing() { m_dialog->m_bEditing = false; }
+void CDialogJobHost::EndEditing() {
+    Requested("end editing");
+    m_dialog->m_bEditing = false;
+}
 
 }  // namespace qf

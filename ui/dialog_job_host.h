@@ -11,6 +11,8 @@
 // sees every item, and the last position, in the job's order.
 
 #include <chrono>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,9 +44,34 @@ public:
 
     // Hands over the inserted files still waiting; called on the worker at its end.
     void Flush();
+    // Forgets what Flush would hand over; after a job that stopped by an error.
+    void DropPending();
+
+    // Copies both lists, on the dialog's thread before an edit worker starts: that
+    // worker then reads the copies, without a request, so neither list can change
+    // under it. DropSnapshot goes back to the live lists (the gather job appends to
+    // them) and frees the copies; it runs before a worker starts or after it ended.
+    void TakeSnapshot();
+    void DropSnapshot();
+
+    // Called on the worker with the request's name ("status", "progress", "files",
+    // ...) before each request is carried out; tests change the window or throw here.
+    std::function<void(const char* request)> m_onRequest;
 
 private:
+    struct CCriterionItem {
+        unsigned nData;
+        std::string strStorage;
+    };
+    void Requested(const char* request) {
+        if (m_onRequest) m_onRequest(request);
+    }
+
     CQuillforgeDlg* m_dialog;
+    // Written on the dialog's thread while no worker runs, read by the worker.
+    bool m_bSnapshot = false;
+    std::vector<std::string> m_snapshotFiles;
+    std::vector<CCriterionItem> m_snapshotCriteria;
     // Touched by the worker only.
     std::vector<std::pair<int, std::string>> m_pendingFiles;
     std::chrono::steady_clock::time_point m_firstPending;

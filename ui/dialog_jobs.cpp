@@ -8,9 +8,16 @@
 #include <QTimer>
 #include <QPushButton>
 
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "engine/edit_job.h"
+#include "engine/journal.h"
+#include "engine/ledger.h"
 #include "platform/paths.h"
 #include "selection/gather_job.h"
 #include "ui/busy_cursor.h"
@@ -18,6 +25,7 @@
 #include "ui/dialog_template.h"
 #include "ui/dialog_job_host.h"
 #include "ui/message_box.h"
+#include "ui/raw_text_combo.h"
 #include "ui/quillforge_dlg.h"
 #include "ui/text_conversion.h"
 
@@ -30,9 +38,10 @@ constexpr int kJobLockedControls[] = {IDC_ADD_FILES, IDC_GO,   IDC_FILE_LIST,
 constexpr int kMostRecentItems = 10;
 constexpr int kCancelWaitMs = 5000;
 
-// Moves 'text' to the top of the combo box's list, keeping at most ten items unless
+// Moves 'bytes' to the top of the combo box's list, keeping at most ten items unless
 // the stored list already held more.
-void MoveToTop(QComboBox* combo, const QString& text) {
+void MoveToTop(QComboBox* combo, const std::string& bytes) {
+    const QString text = ToQt(bytes);
     const int count = combo->count();
     for (int k = 1; k <= count; ++k) {
         const int index = k % count;  // from the second item round to the first
@@ -42,8 +51,9 @@ void MoveToTop(QComboBox* combo, const QString& text) {
         }
     }
     if (combo->count() == kMostRecentItems) combo->removeItem(kMostRecentItems - 1);
-    combo->insertItem(0, text);
+    InsertRawItem(combo, 0, bytes);
     combo->setCurrentIndex(0);
+    SetRawEditText(combo, bytes);
 }
 
 }  // namespace
@@ -55,16 +65,21 @@ void CQuillforgeDlg::EnableJobControls(bool enable) {
 void CQuillforgeDlg::ShowFileCount() { m_statusBar->SetText(0, ToQt(FileCountText(m_files.Count()))); }
 
 void CQuillforgeDlg::UpdateRecentLists() {
-    MoveToTop(m_filter, ToQt(m_strCurrentFilter));
-    MoveToTop(m_folder, ToQt(m_strWorkingDir));
+    MoveToTop(m_filter, m_strCurrentFilter);
+    MoveToTop(m_folder, m_strWorkingDir);
 }
 
 void CQuillforgeDlg::OnAddFiles() {
     if (JobRunning()) return;
-    m_strCurrentFilter = FromQt(m_filter->currentText());
-    m_strWorkingDir = FromQt(m_folder->currentText());
+    m_strCurrentFilter = RawEditText(m_filter);
+    m_strWorkingDir = RawEditText(m_folder);
     m_bIncludeSubdirectories = m_subdirectories->isChecked() ? 1 : 0;
     UpdateRecentLists();
+    // An empty folder text is the root, as for the gather itself.
+    const std::string gathered = RealPath(m_strWorkingDir.empty() ? "/" : m_strWorkingDir);
+    if (!gathered.empty() && std::find(m_gatheredFolders.begin(), m_gatheredFolders.end(),
+                                       gathered) == m_gatheredFolders.end())
+        m_gatheredFolders.push_back(gathered);
     EnableJobControls(false);
     const CGatherInputs inputs{m_strCurrentFilter, m_strWorkingDir, m_bIncludeSubdirectories != 0,
                                m_bCancelRequested};
@@ -78,11 +93,21 @@ void CQuillforgeDlg::OnGo() {
         m_kind->setFocus();
         return;
     }
+    // Nothing is edited without a journal, and what an interrupted run left is settled
+    // and told before this run begins.
+    const std::string journal = StateFolder();
+    if (std::string reason; !PrepareJournalFolder(journal, reason)) {
+        ShowErrorMessage(this, ToQt(JournalFolderErrorText(journal, reason)));
+        return;
+    }
+    if (const std::vector<CPlaybackNotice> notices = PlayBackJournal(journal); !notices.empty())
+        ShowErrorMessage(this, ToQt(PlaybackMessage(notices)));
     m_bEditing = true;
     BeginWaitCursor();
+    m_bBusyCursorHeld = true;
     m_bShowReport = m_showReport->isChecked() ? 1 : 0;
-    m_strCurrentFilter = FromQt(m_filter->currentText());
-    m_strWorkingDir = FromQt(m_folder->currentText());
+    m_strCurrentFilter = RawEditText(m_filter);
+    m_strWorkingDir = RawEditText(m_folder);
     m_bIncludeSubdirectories = m_subdirectories->isChecked() ? 1 : 0;
     UpdateRecentLists();
     EnableJobControls(false);
@@ -90,8 +115,18 @@ void CQuillforgeDlg::OnGo() {
     progress->setRange(0, m_files.Count());
     progress->setValue(0);
     progress->show();
-    const CEditJobOptions options{m_bShowReport != 0, StateFolder(), 0, {}};
+    const CEditJobOptions options{m_bShowReport != 0, journal, 0, m_gatheredFolders};
+    WaitForWorker(0);  // the snapshot below must not change under an ending worker
+    // Both lists as they are now, in one step on this thread: the worker edits these,
+    // whatever happens to the lists while it runs.
+    m_host->TakeSnapshot();
     StartWorker([this, options] { EditJob(*m_host, options); });
+}
+
+void CQuillforgeDlg::EndBusyCursor() {
+    if (!m_bBusyCursorHeld) return;
+    m_bBusyCursorHeld = false;
+    EndWaitCursor();
 }
 
 void CQuillforgeDlg::StartWorker(std::function<void()> job) {
@@ -99,8 +134,35 @@ void CQuillforgeDlg::StartWorker(std::function<void()> job) {
     m_bWorkerRunning = true;
     try {
         m_hWorkerThread = std::thread([this, job = std::move(job)] {
-            job();
-            m_host->Flush();
+            // The job's boundary: nothing thrown on the worker may end the program.
+            // What escapes the job stops it, and the window is put back to idle.
+            bool failed = true;
+            std::string failure;
+            try {
+                job();
+                m_host->Flush();
+                failed = false;
+            } catch (const std::bad_alloc&) {
+                failure = "out of memory";
+            } catch (const std::exception& error) {
+                failure = *error.what() ? error.what() : "unknown error";
+            } catch (...) {
+                failure = "unknown error";
+            }
+            if (failed) {
+                // What the job had found or reached so far still goes to the window,
+                // if it can; nothing of it may wait for the next job.
+                try {
+                    m_host->Flush();
+                } catch (...) {
+                }
+                m_host->DropPending();
+            }
+            m_host->DropSnapshot();
+            if (failed) {
+                QMetaObject::invokeMethod(this, [this, &failure] { OnJobFailed(failure); },
+                                          Qt::BlockingQueuedConnection);
+            }
             m_bWorkerRunning = false;
             // Wakes a wait for this worker, if the dialog's thread is in one.
             QMetaObject::invokeMethod(this, [this] { if (m_waitLoop) m_waitLoop->quit(); },
@@ -111,9 +173,29 @@ void CQuillforgeDlg::StartWorker(std::function<void()> job) {
         m_bWorkerRunning = false;
         EnableJobControls(true);
         m_statusBar->Progress()->hide();
-        if (m_bEditing.exchange(false)) EndWaitCursor();
+        m_host->DropSnapshot();
+        m_bEditing = false;
+        EndBusyCursor();
         ShowErrorMessage(this, QStringLiteral("The background job could not be started."));
     }
+}
+
+void CQuillforgeDlg::OnJobFailed(const std::string& reason) {
+    const bool editing = m_bEditing;
+    EnableJobControls(true);
+    FindControl(m_client, IDC_CANCEL_JOB)->hide();
+    m_statusBar->Progress()->hide();
+    ShowFileCount();
+    if (editing) m_statusBar->SetText(1, QStringLiteral("Editing stopped by an error"));
+    EndBusyCursor();
+    m_bEditing = false;
+    const std::string text =
+        (editing ? "The file editing stopped because of an unexpected error (" + reason +
+                       "). The files edited before it keep their changes."
+                 : "Adding files stopped because of an unexpected error (" + reason +
+                       "). The list keeps the files found before it.");
+    // Not waited for: the worker is ending, and the window stays usable meanwhile.
+    ShowErrorMessageModeless(this, ToQt(text), {});
 }
 
 bool CQuillforgeDlg::WaitForWorker(int milliseconds) {
@@ -164,12 +246,12 @@ void CQuillforgeDlg::OnClose(bool bSave) {
     done(QDialog::Rejected);
 }
 
+// The report takes the lists over (they may hold hundreds of thousands of paths), so
+// they are emptied at once, and freed when the report closes.
 void CQuillforgeDlg::OnShowReport() {
-    const std::vector<std::string> files = m_reportFiles;
-    const std::vector<unsigned> statuses = m_reportStatuses;
-    if (m_runReport) m_runReport(files, statuses);
-    m_reportFiles.clear();
-    m_reportStatuses.clear();
+    std::vector<std::string> files = std::exchange(m_reportFiles, {});
+    std::vector<unsigned> statuses = std::exchange(m_reportStatuses, {});
+    if (m_runReport) m_runReport(std::move(files), std::move(statuses));
 }
 
 }  // namespace qf

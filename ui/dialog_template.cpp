@@ -9,9 +9,10 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTreeWidget>
 
 namespace qf {
@@ -47,13 +48,15 @@ QWidget* MakeControl(const CControlTemplate& control, QWidget* parent) {
             return tree;
         }
         case ControlKind::IconList: {
-            auto* list = new QListWidget(parent);
+            auto* list = new QListView(parent);
             list->setViewMode(QListView::ListMode);
             list->setFlow(QListView::TopToBottom);
             list->setWrapping(true);
             list->setResizeMode(QListView::Adjust);
             list->setSelectionMode(QAbstractItemView::ExtendedSelection);
             list->setUniformItemSizes(true);
+            // Long lists are laid out a part at a time, between events.
+            list->setLayoutMode(QListView::Batched);
             return list;
         }
         case ControlKind::ReportList: {
@@ -64,6 +67,19 @@ QWidget* MakeControl(const CControlTemplate& control, QWidget* parent) {
             list->setSelectionMode(QAbstractItemView::ExtendedSelection);
             list->setSelectionBehavior(QAbstractItemView::SelectRows);
             return list;
+        }
+        case ControlKind::ReportView: {
+            // A table lays out no row until it is shown, however many there are.
+            auto* view = new QTableView(parent);
+            view->setShowGrid(false);
+            view->setWordWrap(false);
+            view->verticalHeader()->hide();
+            view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+            view->verticalHeader()->setDefaultSectionSize(QFontMetrics(parent->font()).height() + 4);
+            view->horizontalHeader()->setHighlightSections(false);
+            view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            view->setSelectionBehavior(QAbstractItemView::SelectRows);
+            return view;
         }
         case ControlKind::MultiLineEdit: {
             auto* edit = new QPlainTextEdit(parent);

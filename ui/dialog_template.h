@@ -23,6 +23,7 @@ enum class ControlKind {
     TreeView,
     IconList,       // list of items with small icons, in columns
     ReportList,     // rows with columns, no header
+    ReportView,     // rows with columns over a model the dialog gives it
     MultiLineEdit,
     HorizontalLine,
     VerticalLine,

@@ -1,51 +1,64 @@
 #include "ui/file_list.h"
 
-#include "ui/kind_images.h"
+#include <QItemSelectionModel>
+
+#include <algorithm>
+#include <climits>
+
 #include "ui/shell_open.h"
-#include "ui/text_conversion.h"
 
 namespace qf {
-namespace {
-constexpr int kPathBytesRole = Qt::UserRole;
-
-int FirstSelected(const QListWidget* list) {
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected()) return i;
-    return -1;
-}
-}  // namespace
 
 std::string FileCountText(int files) {
     return files == 1 ? "1 file selected for editing"
                       : std::to_string(files) + " files selected for editing";
 }
 
+CFileList::CFileList(QListView* list) : m_list(list) {
+    if (!m_list) return;
+    m_model = new CFileListModel(m_list);
+    m_list->setModel(m_model);
+}
+
 std::string CFileList::PathAt(int index) const {
-    const QByteArray bytes = m_list->item(index)->data(kPathBytesRole).toByteArray();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (index < 0 || index >= Count()) return {};
+    return m_model->Paths()[static_cast<std::size_t>(index)];
 }
 
-void CFileList::Insert(int index, const std::string& path) {
-    auto* item = new QListWidgetItem(KindImages()[kDocumentImage], ToQt(path));
-    item->setData(kPathBytesRole, QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-    m_list->insertItem(std::min(index, m_list->count()), item);
+const std::vector<std::string>& CFileList::Paths() const {
+    static const std::vector<std::string> none;
+    return m_model ? m_model->Paths() : none;
 }
 
-void CFileList::SelectAllFiles() {
-    for (int i = 0; i < m_list->count(); ++i) m_list->item(i)->setSelected(true);
+void CFileList::Insert(int index, const std::string& path) { m_model->Insert(index, path); }
+
+void CFileList::InsertBatch(const std::vector<std::pair<int, std::string>>& items) {
+    m_model->InsertBatch(items);
 }
+
+void CFileList::SelectAllFiles() { m_list->selectAll(); }
 
 void CFileList::RemoveSelectedFiles() {
-    for (QListWidgetItem* item : m_list->selectedItems()) delete item;
+    std::vector<std::pair<int, int>> ranges;
+    for (const QItemSelectionRange& range : m_list->selectionModel()->selection())
+        ranges.emplace_back(range.top(), range.bottom());
+    m_model->RemoveRanges(std::move(ranges));
 }
 
-void CFileList::RemoveAllFiles() { m_list->clear(); }
+void CFileList::RemoveAllFiles() { m_model->Clear(); }
 
 void CFileList::OpenSelectedFile() {
-    const int first = FirstSelected(m_list);
-    if (first >= 0) OpenDocument(PathAt(first));
+    const int first = FirstSelected();
+    if (first >= 0) OpenDocumentOrSay(m_list->window(), PathAt(first));
 }
 
-bool CFileList::HasSelection() const { return FirstSelected(m_list) >= 0; }
+bool CFileList::HasSelection() const { return m_list->selectionModel()->hasSelection(); }
+
+int CFileList::FirstSelected() const {
+    int first = INT_MAX;
+    for (const QItemSelectionRange& range : m_list->selectionModel()->selection())
+        first = std::min(first, range.top());
+    return first == INT_MAX ? -1 : first;
+}
 
 }  // namespace qf

@@ -2,6 +2,9 @@
 
 #include <QMessageBox>
 
+#include <memory>
+#include <utility>
+
 namespace qf {
 namespace {
 MessageBoxHook& Hook() {
@@ -26,23 +29,31 @@ void ShowErrorMessage(QWidget* owner, const QString& text) {
     QMessageBox::critical(owner, QString::fromUtf8(kCaption), text);
 }
 
-void ShowErrorMessageModeless(const QString& text, std::function<void()> dismissed) {
+void ShowErrorMessageModeless(QWidget* owner, const QString& text, std::function<void()> dismissed) {
+    if (owner) owner = owner->window();
     if (ModelessHook()) {
-        ModelessHook()(text, std::move(dismissed));
+        ModelessHook()(owner, text, std::move(dismissed));
         return;
     }
     if (Hook()) {
-        Hook()(nullptr, text);
+        Hook()(owner, text);
         if (dismissed) dismissed();
         return;
     }
+    // A child window of the owner: Qt lets a modal window's own children take input,
+    // and NonModal leaves the owner itself usable meanwhile.
     auto* box = new QMessageBox(QMessageBox::Critical, QString::fromUtf8(kCaption), text,
-                                QMessageBox::Ok);
+                                QMessageBox::Ok, owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    QObject::connect(box, &QMessageBox::finished, box, [dismissed](int) {
-        if (dismissed) dismissed();
-    });
+    // Whoever waits for the box is released once: when it is dismissed, or when it is
+    // destroyed with its owner before that.
+    auto release = std::make_shared<std::function<void()>>(std::move(dismissed));
+    const auto releaseOnce = [release] {
+        if (std::function<void()> call = std::exchange(*release, {})) call();
+    };
+    QObject::connect(box, &QMessageBox::finished, box, [releaseOnce](int) { releaseOnce(); });
+    QObject::connect(box, &QObject::destroyed, [releaseOnce] { releaseOnce(); });
     box->show();
 }
 

@@ -16,17 +16,20 @@ inline constexpr const char* kCaption = "Quillforge";
 void ShowErrorMessage(QWidget* owner, const QString& text);
 
 // Shows the message without blocking any window; 'dismissed' runs when the user has
-// closed it.
-void ShowErrorMessageModeless(const QString& text, std::function<void()> dismissed);
+// closed it. The box belongs to 'owner' (its window, when 'owner' is a control), so
+// that it stays above it and takes input even while 'owner' runs modally; a box
+// without an owner would be blocked by any modal window and could never be closed.
+void ShowErrorMessageModeless(QWidget* owner, const QString& text, std::function<void()> dismissed);
 
 // With a hook installed, both calls hand it the owner and the text instead of showing
 // anything, and the modeless one calls 'dismissed' at once.
 using MessageBoxHook = std::function<void(QWidget* owner, const QString& text)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 
-// With this hook installed, the modeless call hands it the text and the dismissal,
-// which the hook runs when it likes (a test holds a message open this way).
-using ModelessMessageHook = std::function<void(const QString& text, std::function<void()> dismiss)>;
+// With this hook installed, the modeless call hands it the owner, the text and the
+// dismissal, which the hook runs when it likes (a test holds a message open this way).
+using ModelessMessageHook =
+    std::function<void(QWidget* owner, const QString& text, std::function<void()> dismiss)>;
 void SetModelessMessageHook(ModelessMessageHook hook);
 
 }  // namespace qf

@@ -15,6 +15,7 @@
 #include "ui/dialog_job_host.h"
 #include "ui/kind_images.h"
 #include "ui/main_dialog_template.h"
+#include "ui/raw_text_combo.h"
 #include "ui/menus.h"
 #include "ui/results_dlg.h"
 #include "ui/text_conversion.h"
@@ -29,13 +30,13 @@ constexpr int kStatusEdge1 = 540;
 void AppendHistory(QComboBox* combo, const std::string& historyText) {
     std::vector<std::string> items;
     SplitList(kListSeparator, historyText, items);
-    for (const std::string& item : items) combo->addItem(ToQt(item));
+    for (const std::string& item : items) InsertRawItem(combo, combo->count(), item);
 }
 
 std::string HistoryText(const QComboBox* combo) {
     std::string text;
     for (int i = 0; i < combo->count(); ++i) {
-        text += FromQt(combo->itemText(i));
+        text += RawItemText(combo, i);
         text += kListSeparator;
     }
     return text;
@@ -55,10 +56,10 @@ CQuillforgeDlg::CQuillforgeDlg(QWidget* parent)
     m_strWorkingDirList = settings.m_strWorkingDirList;
     m_strFilterList = settings.m_strFilterList;
     m_bShowReport = settings.m_bShowReport;
-    m_runReport = [this](const std::vector<std::string>& files, const std::vector<unsigned>& statuses) {
+    m_runReport = [this](std::vector<std::string> files, std::vector<unsigned> statuses) {
         CDlgResults report(this);
-        report.m_reportFiles = files;
-        report.m_reportStatuses = statuses;
+        report.m_reportFiles = std::move(files);
+        report.m_reportStatuses = std::move(statuses);
         report.DoModal();
     };
 }
@@ -99,13 +100,16 @@ void CQuillforgeDlg::BuildWindow() {
     m_subdirectories = Control<QCheckBox>(m_client, IDC_SUBDIRECTORIES);
     m_showReport = Control<QCheckBox>(m_client, IDC_SHOW_REPORT);
     m_folderTree = Control<QTreeWidget>(m_client, IDC_FOLDER_TREE);
-    m_fileList = Control<QListWidget>(m_client, IDC_FILE_LIST);
+    m_fileList = Control<QListView>(m_client, IDC_FILE_LIST);
     m_commandList = Control<QTreeWidget>(m_client, IDC_COMMAND_LIST);
     m_files = CFileList(m_fileList);
     m_fileList->setIconSize(QSize(16, 16));
     m_commandList->setIconSize(QSize(16, 16));
 
-    m_statusBar = new CStatusBar(m_client, kStatusEdge0, kStatusEdge1);
+    // Parts 0 and 1 wide enough for their texts at 200,000 files.
+    m_statusBar = new CStatusBar(m_client, kStatusEdge0, kStatusEdge1,
+                                 QStringLiteral("200000 files selected for editing (20000 subdirectories)"),
+                                 QStringLiteral("200000 changes made in 200000 files"));
     m_statusBar->setGeometry(0, area.height() - m_statusBar->height(), area.width(),
                              m_statusBar->height());
 
@@ -124,8 +128,8 @@ void CQuillforgeDlg::OnInitDialog() {
     if (!m_dirTree.IsAttached()) m_dirTree.Attach(m_folderTree);  // filled by ApplyUseExplorer
 
     // The settings reach the controls in the order they are stored.
-    m_filter->setEditText(ToQt(m_strCurrentFilter));
-    m_folder->setEditText(ToQt(m_strWorkingDir));
+    SetRawEditText(m_filter, m_strCurrentFilter);
+    SetRawEditText(m_folder, m_strWorkingDir);
     m_kind->setCurrentIndex(m_nCurrentDo >= 0 && m_nCurrentDo < m_kind->count() ? m_nCurrentDo : -1);
     m_criteria->UpdateCriterionLayout(m_nCurrentDo);
     m_useExplorer->setChecked(m_bUseExplorer != 0);
@@ -135,8 +139,8 @@ void CQuillforgeDlg::OnInitDialog() {
     AppendHistory(m_folder, m_strWorkingDirList);
     AppendHistory(m_filter, m_strFilterList);
     // Adding items may have put the first one into an empty edit field.
-    m_filter->setEditText(ToQt(m_strCurrentFilter));
-    m_folder->setEditText(ToQt(m_strWorkingDir));
+    SetRawEditText(m_filter, m_strCurrentFilter);
+    SetRawEditText(m_folder, m_strWorkingDir);
 
     splash.reset();
     m_filter->setFocus();
@@ -148,8 +152,8 @@ int CQuillforgeDlg::DoModal() {
 }
 
 void CQuillforgeDlg::SaveSettings() {
-    m_strWorkingDir = FromQt(m_folder->currentText());
-    m_strCurrentFilter = FromQt(m_filter->currentText());
+    m_strWorkingDir = RawEditText(m_folder);
+    m_strCurrentFilter = RawEditText(m_filter);
     CSettings settings;
     settings.m_strWorkingDir = m_strWorkingDir;
     settings.m_nCurrentDo = m_kind->currentIndex();

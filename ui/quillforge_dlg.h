@@ -65,7 +65,7 @@ public:
 
     // Runs the results report for the two lists; the report's window comes with its
     // own class, and tests replace it.
-    std::function<void(const std::vector<std::string>&, const std::vector<unsigned>&)> m_runReport;
+    std::function<void(std::vector<std::string> files, std::vector<unsigned> statuses)> m_runReport;
     // Makes the splash window shown while the dialog initialises (may stay empty).
     std::function<std::unique_ptr<QWidget>()> m_createSplash;
     // Runs the About box.
@@ -84,6 +84,8 @@ public:
     void OnClose(bool bSave);
     void OnShowReport();
     void EnableJobControls(bool enable);
+    // Ends the busy cursor that Go began, if it still shows.
+    void EndBusyCursor();
     void ShowFileCount();
     void UpdateRecentLists();
     void SaveSettings();
@@ -104,8 +106,11 @@ public:
 
     CCriteriaEditor& Criteria() { return *m_criteria; }
     CFileList& Files() { return m_files; }
+    // Forgets the folders the list was gathered from, once the list is emptied.
+    void ForgetGatheredFolders() { m_gatheredFolders.clear(); }
     CStatusBar* StatusBar() const { return m_statusBar; }
     QMenuBar* MenuBar() const { return m_menuBar; }
+    CDialogJobHost& JobHost() { return *m_host; }
     // True while a worker thread runs.
     bool JobRunning() const { return m_bWorkerRunning.load(); }
     // Waits, serving the worker's requests, until the worker has ended (tests and
@@ -125,7 +130,9 @@ private:
     void WireCommands();
     void SetMenuStates(QWidget* menu);
     void StartWorker(std::function<void()> job);
-    void WorkerEnded();
+    // After a job stopped by an unexpected error: the window back to idle, and a
+    // message that says so.
+    void OnJobFailed(const std::string& reason);
 
     QWidget* m_client = nullptr;
     QMenuBar* m_menuBar = nullptr;
@@ -137,7 +144,7 @@ private:
     QCheckBox* m_subdirectories = nullptr;
     QCheckBox* m_showReport = nullptr;
     QTreeWidget* m_folderTree = nullptr;
-    QListWidget* m_fileList = nullptr;
+    QListView* m_fileList = nullptr;
     QTreeWidget* m_commandList = nullptr;
     std::unique_ptr<CCriteriaEditor> m_criteria;
     CFileList m_files;
@@ -147,6 +154,10 @@ private:
     std::atomic<bool> m_bWorkerRunning{false};
     QEventLoop* m_waitLoop = nullptr;  // the dialog's thread waits for the worker in it
     bool m_bInitialised = false;
+    bool m_bBusyCursorHeld = false;  // Go's busy cursor shows; dialog's thread only
+    // The real paths of the folders the list was gathered from: a listed file reached
+    // through a link out of all of them is not edited. Dialog's thread only.
+    std::vector<std::string> m_gatheredFolders;
     // Also the context of the tree's selection signal, so that nothing reaches the
     // dialog from the tree once the members are being destroyed.
     CDirTreeCtrl m_dirTree;

@@ -3,10 +3,12 @@
 // and a picture. Double-clicking a row opens that file with its associated program.
 
 #include <QDialog>
-#include <QTreeWidget>
+#include <QTableView>
 
 #include <string>
 #include <vector>
+
+#include "ui/results_model.h"
 
 namespace qf {
 
@@ -21,16 +23,18 @@ public:
     std::vector<std::string> m_reportFiles;
     std::vector<unsigned> m_reportStatuses;
 
-    // Fills the table; each row shows the file's most telling outcome of the run.
+    // Fills the table; each row shows the file's most telling outcome of the run. The
+    // two lists must not change afterwards: the table reads them as it is shown.
     void OnInitDialog();
     int DoModal();
 
-    QTreeWidget* List() const { return m_list; }
+    QTableView* List() const { return m_list; }
 
 private:
     void OnOpenFile();
 
-    QTreeWidget* m_list = nullptr;
+    QTableView* m_list = nullptr;
+    CResultsModel* m_model = nullptr;
 };
 
 }  // namespace qf

@@ -13,9 +13,12 @@ namespace qf {
 
 class CStatusBar : public QWidget {
 public:
-    // 'edges' are the right edges of the first two parts, in pixels.
-    CStatusBar(QWidget* parent, int firstEdge, int secondEdge);
+    // 'edges' are the right edges of the first two parts, in pixels; a part is made
+    // wider when its longest usual text ('widest') would not fit in the font.
+    CStatusBar(QWidget* parent, int firstEdge, int secondEdge, const QString& widest0 = {},
+               const QString& widest1 = {});
 
+    // A text wider than its part shows cut with "...", and whole as the part's tooltip.
     void SetText(int part, const QString& text);
     QString Text(int part) const;
     QRect PartRect(int part) const;
@@ -25,7 +28,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void ShowText(int part);
+
     std::array<QLabel*, 3> m_parts{};
+    std::array<QString, 3> m_texts;
     int m_nFirstEdge, m_nSecondEdge;
     QProgressBar* m_progress;
 };

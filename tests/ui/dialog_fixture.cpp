@@ -1,5 +1,8 @@
 #include "tests/ui/dialog_fixture.h"
 
+#include <QListView>
+
+#include "ui/control_ids.h"
 #include "ui/menus.h"
 #include "ui/message_box.h"
 #include "ui/shell_open.h"
@@ -14,7 +17,10 @@ void PrintTo(const CMenuEntry& entry, std::ostream* os) {
 
 void DialogTest::SetUp() {
     SetMessageBoxHook([this](QWidget*, const QString& text) { messages.push_back(FromQt(text)); });
-    SetOpenDocumentHook([this](const std::string& path) { opened.push_back(path); });
+    SetOpenDocumentHook([this](const std::string& path) {
+        opened.push_back(path);
+        return openOutcome;
+    });
     SetMenuPopupHook([this](QMenu* menu, QPoint pos) -> QAction* {
         lastMenu.clear();
         lastMenuPos = pos;
@@ -50,6 +56,12 @@ void DialogTest::OpenDialog() {
     dialog->show();
     QApplication::setActiveWindow(dialog.get());
     QApplication::processEvents();
+}
+
+void DialogTest::SelectFiles(std::initializer_list<int> rows) const {
+    auto* list = Ctl<QListView>(IDC_FILE_LIST);
+    for (int row : rows)
+        list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select);
 }
 
 void DialogTest::Focus(QWidget* widget) {

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "tests/support/temp_folder.h"
 #include "ui/dialog_template.h"
 #include "ui/quillforge_dlg.h"
+#include "ui/shell_open.h"
 
 namespace qf::test {
 
@@ -41,6 +43,8 @@ protected:
     T* Ctl(int id) const {
         return Control<T>(dialog.get(), id);
     }
+    // Adds the rows to the selected-file list's selection.
+    void SelectFiles(std::initializer_list<int> rows) const;
     // Focuses the control and presses Enter in it.
     void PressEnter(QWidget* widget);
     void Focus(QWidget* widget);
@@ -50,6 +54,7 @@ protected:
     std::unique_ptr<CQuillforgeDlg> dialog;
     std::vector<std::string> messages;  // the texts of the message boxes
     std::vector<std::string> opened;    // the documents asked to be opened
+    OpenOutcome openOutcome = OpenOutcome::Opened;  // what asking to open them gives
     std::vector<CMenuEntry> lastMenu;   // the last popup menu shown
     QPoint lastMenuPos;
     int nMenuChoice = 0;                // the command to choose in the next popup

@@ -2,17 +2,27 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <new>
+#include <stdexcept>
 
 #include <gmock/gmock.h>
 
 #include "selection/gather_job.h"
 #include "settings/settings.h"
+#include "engine/file_edits.h"
+#include "tests/support/interrupted_edit.h"
 #include "tests/support/recording_host.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
+#include "ui/dialog_job_host.h"
 #include "ui/message_box.h"
 #include "ui/text_conversion.h"
 
@@ -117,6 +127,7 @@ TEST_F(JobsTest, GoWithTwoCriteriaOverThreeFiles) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the busy cursor ended
 
     // A screenshot of the window after the run, for a person to look at.
+    Ctl<QComboBox>(IDC_KIND)->setCurrentIndex(1);
     dialog->grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/main-dialog-after-go.png"));
 }
 
@@ -180,7 +191,9 @@ TEST_F(JobsTest, FileAccessMessageLeavesTheWindowUsableAndClosingIsRefused) {
     dialog->Files().Insert(0, temp / "gone/a.htm");  // its folder does not exist
     std::vector<std::function<void()>> open;
     std::vector<std::string> shown;
-    SetModelessMessageHook([&](const QString& text, std::function<void()> dismiss) {
+    std::vector<QWidget*> owners;
+    SetModelessMessageHook([&](QWidget* owner, const QString& text, std::function<void()> dismiss) {
+        owners.push_back(owner);
         shown.push_back(FromQt(text));
         open.push_back(std::move(dismiss));
     });
@@ -199,6 +212,7 @@ TEST_F(JobsTest, FileAccessMessageLeavesTheWindowUsableAndClosingIsRefused) {
                                       "Please wait until the file editing is done before closing."));
     EXPECT_THAT(shown, ElementsAre("An error has occurred while attempting file access on: " +
                                    (temp / "gone/a.htm")));
+    EXPECT_THAT(owners, ElementsAre(dialog.get()));  // the box belongs to the window
     EXPECT_EQ(ReadFile(temp / "a.htm"), "a");  // no later file touched yet
 
     open.front()();
@@ -219,6 +233,201 @@ TEST_F(JobsTest, ASecondStartWhileAJobRunsIsIgnored) {
     PressEnter(Ctl<QComboBox>(IDC_FOLDER));  // ignored while the first job runs
     ASSERT_TRUE(dialog->WaitForWorker(20000));
     EXPECT_LE(dialog->Files().Count(), 1);
+}
+
+// A folder whose name is not valid UTF-8, picked in the folder tree, is searched as
+// it is named on disk.
+TEST_F(JobsTest, GatherFromAFolderPickedInTheTreeWhoseNameIsNotUtf8) {
+    const std::string odd = temp / "caf\xE9";
+    MakeFolder(odd);
+    WriteFile(odd + "/a.htm", "x");
+    Ctl<QCheckBox>(IDC_USE_EXPLORER)->setChecked(true);
+    dialog->OnUseExplorer();
+    ASSERT_TRUE(dialog->FolderTree().SelectPath(odd));
+    Ctl<QComboBox>(IDC_FILTER)->setEditText(QStringLiteral("*.htm"));
+    Ctl<QCheckBox>(IDC_SUBDIRECTORIES)->setChecked(false);
+    dialog->OnAddFiles();
+    ASSERT_TRUE(dialog->WaitForWorker(20000));
+    EXPECT_THAT(Paths(), ElementsAre(odd + "/a.htm"));
+    EXPECT_EQ(dialog->m_strWorkingDir, odd);
+}
+
+// The twin of the test above with the real box: the window runs modally, as it does in
+// the program, and the box is clicked through its own window, where Qt's modality
+// rules decide whether the click gets through.
+TEST_F(JobsTest, RealFileAccessBoxTakesAClickWhileTheWindowIsModal) {
+    SetMessageBoxHook({});
+    dialog->hide();
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    WriteFile(temp / "locked.htm", "x");
+    ASSERT_EQ(chmod((temp / "locked.htm").c_str(), 0444), 0);
+    dialog->Files().Insert(0, temp / "locked.htm");
+    AddCriterion(4, "", "END");
+    dialog->OnGo();
+
+    QMessageBox* box = nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!box && std::chrono::steady_clock::now() < deadline) {
+        QApplication::processEvents();
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<QMessageBox*>(window); found && found->isVisible()) box = found;
+        if (!box) QThread::msleep(5);
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), ToQt("An error has occurred while attempting file access on: " +
+                                (temp / "locked.htm")));
+    EXPECT_EQ(box->windowTitle(), "Quillforge");
+    EXPECT_EQ(box->parentWidget(), dialog.get());
+
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
+    ASSERT_TRUE(dialog->WaitForWorker(5000));
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog->m_bEditing);
+    EXPECT_EQ(ReadFile(temp / "locked.htm"), "x");
+    EXPECT_EQ(dialog->StatusBar()->Text(1), "0 changes made in 1 file");
+    EXPECT_TRUE(ControlsEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    dialog->close();
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+// Go edits the lists as they were when it was pressed, whatever happens to them once
+// the worker has started.
+TEST_F(JobsTest, ListsEmptiedAfterGoStartsDoNotChangeTheRun) {
+    for (const char* name : {"1.htm", "2.htm", "3.htm"}) WriteFile(temp / name, "old");
+    Gather(temp.path(), "*.htm", false);
+    AddCriterion(0, "old", "new");
+    bool emptied = false;
+    dialog->JobHost().m_onRequest = [&](const char*) {
+        if (std::exchange(emptied, true)) return;
+        // Between the job's start and its first file: both lists emptied.
+        QMetaObject::invokeMethod(dialog.get(), [this] {
+            dialog->OnCommand(ID_REMOVE_ALL_FILES);
+            dialog->OnCommand(ID_REMOVE_ALL_CRITERIA);
+        }, Qt::BlockingQueuedConnection);
+    };
+    Go();
+    EXPECT_TRUE(emptied);
+    for (const char* name : {"1.htm", "2.htm", "3.htm"}) EXPECT_EQ(ReadFile(temp / name), "new") << name;
+    EXPECT_EQ(dialog->StatusBar()->Text(1), "3 changes made in 3 files");
+    EXPECT_THAT(reportFiles, ElementsAre(temp / "1.htm", temp / "2.htm", temp / "3.htm"));
+    EXPECT_EQ(dialog->Files().Count(), 0);
+    EXPECT_EQ(dialog->Files().PathAt(0), "");
+}
+
+// Whatever escapes a job stops it: the program goes on, the window returns to idle and
+// says what happened.
+TEST_F(JobsTest, AnErrorEscapingAJobReturnsTheWindowToIdle) {
+    struct Case {
+        const char* name;
+        bool bEdit;
+        const char* request;  // the request that throws
+        std::function<void()> raise;
+        const char* message;
+        const char* editStatus;
+    };
+    const Case cases[] = {
+        {"out of memory while editing", true, "progress", [] { throw std::bad_alloc(); },
+         "The file editing stopped because of an unexpected error (out of memory). The files "
+         "edited before it keep their changes.",
+         "Editing stopped by an error"},
+        {"anything while gathering, at its second file", false, "insert",
+         [inserts = 0]() mutable {
+             if (++inserts == 2) throw std::runtime_error("boom");
+         },
+         "Adding files stopped because of an unexpected error (boom). The list keeps the files "
+         "found before it.",
+         "0 changes made in 0 files"},
+        {"not even an exception", true, "end busy cursor", [] { throw 7; },
+         "The file editing stopped because of an unexpected error (unknown error). The files "
+         "edited before it keep their changes.",
+         "Editing stopped by an error"},
+    };
+    WriteFile(temp / "a.htm", "old");
+    WriteFile(temp / "b.htm", "old");
+    AddCriterion(0, "old", "new");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        dialog->Files().RemoveAllFiles();
+        if (c.bEdit) Gather(temp.path(), "*.htm", false);
+        dialog->JobHost().m_onRequest = [&c, raise = c.raise](const char* request) mutable {
+            if (std::string_view(request) == c.request) raise();
+        };
+        if (c.bEdit) {
+            Go();
+        } else {
+            Gather(temp.path(), "*.htm", false);
+        }
+        dialog->JobHost().m_onRequest = {};
+        QApplication::processEvents();
+        EXPECT_THAT(messages, ElementsAre(c.message));
+        EXPECT_FALSE(dialog->m_bEditing);
+        EXPECT_FALSE(dialog->JobRunning());
+        EXPECT_TRUE(ControlsEnabled());
+        EXPECT_FALSE(dialog->StatusBar()->Progress()->isVisible());
+        EXPECT_FALSE(Ctl<QPushButton>(IDC_CANCEL_JOB)->isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(dialog->StatusBar()->Text(1), c.editStatus);
+        EXPECT_EQ(dialog->StatusBar()->Text(0), ToQt(FileCountText(dialog->Files().Count())));
+        EXPECT_EQ(dialog->Files().Count(), c.bEdit ? 2 : 1);  // a stopped gather keeps what it found
+    }
+    dialog->close();  // nothing holds the window open
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(JobsTest, GoWithoutAWritableJournalFolderEditsNothing) {
+    WriteFile(temp / "1.htm", "old\n");
+    Gather(temp.path(), "*.htm", false);
+    AddCriterion(0, "old", "new");
+    WriteFile(temp / "not-a-folder", "a file where the state folder should be");
+    setenv("XDG_STATE_HOME", (temp / "not-a-folder").c_str(), 1);
+    messages.clear();
+    dialog->OnGo();
+    setenv("XDG_STATE_HOME", folders.StateHome().c_str(), 1);
+
+    EXPECT_FALSE(dialog->JobRunning());
+    EXPECT_EQ(messages, std::vector<std::string>{"The journal folder " + temp.path() +
+                                                 "not-a-folder/quillforge/ cannot be written: "
+                                                 "Not a directory"});
+    EXPECT_EQ(ReadFile(temp / "1.htm"), "old\n");
+    EXPECT_FALSE(dialog->m_bEditing);
+    EXPECT_TRUE(ControlsEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(JobsTest, GoSettlesAnInterruptedRunFirstAndTellsIt) {
+    const std::string path = temp / "page.htm";
+    WriteFile(path, "the former text\n");
+    LeaveInterruptedEdit(path, folders.JournalFolder());
+    Gather(temp.path(), "*.htm", false);
+    AddCriterion(0, "former", "later");
+    messages.clear();
+    Go();
+
+    EXPECT_EQ(messages, std::vector<std::string>{
+                            "Quillforge was stopped while it was rewriting files:\n\n"
+                            "An interrupted edit was undone; the former content is back in: " +
+                            path});
+    EXPECT_EQ(ReadFile(path), "the later text\n");
+}
+
+TEST_F(JobsTest, GatheredLinkOutOfTheFolderIsNotEdited) {
+    MakeFolder(temp / "tree");
+    WriteFile(temp / "outside.htm", "old\n");
+    ASSERT_EQ(symlink((temp / "outside.htm").c_str(), (temp / "tree/link.htm").c_str()), 0);
+    Gather(temp / "tree", "*.htm", false);
+    AddCriterion(0, "old", "new");
+    messages.clear();
+    Go();
+
+    EXPECT_EQ(ReadFile(temp / "outside.htm"), "old\n");
+    EXPECT_EQ(messages, std::vector<std::string>{FileAccessMessageText(
+                            temp / "tree/link.htm", kLinkOutsideReason)});
+    EXPECT_EQ(reportStatuses, std::vector<unsigned>{static_cast<unsigned>(FileEditStatus::Failed)});
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QDir>
+#include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -96,6 +98,76 @@ TEST_F(DialogTest, StoredSettingsReachTheControls) {
               Ctl<QPlainTextEdit>(IDC_THIS)->geometry().left());
 }
 
+// Folder and filter texts that are not valid UTF-8 keep their bytes through the
+// controls: opening and closing the window, twice, writes back exactly what was read,
+// and a job started from them searches the folder as named on disk.
+TEST_F(DialogTest, TextsThatAreNotUtf8KeepTheirBytes) {
+    const std::string odd = temp / "caf\xE9";  // Latin-1, not UTF-8
+    test::MakeFolder(odd);
+    test::WriteFile(odd + "/a.htm", "x");
+    CSettings stored;
+    stored.m_strWorkingDir = odd;
+    stored.m_strCurrentFilter = "*.htm; \xFF*.txt";
+    stored.m_strWorkingDirList = odd + "\x05/srv/caf\xE9\x05/home\x05";
+    stored.m_strFilterList = "\xFF*.txt\x05*.htm\x05";
+    ASSERT_EQ(SaveSettings(stored), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        OpenDialog();
+        dialog->close();
+        EXPECT_EQ(LoadSettings(), stored);
+    }
+
+    OpenDialog();
+    Ctl<QComboBox>(IDC_FILTER)->setEditText(QStringLiteral("*.htm"));  // typed
+    dialog->OnAddFiles();
+    ASSERT_TRUE(dialog->WaitForWorker(10000));
+    EXPECT_EQ(dialog->Files().Paths(), std::vector<std::string>{odd + "/a.htm"});
+    // Picked from the history: the item's own bytes.
+    auto* folder = Ctl<QComboBox>(IDC_FOLDER);
+    folder->setCurrentIndex(1);
+    EXPECT_EQ(folder->currentText(), ToQt("/srv/caf\xE9"));
+    dialog->close();
+    const CSettings saved = LoadSettings();
+    EXPECT_EQ(saved.m_strWorkingDir, "/srv/caf\xE9");
+    EXPECT_EQ(saved.m_strWorkingDirList, stored.m_strWorkingDirList);
+    EXPECT_EQ(saved.m_strFilterList, "*.htm\x05\xFF*.txt\x05");
+}
+
+// No text is cut without a way to read it: the count texts of a large list fit their
+// parts, a longer text is cut with "..." and shown whole as the tooltip, the status
+// bar hides what lies behind it, and every kind fits the kind box.
+TEST_F(DialogTest, TextsAreNeverCutWithoutAWayToReadThem) {
+    OpenDialog();
+    CStatusBar* status = dialog->StatusBar();
+    const QList<QLabel*> parts = status->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(parts.size(), 3);
+    const struct {
+        int part;
+        QString text;
+    } fitting[] = {
+        {0, QStringLiteral("200000 files selected for editing (2020 subdirectories)")},
+        {1, QStringLiteral("199999 changes made in 200000 files")},
+    };
+    for (const auto& c : fitting) {
+        SCOPED_TRACE(FromQt(c.text));
+        status->SetText(c.part, c.text);
+        EXPECT_EQ(parts[c.part]->text(), c.text);
+        EXPECT_TRUE(parts[c.part]->toolTip().isEmpty());
+    }
+    const QString longer = QString(QStringLiteral("x")).repeated(400);
+    status->SetText(0, longer);
+    EXPECT_EQ(status->Text(0), longer);
+    EXPECT_TRUE(parts[0]->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(parts[0]->toolTip(), longer);
+    EXPECT_TRUE(status->autoFillBackground());
+
+    auto* kind = Ctl<QComboBox>(IDC_KIND);
+    EXPECT_GE(kind->width(), kind->sizeHint().width());
+    EXPECT_LT(kind->geometry().right(), Ctl<QWidget>(IDC_THIS_LABEL)->x());
+    EXPECT_LE(Ctl<QWidget>(IDC_THIS_LABEL)->geometry().right(), Ctl<QWidget>(IDC_THIS)->x());
+}
+
 TEST_F(DialogTest, CloseSavesTheControlsAndEscapeDoesNot) {
     OpenDialog();
     Ctl<QComboBox>(IDC_FOLDER)->setEditText(QStringLiteral("/tmp"));
@@ -123,7 +195,7 @@ TEST_F(DialogTest, EnterActsByTheFocusedControlAndNeverCloses) {
     test::WriteFile(temp / "a.htm", "x");
     Ctl<QComboBox>(IDC_FOLDER)->setEditText(ToQt(temp.path()));
     dialog->Files().Insert(0, temp / "a.htm");
-    Ctl<QListWidget>(IDC_FILE_LIST)->item(0)->setSelected(true);
+    SelectFiles({0});
 
     struct Case {
         int nFocus;
@@ -154,6 +226,32 @@ TEST_F(DialogTest, EnterActsByTheFocusedControlAndNeverCloses) {
     EXPECT_TRUE(messages.empty());
 }
 
+// The pop-up list of a combo box is its own window: Enter there picks the item and
+// closes the list, and starts nothing.
+TEST_F(DialogTest, EnterInAnOpenPopUpListOnlyPicksTheItem) {
+    OpenDialog();
+    test::WriteFile(temp / "a.htm", "x");
+    auto* folder = Ctl<QComboBox>(IDC_FOLDER);
+    folder->insertItem(0, ToQt(temp.path()));
+    folder->setEditText(QStringLiteral("/nowhere"));
+    Ctl<QComboBox>(IDC_FILTER)->setEditText(QStringLiteral("*.htm"));
+    Focus(folder);
+    folder->showPopup();
+    QApplication::processEvents();
+    ASSERT_TRUE(folder->view()->isVisible());
+    folder->view()->setCurrentIndex(folder->model()->index(0, 0));
+    QTest::keyClick(folder->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(folder->view()->isVisible());
+    EXPECT_EQ(folder->currentText(), ToQt(temp.path()));
+    EXPECT_FALSE(dialog->JobRunning());
+    EXPECT_EQ(dialog->Files().Count(), 0);
+
+    PressEnter(folder);  // Enter in the closed box gathers from the picked folder
+    ASSERT_TRUE(dialog->WaitForWorker(10000));
+    EXPECT_EQ(dialog->Files().Count(), 1);
+}
+
 TEST_F(DialogTest, EnterOnAFocusedButtonPressesIt) {
     OpenDialog();
     Ctl<QComboBox>(IDC_KIND)->setCurrentIndex(0);
@@ -177,6 +275,26 @@ TEST_F(DialogTest, HelpOpensTheHelpDocumentFromTheCurrentFolder) {
     ASSERT_EQ(chdir(old), 0);
     free(old);
     EXPECT_EQ(opened, std::vector<std::string>(2, temp / "help.htm"));
+}
+
+// Help that cannot be had is said, with the places looked in or the file tried.
+TEST_F(DialogTest, HelpThatCannotBeOpenedIsSaid) {
+    OpenDialog();
+    char* old = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(temp.path().c_str()), 0);
+    dialog->OnCommand(ID_HELP_INDEX);  // no help.htm anywhere
+    test::WriteFile(temp / "help.htm", "<html></html>");
+    openOutcome = OpenOutcome::NoProgram;
+    QTest::keyClick(dialog.get(), Qt::Key_F1);
+    ASSERT_EQ(chdir(old), 0);
+    free(old);
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const std::string looked =
+        "The help document help.htm was not found. Looked for:\n" + temp.path() + "help.htm\n" +
+        FromQt(appDir) + "/help.htm\n" + FromQt(QDir::cleanPath(appDir + "/../share/quillforge/help.htm"));
+    EXPECT_THAT(messages, ElementsAre(looked, "Cannot open " + (temp / "help.htm") +
+                                                  ": no program is set up to open this kind of file, "
+                                                  "or it could not be started."));
 }
 
 }  // namespace

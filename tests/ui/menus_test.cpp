@@ -1,7 +1,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         DialogTest::SetUp();
         OpenDialog();
-        files = Ctl<QListWidget>(IDC_FILE_LIST);
+        files = Ctl<QListView>(IDC_FILE_LIST);
         commands = Ctl<QTreeWidget>(IDC_COMMAND_LIST);
         dialog->Files().Insert(0, "/a.htm");
         for (int i = 0; i < 3; ++i) {
@@ -46,7 +46,7 @@ protected:
         return false;
     }
 
-    QListWidget* files = nullptr;
+    QListView* files = nullptr;
     QTreeWidget* commands = nullptr;
 };
 
@@ -58,7 +58,7 @@ TEST_F(MenusTest, FileListMenuWithoutSelection) {
                                       CMenuEntry{ID_REMOVE_ALL_FILES, "Remove &All Files", true, false},
                                       CMenuEntry{ID_HELP_INDEX, "&Help\tF1", true, false},
                                       CMenuEntry{ID_ABOUT, "&About...", true, false}));
-    files->item(0)->setSelected(true);
+    SelectFiles({0});
     RightClick(files->viewport());
     EXPECT_TRUE(Enabled(ID_REMOVE_SELECTED_FILES));
 }
@@ -121,7 +121,7 @@ TEST_F(MenusTest, MenuBarGraysByTheSelections) {
     };
     for (const auto& c : cases) {
         files->clearSelection();
-        if (c.fileSelected) files->item(0)->setSelected(true);
+        if (c.fileSelected) SelectFiles({0});
         SelectCommands(c.rows);
         dialog->UpdateMenuBarStates();
         QMenuBar* bar = dialog->MenuBar();

@@ -1,6 +1,8 @@
 #include "ui/results_dlg.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -16,10 +18,10 @@ using ::testing::ElementsAre;
 // Each row as "path | status".
 std::vector<std::string> Rows(const CDlgResults& report) {
     std::vector<std::string> rows;
-    QTreeWidget* list = report.List();
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        rows.push_back(FromQt(list->topLevelItem(i)->text(0)) + " | " +
-                       FromQt(list->topLevelItem(i)->text(1)));
+    const QAbstractItemModel* model = report.List()->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        rows.push_back(FromQt(model->index(i, 0).data().toString()) + " | " +
+                       FromQt(model->index(i, 1).data().toString()));
     return rows;
 }
 
@@ -44,10 +46,10 @@ TEST_F(ResultsTest, RowsShowEachFilesMostTellingOutcome) {
         report.OnInitDialog();
         EXPECT_EQ(Rows(report), c.rows);
         EXPECT_EQ(report.windowTitle(), "Quillforge - Results");
-        EXPECT_EQ(report.List()->headerItem()->text(0), "File Name");
-        EXPECT_EQ(report.List()->headerItem()->text(1), "Status");
+        const QAbstractItemModel* model = report.List()->model();
+        EXPECT_EQ(model->headerData(0, Qt::Horizontal), "File Name");
+        EXPECT_EQ(model->headerData(1, Qt::Horizontal), "Status");
         EXPECT_EQ(report.List()->columnWidth(1), 75);
-        EXPECT_EQ(report.List()->columnWidth(0), report.List()->contentsRect().width() - 75);
     }
 }
 
@@ -57,22 +59,45 @@ TEST_F(ResultsTest, OneRowSelectableHeaderDoesNotSortDoubleClickOpens) {
     report.m_reportStatuses = {1, 0};
     report.OnInitDialog();
     report.show();
-    QTreeWidget* list = report.List();
+    QTableView* list = report.List();
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
-    QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
-                      QPoint(list->header()->sectionPosition(0) + 5, 5));
+    QTest::mouseClick(list->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(list->horizontalHeader()->sectionPosition(0) + 5, 5));
     EXPECT_THAT(Rows(report), ElementsAre("/z.htm | Updated", "/a.htm | Unchanged"));
 
-    const QRect second = list->visualItemRect(list->topLevelItem(1));
+    const QRect second = list->visualRect(list->model()->index(1, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
     EXPECT_THAT(opened, ElementsAre("/a.htm"));
+    EXPECT_TRUE(messages.empty());
+    openOutcome = OpenOutcome::Missing;
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_THAT(messages, ElementsAre("Cannot open /a.htm: there is no such file (it may have been "
+                                      "moved or deleted)."));
     QTest::keyClick(&report, Qt::Key_Return);
     EXPECT_FALSE(report.isVisible());
 
     // A screenshot for a person to look at.
     report.show();
     report.grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/results-dialog.png"));
+}
+
+// With more rows than fit, both columns still lie beside the scroll bar, so every
+// "Status" word can be read whole.
+TEST_F(ResultsTest, ColumnsFitBesideTheScrollBar) {
+    CDlgResults report;
+    for (int i = 0; i < 40; ++i) {
+        report.m_reportFiles.push_back("/f" + std::to_string(i));
+        report.m_reportStatuses.push_back(3);
+    }
+    report.OnInitDialog();
+    report.show();
+    QApplication::processEvents();
+    QTableView* list = report.List();
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_LE(list->columnWidth(0) + list->columnWidth(1), list->viewport()->width());
+    const QFontMetrics metrics(list->font());
+    EXPECT_GE(list->columnWidth(1), metrics.horizontalAdvance(QStringLiteral("Read only")));
 }
 
 }  // namespace
