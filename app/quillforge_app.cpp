@@ -4,6 +4,7 @@
 #include "app/splash_dlg.h"
 #include "engine/journal.h"
 #include "platform/paths.h"
+#include "settings/settings.h"
 #include "ui/message_box.h"
 #include "ui/quillforge_dlg.h"
 #include "ui/text_conversion.h"
@@ -30,7 +31,9 @@ int CQuillforgeApp::InitInstance() {
     const std::vector<CPlaybackNotice> notices = PlayBackJournal(StateFolder());
     if (!notices.empty()) ShowErrorMessage(nullptr, ToQt(PlaybackMessage(notices)));
 
-    CQuillforgeDlg dialog;
+    CQuillforgeDlg dialog;  // loads the settings
+    const std::vector<std::string> settingsNotices = TakeSettingsNotices();
+    if (!settingsNotices.empty()) ShowErrorMessage(nullptr, ToQt(SettingsNoticeMessage(settingsNotices)));
     dialog.m_createSplash = ShowSplash;
     dialog.m_runAbout = [](QWidget*) {
         CAboutDlg about;  // no owner: centred on the screen

@@ -187,9 +187,13 @@ int Edit(const CBatchOptions& options, const CFileSource& source,
 }  // namespace
 
 int RunBatch(const CBatchOptions& options) {
+    // A dry run leaves no trace, in the settings folder either.
+    if (options.bDryRun) ReadSettingsOnly();
     // Without a folder asked for, the command line is incomplete: nothing happens.
     CFileSource source;
-    if (const int status = PlanGather(options, source); status != kExitSuccess) return status;
+    const int planned = PlanGather(options, source);
+    for (const std::string& notice : TakeSettingsNotices()) PrintError("quillforge-batch: " + notice);
+    if (planned != kExitSuccess) return planned;
 
     // A dry run writes nothing, so it leaves an interrupted run's journal for later.
     const std::string journal = StateFolder();

@@ -10,7 +10,12 @@ bool ReadSavedFolder(std::string& folder) {
     constexpr long kTextCapacity = 256;
     CRegistryKey key;
     if (key.Open(HKEY_CURRENT_USER, kSettingsKey, KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;
-    const long status = key.ReadText(folder, "WorkingDir", kTextCapacity);
+    // A value of another type is no folder, as the window reads it.
+    std::uint32_t type = REG_NONE;
+    std::size_t size = 0;
+    const long status = key.QueryValue("WorkingDir", type, size) == ERROR_SUCCESS && type == REG_SZ
+                            ? key.ReadText(folder, "WorkingDir", kTextCapacity)
+                            : ERROR_FILE_NOT_FOUND;
     key.Close();
     return status == ERROR_SUCCESS && !folder.empty();
 }

@@ -14,18 +14,19 @@ constexpr std::string_view kRoot = "HKEY_CURRENT_USER";
 std::string Difference(const CHiveKey& a, const CHiveKey& b, const std::string& path) {
     if (a.Name() != b.Name()) return path + ": key name " + Escaped(a.Name()) + " / " + Escaped(b.Name());
     if (a.Values().size() != b.Values().size()) return path + ": value count";
-    for (std::size_t i = 0; i < a.Values().size(); ++i) {
-        const auto& [nameA, valueA] = a.Values()[i];
-        const auto& [nameB, valueB] = b.Values()[i];
-        if (nameA != nameB || valueA.m_nType != valueB.m_nType || valueA.m_strData != valueB.m_strData)
-            return path + ": value " + Escaped(nameA) + " type " + std::to_string(valueA.m_nType) +
-                   " data " + Escaped(valueA.m_strData) + " came back as " + Escaped(nameB) +
-                   " type " + std::to_string(valueB.m_nType) + " data " + Escaped(valueB.m_strData);
+    for (auto valueA = a.Values().begin(), valueB = b.Values().begin(); valueA != a.Values().end();
+         ++valueA, ++valueB) {
+        const auto& [nameA, dataA] = *valueA;
+        const auto& [nameB, dataB] = *valueB;
+        if (nameA != nameB || dataA.m_nType != dataB.m_nType || dataA.m_strData != dataB.m_strData)
+            return path + ": value " + Escaped(nameA) + " type " + std::to_string(dataA.m_nType) +
+                   " data " + Escaped(dataA.m_strData) + " came back as " + Escaped(nameB) +
+                   " type " + std::to_string(dataB.m_nType) + " data " + Escaped(dataB.m_strData);
     }
     if (a.SubKeys().size() != b.SubKeys().size()) return path + ": subkey count";
-    for (std::size_t i = 0; i < a.SubKeys().size(); ++i) {
-        const std::string found =
-            Difference(*a.SubKeys()[i], *b.SubKeys()[i], path + "\\" + a.SubKeys()[i]->Name());
+    for (auto subA = a.SubKeys().begin(), subB = b.SubKeys().begin(); subA != a.SubKeys().end();
+         ++subA, ++subB) {
+        const std::string found = Difference(*subA->second, *subB->second, path + "\\" + subA->second->Name());
         if (!found.empty()) return found;
     }
     return {};
@@ -35,8 +36,8 @@ std::string Difference(const CHiveKey& a, const CHiveKey& b, const std::string& 
 void CheckRoundTrip(const CHiveKey& root, std::string_view source) {
     const std::string text = FormatHive(root);
     CHiveKey again{std::string(kRoot)};
-    if (!ParseHive(text, again))
-        PropertyFailed("registry_hive", "formatted hive does not parse: " + Escaped(text) +
+    if (ParseHive(text, again) != 0)
+        PropertyFailed("registry_hive", "formatted hive has unreadable lines: " + Escaped(text) +
                                             " from " + Escaped(source));
     const std::string difference = Difference(root, again, std::string(kRoot));
     if (!difference.empty())
@@ -84,8 +85,10 @@ int FuzzRegistryHive(const std::uint8_t* data, std::size_t size) {
     const std::string_view source(reinterpret_cast<const char*>(data), size);
     CHiveKey root{std::string(kRoot)};
     if (input.TakeByte() % 2 == 0) {
-        // Any text: what parses must survive writing and reading back.
-        if (ParseHive(input.TakeRest(), root)) CheckRoundTrip(root, source);
+        // Any text: whatever is kept of it, skipped lines or not, must survive writing
+        // and reading back.
+        ParseHive(input.TakeRest(), root);
+        CheckRoundTrip(root, source);
     } else {
         BuildHive(input, root);
         CheckRoundTrip(root, source);

@@ -74,6 +74,13 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
     return true;
 }
 
+// "<path>.damaged" for n = 1, "<path>.damaged.n" after it.
+std::string AsideName(const std::string& path, int n) {
+    std::string aside = path + ".damaged";
+    if (n > 1) aside += '.' + std::to_string(n);
+    return aside;
+}
+
 }  // namespace
 
 HiveFileRead ReadHiveFile(const std::string& path, std::string& text, bool& writable) {
@@ -86,6 +93,8 @@ HiveFileRead ReadHiveFile(const std::string& path, std::string& text, bool& writ
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         result = HiveFileRead::Unusable;
+    } else if (static_cast<std::size_t>(st.st_size) > kMostHiveBytes) {
+        result = HiveFileRead::TooLarge;
     } else {
         writable = (st.st_mode & kAnyWrite) != 0;
         char buffer[65536];
@@ -98,6 +107,10 @@ HiveFileRead ReadHiveFile(const std::string& path, std::string& text, bool& writ
                 break;
             }
             text.append(buffer, static_cast<std::size_t>(n));
+            if (text.size() > kMostHiveBytes) {  // grew while it was read
+                result = HiveFileRead::TooLarge;
+                break;
+            }
         }
     }
     ::close(fd);
@@ -130,14 +143,49 @@ long ReplaceHiveFile(const std::string& path, std::string_view text) {
     return ERROR_SUCCESS;
 }
 
-bool SetHiveAside(const std::string& path) {
+std::string SetHiveAside(const std::string& path, int& error) {
     for (int n = 1; n <= kMostAsideNames; ++n) {
-        std::string aside = path + ".damaged";
-        if (n > 1) aside += '.' + std::to_string(n);
-        if (MoveWithoutReplacing(path, aside)) return true;
-        if (errno != EEXIST) return false;
+        const std::string aside = AsideName(path, n);
+        if (MoveWithoutReplacing(path, aside)) return aside;
+        if (errno != EEXIST) break;
     }
-    return false;
+    error = errno;
+    return {};
+}
+
+std::string KeepDamagedCopy(const std::string& path, std::string_view text, int& error) {
+    const std::string folder = ParentFolder(path);
+    if (!FolderWritable(folder)) {
+        error = EACCES;
+        return {};
+    }
+    for (int n = 1; n <= kMostAsideNames; ++n) {
+        const std::string aside = AsideName(path, n);
+        std::string found;
+        bool writable = false;
+        const HiveFileRead existing = ReadHiveFile(aside, found, writable);
+        if (existing == HiveFileRead::Read && found == text) return aside;
+        if (existing != HiveFileRead::Missing) continue;
+
+        std::string temp = JoinPath(folder, "." + LastComponent(aside) + ".XXXXXX");
+        const int fd = mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) break;
+        bool ok = fchmod(fd, kNewHiveMode) == 0 && WriteAll(fd, text) && fdatasync(fd) == 0;
+        int failure = errno;
+        if (::close(fd) != 0 && ok) ok = false, failure = errno;
+        if (ok && MoveWithoutReplacing(temp, aside)) {
+            SyncFolder(folder);
+            return aside;
+        }
+        if (ok) failure = errno;
+        unlink(temp.c_str());
+        if (failure != EEXIST) {
+            errno = failure;
+            break;
+        }
+    }
+    error = errno;
+    return {};
 }
 
 bool FolderWritable(const std::string& folder) {

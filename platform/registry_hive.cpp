@@ -1,19 +1,9 @@
 #include "platform/registry_hive.h"
 
-#include <algorithm>
-
 #include "platform/ascii_case.h"
 
 namespace qf {
 namespace {
-
-unsigned char FoldCase(char c) { return static_cast<unsigned char>(AsciiUpper(c)); }
-
-// Orders names as the registry lists them: by their upper-cased bytes.
-bool NameBefore(std::string_view a, std::string_view b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return FoldCase(x) < FoldCase(y); });
-}
 
 template <typename Key>
 Key* FindPath(Key* key, const std::vector<std::string>& path) {
@@ -28,6 +18,12 @@ Key* FindPath(Key* key, const std::vector<std::string>& path) {
 
 bool SameRegistryName(std::string_view a, std::string_view b) {
     return EqualsIgnoringAsciiCase(a, b);
+}
+
+std::string FoldedRegistryName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = AsciiUpper(c);
+    return folded;
 }
 
 bool SplitKeyPath(std::string_view path, std::vector<std::string>& names) {
@@ -47,10 +43,22 @@ bool IsStorableName(std::string_view name) {
     return name.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
 }
 
+CHiveKey::~CHiveKey() {
+    // Each key's subkeys are taken out before it is freed, so no destructor below this
+    // one has anything left to free but its own values.
+    std::vector<std::unique_ptr<CHiveKey>> doomed;
+    for (auto& [name, key] : m_subKeys) doomed.push_back(std::move(key));
+    while (!doomed.empty()) {
+        std::unique_ptr<CHiveKey> key = std::move(doomed.back());
+        doomed.pop_back();
+        for (auto& [name, sub] : key->m_subKeys) doomed.push_back(std::move(sub));
+        key->m_subKeys.clear();
+    }
+}
+
 CHiveKey* CHiveKey::FindSubKey(std::string_view name) {
-    for (auto& key : m_subKeys)
-        if (SameRegistryName(key->m_strName, name)) return key.get();
-    return nullptr;
+    const auto at = m_subKeys.find(FoldedRegistryName(name));
+    return at == m_subKeys.end() ? nullptr : at->second.get();
 }
 
 const CHiveKey* CHiveKey::FindSubKey(std::string_view name) const {
@@ -64,38 +72,36 @@ const CHiveKey* CHiveKey::Find(const std::vector<std::string>& path) const {
 }
 
 CHiveKey& CHiveKey::AddSubKey(std::string_view name, bool& created) {
-    created = false;
-    if (CHiveKey* existing = FindSubKey(name)) return *existing;
-    created = true;
-    const auto at = std::find_if(m_subKeys.begin(), m_subKeys.end(), [&](const auto& key) {
-        return NameBefore(name, key->m_strName);
-    });
-    return **m_subKeys.insert(at, std::make_unique<CHiveKey>(std::string(name)));
+    auto [at, inserted] = m_subKeys.try_emplace(FoldedRegistryName(name));
+    created = inserted;
+    if (inserted) at->second = std::make_unique<CHiveKey>(std::string(name));
+    return *at->second;
 }
 
 bool CHiveKey::RemoveSubKey(std::string_view name) {
-    const auto at = std::find_if(m_subKeys.begin(), m_subKeys.end(), [&](const auto& key) {
-        return SameRegistryName(key->m_strName, name);
-    });
-    if (at == m_subKeys.end()) return false;
-    m_subKeys.erase(at);
-    return true;
+    return m_subKeys.erase(FoldedRegistryName(name)) != 0;
 }
 
 const CRegistryValue* CHiveKey::FindValue(std::string_view name) const {
-    for (const auto& [valueName, value] : m_values)
-        if (SameRegistryName(valueName, name)) return &value;
-    return nullptr;
+    const auto at = m_valueIndex.find(FoldedRegistryName(name));
+    return at == m_valueIndex.end() ? nullptr : &at->second->second;
 }
 
 void CHiveKey::SetValue(std::string_view name, CRegistryValue value) {
-    for (auto& [valueName, existing] : m_values) {
-        if (SameRegistryName(valueName, name)) {
-            existing = std::move(value);
-            return;
-        }
+    auto [at, inserted] = m_valueIndex.try_emplace(FoldedRegistryName(name));
+    if (!inserted) {
+        at->second->second = std::move(value);
+        return;
     }
-    m_values.emplace_back(std::string(name), std::move(value));
+    at->second = m_values.emplace(m_values.end(), std::string(name), std::move(value));
+}
+
+bool CHiveKey::RemoveValue(std::string_view name) {
+    const auto at = m_valueIndex.find(FoldedRegistryName(name));
+    if (at == m_valueIndex.end()) return false;
+    m_values.erase(at->second);
+    m_valueIndex.erase(at);
+    return true;
 }
 
 }  // namespace qf

@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
+#include <utility>
 
 #include "platform/paths.h"
-#include "platform/registry_file.h"
 #include "platform/registry_text.h"
 
 namespace qf {
@@ -50,11 +51,16 @@ long CRegistryStore::TakeLock() {
     const int fd = ::open(JoinPath(m_strFolder, ".lock").c_str(),
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
     if (fd < 0) return ERROR_ACCESS_DENIED;
-    while (flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
+    // A stuck copy of the program must not hang this one: the wait has an end.
+    const auto deadline = std::chrono::steady_clock::now() + m_lockWait;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
             ::close(fd);
-            return ERROR_ACCESS_DENIED;
+            return error == EWOULDBLOCK ? ERROR_TIMEOUT : ERROR_ACCESS_DENIED;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     m_hLock = fd;
     return ERROR_SUCCESS;
@@ -65,42 +71,71 @@ void CRegistryStore::ReleaseLock() {
     m_hLock = -1;
 }
 
-void CRegistryStore::Load(CHiveState& hive, bool underLock) {
-    const std::string name(RegistryRootName(hive.m_root));
+// A hive too large to read is moved aside, under the lock: a writer may have replaced
+// it by a sound one since. Missing when it was moved, or what a new read found.
+HiveFileRead CRegistryStore::SetLargeHiveAside(CHiveState& hive, bool underLock) {
     const std::string path = HivePath(hive);
-    auto keys = std::make_unique<CHiveKey>(name);
+    CHiveNotice notice{CHiveNotice::Kind::TooLarge, path, {}, 0};
+    HiveFileRead read = HiveFileRead::TooLarge;
+    if (!m_bReadOnly) {
+        const long locked = underLock ? ERROR_SUCCESS : TakeLock();
+        if (locked == ERROR_SUCCESS) {
+            // Looked at again under a brief lock: a writer may have replaced it meanwhile.
+            std::string text;
+            bool writable = false;
+            if (!underLock) read = ReadHiveFile(path, text, writable);
+            if (read == HiveFileRead::TooLarge) {
+                notice.m_strCopy = SetHiveAside(path, notice.m_nError);
+                if (!notice.m_strCopy.empty()) read = HiveFileRead::Missing;
+            }
+            if (!underLock) ReleaseLock();
+        } else {
+            notice.m_nError = locked == ERROR_TIMEOUT ? EWOULDBLOCK : EACCES;
+        }
+    }
+    // Told once: a file moved aside is gone; one left in place is told the first time.
+    const bool tell =
+        !notice.m_strCopy.empty() || (read == HiveFileRead::TooLarge && hive.m_strToldTooLarge != path);
+    if (read == HiveFileRead::TooLarge) hive.m_strToldTooLarge = path;
+    if (tell) m_notices.push_back(std::move(notice));
+    return read;
+}
+
+// A copy of a damaged hive as it was found, made once for each damaged text. Whether
+// one is kept: without it the hive must not be written over.
+bool CRegistryStore::KeepCopyOfDamage(CHiveState& hive, const std::string& text) {
+    const std::string path = HivePath(hive);
+    if (path == hive.m_strDamagedPath && text == hive.m_strDamagedText) return hive.m_bDamageKept;
+    CHiveNotice notice{CHiveNotice::Kind::SkippedLines, path, {}, 0};
+    if (!m_bReadOnly) notice.m_strCopy = KeepDamagedCopy(path, text, notice.m_nError);
+    hive.m_strDamagedPath = path;
+    hive.m_strDamagedText = text;
+    hive.m_bDamageKept = !notice.m_strCopy.empty();
+    m_notices.push_back(std::move(notice));
+    return hive.m_bDamageKept;
+}
+
+void CRegistryStore::Load(CHiveState& hive, bool underLock) {
+    const std::string path = HivePath(hive);
+    auto keys = std::make_unique<CHiveKey>(std::string(RegistryRootName(hive.m_root)));
     std::string text;
     bool fileWritable = false;
-    HiveFileRead read = HiveFileRead::Unusable;
-    bool damaged = false;
-    const auto readAndParse = [&] {
-        keys = std::make_unique<CHiveKey>(name);
-        read = m_strFolder.empty() ? HiveFileRead::Unusable
-                                   : ReadHiveFile(path, text, fileWritable);
-        damaged = read == HiveFileRead::Read && !ParseHive(text, *keys);
-    };
-    readAndParse();
-
-    if (damaged) {
-        // Only under the lock may the file be moved: a writer may have replaced the
-        // damaged file by a sound one since it was read.
-        const bool briefLock = !underLock && TakeLock() == ERROR_SUCCESS;
-        if (briefLock) readAndParse();
-        if (damaged && (underLock || briefLock) && SetHiveAside(path)) {
-            damaged = false;
-            read = HiveFileRead::Missing;
-            text.clear();
-        }
-        if (briefLock) ReleaseLock();
-        if (damaged || read == HiveFileRead::Missing) keys = std::make_unique<CHiveKey>(name);
+    HiveFileRead read =
+        m_strFolder.empty() ? HiveFileRead::Unusable : ReadHiveFile(path, text, fileWritable);
+    if (read == HiveFileRead::TooLarge) {
+        read = SetLargeHiveAside(hive, underLock);
+        // Another process may have put a sound hive in its place meanwhile.
+        if (read == HiveFileRead::Read) read = ReadHiveFile(path, text, fileWritable);
     }
+    bool kept = true;  // nothing would be lost by writing the hive over
+    if (read == HiveFileRead::Read && ParseHive(text, *keys) > 0) kept = KeepCopyOfDamage(hive, text);
 
     hive.m_hKeys = std::move(keys);
     hive.m_strLoadedText = read == HiveFileRead::Read ? text : std::string();
     hive.m_bLoaded = true;
     hive.m_bUnderLock = underLock;
     hive.m_bChanged = false;
-    hive.m_bWritable = underLock && !damaged &&
+    hive.m_bWritable = underLock && kept &&
                        (read == HiveFileRead::Missing || (read == HiveFileRead::Read && fileWritable));
 }
 
@@ -139,6 +174,7 @@ long CRegistryStore::BeginSession(RegistryRoot root, bool write) {
     if (!AnySession()) m_strFolder = ConfigFolder();
 
     if (write) {
+        if (m_bReadOnly) return ERROR_ACCESS_DENIED;
         if (m_nWriteSessions == 0) {
             const long status = TakeLock();
             if (status != ERROR_SUCCESS) return status;
@@ -186,6 +222,30 @@ long CRegistryStore::Change(RegistryRoot root, const std::function<long(CHiveKey
     const long status = op(*hive->m_hKeys, changed);
     if (changed) hive->m_bChanged = true;
     return status;
+}
+
+std::vector<CHiveNotice> CRegistryStore::TakeNotices() {
+    std::lock_guard guard(m_mutex);
+    return std::exchange(m_notices, {});
+}
+
+std::string CRegistryStore::HiveFilePath(RegistryRoot root) const {
+    return JoinPath(ConfigFolder(), std::string(RegistryRootName(root)) + ".reg");
+}
+
+void CRegistryStore::SetReadOnly(bool readOnly) {
+    std::lock_guard guard(m_mutex);
+    m_bReadOnly = readOnly;
+}
+
+void CRegistryStore::SetLockWait(std::chrono::milliseconds wait) {
+    std::lock_guard guard(m_mutex);
+    m_lockWait = wait;
+}
+
+std::chrono::milliseconds CRegistryStore::LockWait() {
+    std::lock_guard guard(m_mutex);
+    return m_lockWait;
 }
 
 }  // namespace qf

@@ -1,5 +1,6 @@
 #include "platform/registry_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -22,15 +23,23 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// The lines of 'text', each ended by LF, CR LF or a lone CR.
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
+    std::size_t start = 0;
+    for (std::size_t end = 0; end < text.size(); ++end) {
+        if (text[end] != '\n' && text[end] != '\r') continue;
+        lines.push_back(text.substr(start, end - start));
+        if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+        start = end + 1;
     }
+    if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
+}
+
+// The data before a comment: hex lists and numbers hold no ";".
+std::string_view WithoutComment(std::string_view data) {
+    return Trim(data.substr(0, data.find(';')));
 }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
@@ -88,17 +97,18 @@ bool ParseByteList(std::string_view list, std::string& bytes) {
     }
 }
 
-// The data after "name=". 'lines' and 'next' serve hex lists continued over lines.
-bool ParseData(std::string_view data, const std::vector<std::string_view>& lines,
-               std::size_t& next, CRegistryValue& value) {
+// The data after "name=", hex lists already joined over their lines.
+bool ParseData(std::string_view data, CRegistryValue& value) {
     if (!data.empty() && data.front() == '"') {
         std::size_t pos = 0;
-        if (!ParseQuoted(data, pos, value.m_strData) || !Trim(data.substr(pos)).empty())
-            return false;
+        if (!ParseQuoted(data, pos, value.m_strData)) return false;
+        const std::string_view after = Trim(data.substr(pos));
+        if (!after.empty() && after.front() != ';') return false;
         value.m_nType = REG_SZ;
         value.m_strData += '\0';
         return true;
     }
+    data = WithoutComment(data);
     if (StartsWithNoCase(data, "dword:")) {
         std::uint32_t number = 0;
         if (!ParseHexNumber(data.substr(6), 8, number)) return false;
@@ -120,27 +130,66 @@ bool ParseData(std::string_view data, const std::vector<std::string_view>& lines
     }
     if (data.empty() || data.front() != ':') return false;
     data.remove_prefix(1);
-
-    std::string list(data);
-    while (!list.empty() && list.back() == '\\') {
-        list.pop_back();
-        if (next >= lines.size()) return false;
-        list += Trim(lines[next++]);
-    }
-    return ParseByteList(list, value.m_strData);
+    return ParseByteList(data, value.m_strData);
 }
 
-// "[HKEY_...\a\b]": the key it names, made with its missing parents.
+// A value's data as one text: a hex list ending in "\" goes on in the lines after it,
+// which 'next' steps over. False when the list runs past the end or grows beyond any
+// value the hive may hold.
+bool JoinContinuedData(std::string_view data, const std::vector<std::string_view>& lines,
+                       std::size_t& next, std::string& joined) {
+    joined = data;
+    if (!StartsWithNoCase(data, "hex")) return true;
+    constexpr std::size_t kMostListChars = 3 * kMostValueBytes + 64;
+    while (!joined.empty() && joined.back() == '\\') {
+        joined.pop_back();
+        if (next >= lines.size() || joined.size() > kMostListChars) return false;
+        joined += Trim(lines[next++]);
+    }
+    return true;
+}
+
+// "[HKEY_...\\a\\b]": the key it names, made with its missing parents; null for a section
+// that cannot be read.
 CHiveKey* ParseSection(std::string_view line, CHiveKey& root) {
     if (line.size() < 2 || line.back() != ']') return nullptr;
+    const std::string_view path = line.substr(1, line.size() - 2);
+    if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\')) > kMostKeyDepth)
+        return nullptr;
     std::vector<std::string> names;
-    if (!SplitKeyPath(line.substr(1, line.size() - 2), names) || names.empty() ||
-        !SameRegistryName(names.front(), root.Name()))
+    if (!SplitKeyPath(path, names) || names.empty() || !SameRegistryName(names.front(), root.Name()))
         return nullptr;
     CHiveKey* key = &root;
     bool created = false;
     for (std::size_t i = 1; i < names.size(); ++i) key = &key->AddSubKey(names[i], created);
     return key;
+}
+
+// One value line into 'key': false when it cannot be read.
+bool ParseValueLine(std::string_view line, const std::vector<std::string_view>& lines,
+                    std::size_t& next, CHiveKey& key) {
+    std::string name;
+    std::size_t pos = 1;
+    if (line.front() == '"') {
+        pos = 0;
+        if (!ParseQuoted(line, pos, name)) return false;
+    } else if (line.front() != '@') {
+        return false;
+    }
+    const std::string_view rest = Trim(line.substr(pos));
+    if (rest.empty() || rest.front() != '=') return false;
+    const std::string_view data = Trim(rest.substr(1));
+    if (WithoutComment(data) == "-") {
+        key.RemoveValue(name);
+        return true;
+    }
+    std::string joined;
+    CRegistryValue value;
+    if (!JoinContinuedData(data, lines, next, joined) || !ParseData(joined, value) ||
+        value.m_strData.size() > kMostValueBytes)
+        return false;
+    key.SetValue(name, std::move(value));
+    return true;
 }
 
 // ---- writing ----
@@ -234,57 +283,60 @@ void AppendValue(std::string& out, const std::string& name, const CRegistryValue
     out += kHiveLineEnd;
 }
 
-void AppendKey(std::string& out, const CHiveKey& key, const std::string& path, bool isRoot) {
-    if (!isRoot || !key.Values().empty()) {
-        out += '[';
-        out += path;
-        out += ']';
-        out += kHiveLineEnd;
-        for (const auto& [name, value] : key.Values()) AppendValue(out, name, value);
-        out += kHiveLineEnd;
-    }
-    for (const auto& sub : key.SubKeys()) AppendKey(out, *sub, path + '\\' + sub->Name(), false);
+void AppendSection(std::string& out, const CHiveKey& key, const std::string& path) {
+    out += '[';
+    out += path;
+    out += ']';
+    out += kHiveLineEnd;
+    for (const auto& [name, value] : key.Values()) AppendValue(out, name, value);
+    out += kHiveLineEnd;
 }
 
 }  // namespace
 
-bool ParseHive(std::string_view text, CHiveKey& root) {
+std::size_t ParseHive(std::string_view text, CHiveKey& root) {
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
         text.remove_prefix(kByteOrderMark.size());
     const auto lines = SplitLines(text);
-    if (lines.empty() || Trim(lines.front()) != kHeader) return false;
+    std::size_t next = 0;
+    if (!lines.empty() && Trim(lines.front()) == kHeader) next = 1;
 
+    std::size_t skipped = 0;
     CHiveKey* current = nullptr;
-    for (std::size_t next = 1; next < lines.size();) {
+    while (next < lines.size()) {
         const std::string_view line = Trim(lines[next++]);
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             current = ParseSection(line, root);
-            if (!current) return false;
+            if (!current) ++skipped;
             continue;
         }
-        if (!current || (line.front() != '"' && line.front() != '@')) return false;
-
-        std::string name;
-        std::size_t pos = 1;
-        if (line.front() == '"') {
-            pos = 0;
-            if (!ParseQuoted(line, pos, name)) return false;
-        }
-        const std::string_view rest = Trim(line.substr(pos));
-        if (rest.empty() || rest.front() != '=') return false;
-        CRegistryValue value;
-        if (!ParseData(Trim(rest.substr(1)), lines, next, value)) return false;
-        current->SetValue(name, std::move(value));
+        if (!current || !ParseValueLine(line, lines, next, *current)) ++skipped;
     }
-    return true;
+    return skipped;
 }
 
 std::string FormatHive(const CHiveKey& root) {
     std::string out(kHeader);
     out += kHiveLineEnd;
     out += kHiveLineEnd;
-    AppendKey(out, root, root.Name(), true);
+    if (!root.Values().empty()) AppendSection(out, root, root.Name());
+
+    // Parents before children, children in name order, without recursion: the keys
+    // still to write wait on a stack, the next one on top.
+    std::vector<std::pair<const CHiveKey*, std::string>> pending;
+    const auto pushSubKeys = [&pending](const CHiveKey& key, const std::string& path) {
+        const auto& subKeys = key.SubKeys();
+        for (auto at = subKeys.rbegin(); at != subKeys.rend(); ++at)
+            pending.emplace_back(at->second.get(), path + '\\' + at->second->Name());
+    };
+    pushSubKeys(root, root.Name());
+    while (!pending.empty()) {
+        auto [key, path] = std::move(pending.back());
+        pending.pop_back();
+        AppendSection(out, *key, path);
+        pushSubKeys(*key, path);
+    }
     return out;
 }
 

@@ -22,14 +22,21 @@
 // REG_BINARY) or hex(type):. Byte lists are wrapped after a comma once a line passes
 // 76 characters, with "\" at the end and two spaces at the start of the next line.
 //
-// Reading accepts LF or CR LF line ends, a UTF-8 byte order mark, blank lines, lines
-// starting with ";" (comments, not kept), spaces and tabs around lines, sections
-// repeated or out of order (a section makes its missing parents), a backslash before
-// any other character in a quoted text (kept as it stands), 1 to 8 hex digits after
-// dword:, and hex byte lists continued over lines. Everything else is a damaged hive:
-// another first line than REGEDIT4, a section of another root, a value outside a
-// section, a deletion ("[-...]", "=-"), an unterminated text, a malformed number.
+// Reading accepts LF, CR LF or a lone CR as a line end, a UTF-8 byte order mark, blank
+// lines, lines starting with ";" (comments, not kept), a comment after a value's data,
+// spaces and tabs around lines, sections repeated or out of order (a section makes its
+// missing parents), a backslash before any other character in a quoted text (kept as
+// it stands), 1 to 8 hex digits after dword:, hex byte lists continued over lines, and
+// "name"=- for a value that is absent (one set earlier in the text is removed). The
+// first line "REGEDIT4" is the header; a file may also start without it.
+//
+// Reading keeps every value it can read. A line it cannot read is skipped and counted:
+// another header, a section of another root or with an empty name, a key deletion
+// ("[-...]"), a key more than kMostKeyDepth deep, a value outside a readable section,
+// an unterminated text, a malformed number, a value of more than kMostValueBytes.
+// Values under a section that is skipped are skipped with it.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -39,10 +46,13 @@ namespace qf {
 
 inline constexpr std::string_view kHiveLineEnd = "\r\n";
 
+// The largest value data a hive holds.
+inline constexpr std::size_t kMostValueBytes = 1 << 20;
+
 // Adds the keys and values of 'text' to 'root', whose name is the root's name
-// ("HKEY_CURRENT_USER"). False when the text is not a well-formed hive; 'root' may
-// then hold part of it.
-bool ParseHive(std::string_view text, CHiveKey& root);
+// ("HKEY_CURRENT_USER"). Returns how many lines were skipped as unreadable: 0 for a
+// well-formed hive.
+std::size_t ParseHive(std::string_view text, CHiveKey& root);
 
 // The hive file's text for 'root' and everything below it.
 std::string FormatHive(const CHiveKey& root);

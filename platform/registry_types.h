@@ -31,6 +31,8 @@ inline constexpr long ERROR_DISK_FULL = 112;        // no space left for the new
 inline constexpr long ERROR_BAD_PATHNAME = 161;     // a key path with an empty name in it
 inline constexpr long ERROR_MORE_DATA = 234;        // the value is larger than the space given
 inline constexpr long ERROR_KEY_DELETED = 1018;     // the open key has since been deleted
+inline constexpr long ERROR_TIMEOUT = 1460;         // another process held the hive's lock
+                                                    // for longer than the store waits
 
 // Access rights asked for when a key is opened or created.
 inline constexpr std::uint32_t KEY_QUERY_VALUE = 0x0001;

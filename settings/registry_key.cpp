@@ -50,7 +50,8 @@ long CRegistryKey::Create(RegistryRoot root, std::string_view subkey, const char
     if (options != REG_OPTION_NON_VOLATILE) return ERROR_INVALID_PARAMETER;
     auto key = std::make_unique<COpenKey>(COpenKey{root, {}, access, true});
     if (!SplitKeyPath(subkey, key->m_path)) return ERROR_BAD_PATHNAME;
-    if (!AllStorable(key->m_path)) return ERROR_INVALID_PARAMETER;
+    if (!AllStorable(key->m_path) || key->m_path.size() > kMostKeyDepth)
+        return ERROR_INVALID_PARAMETER;
 
     auto& store = CRegistryStore::Instance();
     long status = store.BeginSession(root, true);
@@ -168,6 +169,20 @@ long CRegistryKey::ReadText(std::string& text, std::string_view name, long capac
     // The value as it would stand in a zero-filled buffer: up to its first zero byte.
     text = status == ERROR_SUCCESS ? bytes.substr(0, bytes.find('\0')) : std::string();
     return status;
+}
+
+long CRegistryKey::QueryValue(std::string_view name, std::uint32_t& type, std::size_t& size) {
+    if (!m_hKey) return ERROR_INVALID_HANDLE;
+    if (!(m_hKey->m_nAccess & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    return CRegistryStore::Instance().Inspect(m_hKey->m_root, [&](const CHiveKey& keys) {
+        const CHiveKey* key = keys.Find(m_hKey->m_path);
+        if (!key) return ERROR_KEY_DELETED;
+        const CRegistryValue* value = key->FindValue(name);
+        if (!value) return ERROR_FILE_NOT_FOUND;
+        type = value->m_nType;
+        size = value->m_strData.size();
+        return ERROR_SUCCESS;
+    });
 }
 
 }  // namespace qf

@@ -14,6 +14,7 @@
 // was written reaches the disk when the process's last such key is closed (Close then
 // says whether it did). Open a key, use it and close it within one operation.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,12 +36,13 @@ public:
     // before is closed. ERROR_FILE_NOT_FOUND when the key does not exist,
     // ERROR_BAD_PATHNAME for an empty name in the path, ERROR_INVALID_HANDLE for an
     // unknown root, ERROR_ACCESS_DENIED when 'access' asks to change a hive that
-    // cannot be written.
+    // cannot be written, ERROR_TIMEOUT when another process held its lock too long.
     long Open(RegistryRoot root, std::string_view subkey, std::uint32_t access);
 
     // Opens the key, creating it and every missing key above it. 'keyClass' and
     // 'security' are accepted and not kept. Only REG_OPTION_NON_VOLATILE is supported
-    // (ERROR_INVALID_PARAMETER otherwise, and for a name holding NUL, CR or LF).
+    // (ERROR_INVALID_PARAMETER otherwise, for a name holding NUL, CR or LF, and for a
+    // key more than kMostKeyDepth deep).
     // ERROR_ACCESS_DENIED when the hive cannot be written, whether or not the key
     // exists. 'disposition' (may be null) receives REG_CREATED_NEW_KEY or
     // REG_OPENED_EXISTING_KEY.
@@ -74,6 +76,8 @@ public:
     // Reads a value of at most 'capacity' bytes; the text is its bytes up to the first
     // zero byte. On failure the text is emptied.
     long ReadText(std::string& text, std::string_view name, long capacity);
+    // A value's stored type and size in bytes; ERROR_FILE_NOT_FOUND when it is missing.
+    long QueryValue(std::string_view name, std::uint32_t& type, std::size_t& size);
 
     bool IsOpen() const { return m_hKey != nullptr; }
 

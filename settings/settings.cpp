@@ -3,31 +3,43 @@
 #include <cstdint>
 #include <variant>
 
+#include "platform/registry_text.h"
 #include "selection/filters.h"
+#include "selection/split_list.h"
 #include "settings/registry_key.h"
 
 namespace qf {
 namespace {
 
 // Texts are read with room for 255 bytes and the terminating zero; a longer text
-// counts as missing.
+// counts as missing. A history is read whole, however long, but saved only as long as
+// a text is read back, so that a restart brings back its most recent items.
 constexpr long kTextCapacity = 256;
+constexpr long kHistoryCapacity = static_cast<long>(kMostValueBytes);
+constexpr std::size_t kMostSavedHistory = kTextCapacity - 1;
+constexpr std::uint32_t kNumberSize = 4;
 
 // One setting: its value name, its member (a text member is a REG_SZ, a number member
-// a REG_DWORD) and its default. Loading and saving go through the table in its order.
+// a REG_DWORD), its default, and for a text the room it is read with. Loading and
+// saving go through the table in its order.
 struct CSettingEntry {
     std::string_view m_strName;
     std::variant<std::string CSettings::*, int CSettings::*> m_member;
     std::string_view m_strDefault;
     int m_nDefault;
+    long m_nCapacity;
 };
 
 constexpr CSettingEntry Text(std::string_view name, std::string CSettings::*member,
                              std::string_view fallback) {
-    return {name, member, fallback, 0};
+    return {name, member, fallback, 0, kTextCapacity};
+}
+constexpr CSettingEntry History(std::string_view name, std::string CSettings::*member,
+                                std::string_view fallback) {
+    return {name, member, fallback, 0, kHistoryCapacity};
 }
 constexpr CSettingEntry Number(std::string_view name, int CSettings::*member, int fallback) {
-    return {name, member, {}, fallback};
+    return {name, member, {}, fallback, 0};
 }
 
 const CSettingEntry kSettingsTable[] = {
@@ -36,10 +48,29 @@ const CSettingEntry kSettingsTable[] = {
     Number("UseExplorer", &CSettings::m_bUseExplorer, 0),
     Text("CurrentFilter", &CSettings::m_strCurrentFilter, kDefaultFilter),
     Number("IncludeSubdirectories", &CSettings::m_bIncludeSubdirectories, 0),
-    Text("WorkingDirList", &CSettings::m_strWorkingDirList, ""),
-    Text("FilterList", &CSettings::m_strFilterList, kDefaultFilterList),
+    History("WorkingDirList", &CSettings::m_strWorkingDirList, ""),
+    History("FilterList", &CSettings::m_strFilterList, kDefaultFilterList),
     Number("ShowReport", &CSettings::m_bShowReport, 1),
 };
+
+// Whether the value is stored with this type (and, for a number, its 4 bytes): a value
+// of another type counts as missing.
+bool StoredAs(CRegistryKey& key, std::string_view name, std::uint32_t type) {
+    std::uint32_t storedType = REG_NONE;
+    std::size_t size = 0;
+    return key.QueryValue(name, storedType, size) == ERROR_SUCCESS && storedType == type &&
+           (type != REG_DWORD || size == kNumberSize);
+}
+
+// The most recent items of a history that fit what loading reads back as a text: the
+// oldest items, at the end, go first.
+std::string FitHistory(std::string list) {
+    while (list.size() > kMostSavedHistory) {
+        const auto separator = list.rfind(kListSeparator, list.size() - 2);
+        list.resize(separator == std::string::npos ? 0 : separator + 1);
+    }
+    return list;
+}
 
 template <typename... Ts>
 struct Overloaded : Ts... {
@@ -70,12 +101,14 @@ CSettings LoadSettings() {
             std::visit(Overloaded{
                            [&](std::string CSettings::*text) {
                                std::string value;
-                               if (key.ReadText(value, entry.m_strName, kTextCapacity) == ERROR_SUCCESS)
+                               if (StoredAs(key, entry.m_strName, REG_SZ) &&
+                                   key.ReadText(value, entry.m_strName, entry.m_nCapacity) == ERROR_SUCCESS)
                                    settings.*text = std::move(value);
                            },
                            [&](int CSettings::*number) {
                                auto value = static_cast<std::uint32_t>(settings.*number);
-                               if (key.ReadNumber(value, entry.m_strName) == ERROR_SUCCESS)
+                               if (StoredAs(key, entry.m_strName, REG_DWORD) &&
+                                   key.ReadNumber(value, entry.m_strName) == ERROR_SUCCESS)
                                    settings.*number = static_cast<int>(value);
                            },
                        },
@@ -95,6 +128,8 @@ long SaveSettings(const CSettings& settings) {
             const long written = std::visit(
                 Overloaded{
                     [&](std::string CSettings::*text) {
+                        if (entry.m_nCapacity == kHistoryCapacity)
+                            return key.WriteText(FitHistory(settings.*text), entry.m_strName);
                         return key.WriteText(settings.*text, entry.m_strName);
                     },
                     [&](int CSettings::*number) {

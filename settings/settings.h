@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qf {
 
@@ -31,13 +32,32 @@ struct CSettings {
     bool operator==(const CSettings&) const = default;
 };
 
-// Reads the stored settings. A setting that is missing, or a text longer than 255
-// bytes, keeps its default; without the key every setting does. Never fails.
+// Reads the stored settings. A setting that is missing, stored with another type than
+// its own, or (the folder and the filter) a text longer than 255 bytes, keeps its
+// default; without the key every setting does. A history is read whole. Never fails;
+// what the user must hear of reading the hive is left for TakeSettingsNotices.
 CSettings LoadSettings();
 
-// Writes all eight settings in one change of the hive. ERROR_SUCCESS when they reached
-// the disk; otherwise the first failure (the key could not be created, a value could
-// not be written, the hive could not be replaced), which callers may ignore.
+// Writes all eight settings in one change of the hive. A history longer than 255 bytes
+// loses its oldest items until it fits, so that what is saved comes back. ERROR_SUCCESS
+// when they reached the disk; otherwise the first failure (the key could not be
+// created, the lock was held too long by another process, a value could not be
+// written, the hive could not be replaced).
 long SaveSettings(const CSettings& settings);
+
+// From now on the settings are only read: nothing is created, renamed or written in
+// the configuration folder, and saving is refused. For runs that must leave no trace.
+void ReadSettingsOnly();
+
+// What reading the settings met since the last call, a line each, each trouble once
+// per process: "HIVE: unreadable lines skipped (copy in COPY)" and the like.
+std::vector<std::string> TakeSettingsNotices();
+
+// The message the window shows at its start for those lines.
+std::string SettingsNoticeMessage(const std::vector<std::string>& notices);
+
+// The line telling why saving failed ("HIVE: settings not saved: ..."), or "" for a
+// success and for a hive that may not be written, which is the user's choice.
+std::string SettingsSaveErrorText(long status);
 
 }  // namespace qf

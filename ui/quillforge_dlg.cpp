@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <cstdio>
+
 #include "selection/split_list.h"
 #include "settings/settings.h"
 #include "ui/app_icon.h"
@@ -15,6 +17,7 @@
 #include "ui/dialog_job_host.h"
 #include "ui/kind_images.h"
 #include "ui/main_dialog_template.h"
+#include "ui/message_box.h"
 #include "ui/raw_text_combo.h"
 #include "ui/menus.h"
 #include "ui/results_dlg.h"
@@ -163,7 +166,12 @@ void CQuillforgeDlg::SaveSettings() {
     settings.m_strWorkingDirList = HistoryText(m_folder);
     settings.m_strFilterList = HistoryText(m_filter);
     settings.m_bShowReport = m_showReport->isChecked() ? 1 : 0;
-    qf::SaveSettings(settings);  // a failure to save is never shown
+    // A hive the user made read-only is left alone in silence; any other failure is
+    // told, on standard error as well, since the window is about to go.
+    const std::string problem = SettingsSaveErrorText(qf::SaveSettings(settings));
+    if (problem.empty()) return;
+    std::fprintf(stderr, "quillforge: %s\n", problem.c_str());
+    ShowErrorMessage(this, ToQt(problem));
 }
 
 }  // namespace qf

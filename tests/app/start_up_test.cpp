@@ -1,5 +1,6 @@
 #include "app/quillforge_app.h"
 #include "engine/journal.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,15 @@ TEST(PlaybackMessage, TellsEveryFile) {
               "An interrupted edit was undone; the former content is back in: /a.txt\n"
               "An interrupted edit of /b.txt was not undone, since the file has changed "
               "since; its former content is kept in: /s/kept/b.txt.1.former");
+}
+
+// The box at the window's start names every hive that could not be read whole.
+TEST(SettingsNoticeMessage, NamesEveryNotice) {
+    EXPECT_EQ(SettingsNoticeMessage({"/c/HKEY_CURRENT_USER.reg: unreadable lines skipped (copy in "
+                                     "/c/HKEY_CURRENT_USER.reg.damaged)"}),
+              "Not all of your settings could be read; every setting that could was kept.\n\n"
+              "/c/HKEY_CURRENT_USER.reg: unreadable lines skipped (copy in "
+              "/c/HKEY_CURRENT_USER.reg.damaged)");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/file_edits.h"
 #include "engine/journal.h"
 #include "platform/fault_seam.h"
+#include "platform/paths.h"
 #include "settings/settings.h"
 #include "tests/batch/batch_process.h"
 #include "tests/support/interrupted_edit.h"
@@ -212,6 +213,36 @@ TEST_F(GatherTreeTest, SavedSettingsAreTheDefaultsAndStayAsTheyWere) {
     EXPECT_EQ(RunBatchTool({"--list", "-q", "-f", temp / "sub"}).out, deeper + "\n");
     EXPECT_EQ(test::TreeState(folders.ConfigHome()), before);
     EXPECT_GT(test::ReadFile(hive).size(), 0u);
+}
+
+// A hive with a line that cannot be read still gives the saved folder and filter; the
+// user hears of it on standard error. A dry run leaves the settings folder exactly as
+// it was: no copy, no lock file; a run that may write keeps a copy of the hive.
+TEST_F(GatherTreeTest, DamagedSettingsAreReadAsFarAsTheyGoAndToldOf) {
+    const std::string folder = folders.ConfigHome() + "/quillforge/";
+    const std::string hive = folder + "HKEY_CURRENT_USER.reg";
+    ASSERT_TRUE(EnsureFolder(folder));
+    const std::string text = "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Tidewright\\Quillforge]\r\n"
+                             "\"WorkingDir\"=\"" + temp.path() + "\"\r\n\"CurrentFilter\"=\"*.html\r\n"
+                             "\"CurrentFilter\"=\"*.htm\" ; pages only\r\n";
+    test::WriteFile(hive, text);
+    const auto before = test::TreeState(folders.ConfigHome());
+
+    // The notice comes first, then the gathering texts.
+    const auto dry = RunBatchTool({"-n", "--no-subdirs", "--replace", "zzz", "y"});
+    EXPECT_THAT(dry.err, ::testing::StartsWith(
+                             "quillforge-batch: " + hive +
+                             ": unreadable lines skipped (no copy made: the settings are only read)\n"
+                             "Searching " + temp.path() + " for *.htm\n"));
+    EXPECT_EQ(test::TreeState(folders.ConfigHome()), before);
+
+    const auto listed = RunBatchTool({"--list", "--no-subdirs"});
+    EXPECT_EQ(listed.out, top + "\n");
+    EXPECT_THAT(listed.err, ::testing::StartsWith("quillforge-batch: " + hive +
+                                                  ": unreadable lines skipped (copy in " + hive +
+                                                  ".damaged)\nSearching " + temp.path() + " for *.htm\n"));
+    EXPECT_EQ(test::ReadFile(hive + ".damaged"), text);
+    EXPECT_EQ(test::ReadFile(hive), text);
 }
 
 struct ExitCase {

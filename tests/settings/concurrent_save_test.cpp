@@ -98,7 +98,7 @@ TEST_F(ConcurrentSave, HiveAlwaysHoldsOneCompleteSet) {
         if (access(HivePath().c_str(), F_OK) == 0) {
             const std::string text = ReadHive();
             CHiveKey root("HKEY_CURRENT_USER");
-            if (firstBad.empty() && !ParseHive(text, root)) firstBad = "file " + text;
+            if (firstBad.empty() && ParseHive(text, root) != 0) firstBad = "file " + text;
         }
         ++samples;
         for (int i = 0; i < 2; ++i)

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/paths.h"
+#include "platform/registry_store.h"
 
 namespace qf {
 
@@ -55,6 +56,15 @@ const std::string& DefaultSettingsValues() {
     R"("ShowReport"=dword:00000001)",
     });
     return values;
+}
+
+void CHiveFixture::SetUp() { CRegistryStore::Instance().TakeNotices(); }
+
+void CHiveFixture::TearDown() {
+    auto& store = CRegistryStore::Instance();
+    store.TakeNotices();
+    store.SetReadOnly(false);
+    store.SetLockWait(std::chrono::seconds(5));
 }
 
 void CHiveFixture::WriteHive(std::string_view text) const {

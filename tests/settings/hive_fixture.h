@@ -30,6 +30,10 @@ const std::string& DefaultSettingsValues();
 
 class CHiveFixture : public ::testing::Test {
 protected:
+    // The store starts with no notice pending, writable, with its usual lock wait.
+    void SetUp() override;
+    void TearDown() override;
+
     // The store's folder and the hive files in it.
     std::string Folder() const { return m_userFolders.ConfigHome() + "/quillforge/"; }
     std::string HivePath() const { return Folder() + "HKEY_CURRENT_USER.reg"; }

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/registry_hive.h"
 #include "tests/settings/hive_fixture.h"
 
 namespace qf {
@@ -39,6 +40,8 @@ protected:
 
 TEST_F(RegistryKeyTest, OpenAndCreateStatusCodes) {
     const RegistryRoot unknownRoot = static_cast<RegistryRoot>(7);
+    std::string tooDeep = "k";
+    for (std::size_t level = 1; level <= kMostKeyDepth; ++level) tooDeep += "\\k";
     const struct {
         const char* name;
         RegistryRoot root;
@@ -59,6 +62,8 @@ TEST_F(RegistryKeyTest, OpenAndCreateStatusCodes) {
         {"create under an unknown root", unknownRoot, kKey, true, 0, ERROR_INVALID_HANDLE},
         {"create a volatile key", HKEY_CURRENT_USER, "Volatile", true, 1, ERROR_INVALID_PARAMETER},
         {"create a name holding LF", HKEY_CURRENT_USER, "Soft\nware", true, 0, ERROR_INVALID_PARAMETER},
+        {"create a key deeper than a hive holds", HKEY_CURRENT_USER, tooDeep, true, 0,
+         ERROR_INVALID_PARAMETER},
         {"create an existing key", HKEY_CURRENT_USER, kKey, true, 0, ERROR_SUCCESS},
     };
     for (const auto& c : cases) {

@@ -106,10 +106,20 @@ TEST_F(SettingsFile, LoadReadsHandWrittenHives) {
              s.m_strWorkingDir = std::string(255, 'd');
              s.m_strWorkingDirList = std::string(255, 'd');
          })},
-        {"texts of 256 bytes or more keep their defaults",
+        {"folder and filter of 256 bytes or more keep their defaults; histories come whole",
          HiveWith({LongText("WorkingDir", 256), LongText("CurrentFilter", 256),
-                   LongText("WorkingDirList", 300), LongText("FilterList", 256),
+                   LongText("WorkingDirList", 300), LongText("FilterList", 4000),
                    R"("UseExplorer"=dword:00000001)"}),
+         With([](CSettings& s) {
+             s.m_bUseExplorer = 1;
+             s.m_strWorkingDirList = std::string(300, 'd');
+             s.m_strFilterList = std::string(4000, 'd');
+         })},
+        {"values of another type count as missing",
+         HiveWith({R"("WorkingDir"=dword:00000001)", R"("CurrentFilter"=hex:2a,00)",
+                   R"("ShowReport"="0")", R"("CurrentDo"=hex(4):03)",
+                   R"("IncludeSubdirectories"=hex(4):01,00,00,00,00)",
+                   R"("FilterList"=dword:00000005)", R"("UseExplorer"=dword:00000001)"}),
          With([](CSettings& s) { s.m_bUseExplorer = 1; })},
         {"empty histories", HiveWith({R"("WorkingDirList"="")", R"("FilterList"="")"}),
          With([](CSettings& s) { s.m_strFilterList = ""; })},
@@ -124,6 +134,13 @@ TEST_F(SettingsFile, LoadReadsHandWrittenHives) {
          With([](CSettings& s) {
              s.m_nCurrentDo = -1;
              s.m_bIncludeSubdirectories = 2;
+         })},
+        {"CR line ends, a comment after a value, a value removed again",
+         "REGEDIT4\r\r" + kSection + "\r\"WorkingDir\"=\"/cr\" ; the server\r"
+         "\"CurrentDo\"=dword:00000002 ; replace\r\"ShowReport\"=dword:0\r\"ShowReport\"=-\r",
+         With([](CSettings& s) {
+             s.m_strWorkingDir = "/cr";
+             s.m_nCurrentDo = 2;
          })},
         {"LF line ends, comments, names in another letter case",
          "REGEDIT4\n\n; kept by hand\n[hkey_current_user\\SOFTWARE\\tidewright\\QuillForge]\n"
@@ -144,71 +161,41 @@ TEST_F(SettingsFile, LoadReadsHandWrittenHives) {
     }
 }
 
-TEST_F(SettingsFile, HistoriesComeBackAsSavedUpTo255Bytes) {
-    const std::string long255 = std::string(254, 'h') + '\x05';
-    const std::string long256 = std::string(255, 'h') + '\x05';
-    CSettings saved = With([&](CSettings& s) {
-        s.m_nCurrentDo = -1;
-        s.m_strWorkingDirList = long255;
-        s.m_strFilterList = long256;
-    });
-    ASSERT_EQ(SaveSettings(saved), ERROR_SUCCESS);
-    // The longer history is written whole, but comes back as its default.
-    EXPECT_THAT(ReadHive(), ::testing::HasSubstr("68,05,00\r\n\"ShowReport\""));
-    saved.m_strFilterList = std::string(kDefaultFilterList);
-    EXPECT_EQ(LoadSettings(), saved);
-
-    // An item holding 0x05 comes back as two items; an empty item as an empty item.
-    ASSERT_EQ(SaveSettings(With([](CSettings& s) { s.m_strWorkingDirList = "a\x05" "b\x05\x05"; })),
-              ERROR_SUCCESS);
-    std::vector<std::string> items;
-    SplitList(kListSeparator, LoadSettings().m_strWorkingDirList, items);
-    EXPECT_THAT(items, ElementsAre("a", "b", ""));
-}
-
-TEST_F(SettingsFile, DamagedHiveIsSetAsideAndSavingStartsAfresh) {
+// A history is saved as its newest items that fit 255 bytes, so that a restart brings
+// them back in order; the oldest ones, at the end, are dropped.
+TEST_F(SettingsFile, HistoriesAreSavedAsTheirNewestItemsThatFit) {
+    std::string tenFolders;
+    std::vector<std::string> folders;
+    for (int i = 0; i < 10; ++i) {
+        folders.push_back("/home/ann/projects/customer-websites/site-number-" + std::to_string(i) + "/www");
+        tenFolders += folders.back() + '\x05';
+    }
+    ASSERT_GT(tenFolders.size(), 255u);
     const struct {
         const char* name;
-        std::string hive;
+        std::string saved;
+        std::string loaded;
     } cases[] = {
-        {"empty file", ""},
-        {"another first line", CrLf({"Windows Registry Editor Version 5.00", "", kSection})},
-        {"unterminated text", HiveWith({R"("WorkingDir"="/x)"})},
-        {"junk after a text", HiveWith({R"("WorkingDir"="/x" y)"})},
-        {"value outside a section", CrLf({"REGEDIT4", "", R"("WorkingDir"="/x")"})},
-        {"section of another root", CrLf({"REGEDIT4", "", "[HKEY_LOCAL_MACHINE\\Software]"})},
-        {"a deletion", CrLf({"REGEDIT4", "", "[-HKEY_CURRENT_USER\\Software]"})},
-        {"an empty key name", CrLf({"REGEDIT4", "", "[HKEY_CURRENT_USER\\Software\\\\X]"})},
-        {"dword of nine digits", HiveWith({R"("CurrentDo"=dword:000000001)"})},
-        {"bad hex byte", HiveWith({R"("FilterList"=hex(1):2a,0g,00)"})},
-        {"hex list continued past the end", HiveWith({R"("FilterList"=hex(1):2a,\)"})},
-        {"unquoted name", HiveWith({R"(WorkingDir="/x")"})},
+        {"ten folders of 54 bytes", tenFolders,
+         folders[0] + '\x05' + folders[1] + '\x05' + folders[2] + '\x05' + folders[3] + '\x05'},
+        {"exactly 255 bytes", std::string(254, 'h') + '\x05', std::string(254, 'h') + '\x05'},
+        {"one item of 256 bytes", std::string(255, 'h') + '\x05', ""},
+        {"an item holding 0x05 and an empty item", "a\x05" "b\x05\x05", "a\x05" "b\x05\x05"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteHive(c.hive);
-        EXPECT_EQ(LoadSettings(), CSettings{});
-        EXPECT_THAT(FolderEntries(), ElementsAre(".lock", "HKEY_CURRENT_USER.reg.damaged"));
-        EXPECT_EQ(ReadFile(HivePath() + ".damaged"), c.hive);
-
-        ASSERT_EQ(SaveSettings(CSettings{}), ERROR_SUCCESS);
-        EXPECT_EQ(ReadHive(), kDefaultHive);
-        unlink((HivePath() + ".damaged").c_str());
+        ASSERT_EQ(SaveSettings(With([&](CSettings& s) {
+                      s.m_strWorkingDirList = c.saved;
+                      s.m_strFilterList = c.saved;
+                  })),
+                  ERROR_SUCCESS);
+        const CSettings loaded = LoadSettings();
+        EXPECT_EQ(loaded.m_strWorkingDirList, c.loaded);
+        EXPECT_EQ(loaded.m_strFilterList, c.loaded);
     }
-}
-
-TEST_F(SettingsFile, OlderDamagedCopiesAreKept) {
-    WriteHive("first damaged");
-    WriteFile(HivePath() + ".damaged.2", "someone else's file");
-    LoadSettings();
-    WriteHive("second damaged");
-    // Setting aside while saving, too: the hive is read again under the lock.
-    ASSERT_EQ(SaveSettings(CSettings{}), ERROR_SUCCESS);
-
-    EXPECT_EQ(ReadFile(HivePath() + ".damaged"), "first damaged");
-    EXPECT_EQ(ReadFile(HivePath() + ".damaged.2"), "someone else's file");
-    EXPECT_EQ(ReadFile(HivePath() + ".damaged.3"), "second damaged");
-    EXPECT_EQ(ReadHive(), kDefaultHive);
+    std::vector<std::string> items;
+    SplitList(kListSeparator, LoadSettings().m_strWorkingDirList, items);
+    EXPECT_THAT(items, ElementsAre("a", "b", ""));
 }
 
 // CI runs as root, which may write anywhere regardless of mode bits. The store treats

@@ -6,14 +6,25 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <gmock/gmock.h>
 
+#include "platform/paths.h"
+#include "platform/registry_store.h"
 #include "selection/filters.h"
 #include "settings/settings.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
+#include "ui/message_box.h"
 #include "ui/text_conversion.h"
 
 namespace qf::test {
@@ -96,6 +107,49 @@ TEST_F(DialogTest, StoredSettingsReachTheControls) {
     EXPECT_FALSE(Ctl<QPlainTextEdit>(IDC_THIS)->isVisible());
     EXPECT_EQ(Ctl<QPlainTextEdit>(IDC_WITH)->geometry().left(),
               Ctl<QPlainTextEdit>(IDC_THIS)->geometry().left());
+}
+
+// Closing while another process holds the settings lock past the wait: the window
+// says the settings were not saved, in a box it owns, and the hive is as it was. Once
+// through the message hook, once through the real box, clicked away.
+TEST_F(DialogTest, SettingsNotSavedAreToldAtClosing) {
+    const std::string folder = folders.ConfigHome() + "/quillforge/";
+    ASSERT_TRUE(EnsureFolder(folder));
+    const int holder = ::open((folder + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    CRegistryStore::Instance().SetLockWait(std::chrono::milliseconds(100));
+    const std::string expected = folder + "HKEY_CURRENT_USER.reg: settings not saved: another "
+                                          "process held the settings lock for more than 100 ms";
+
+    OpenDialog();
+    dialog->close();
+    EXPECT_THAT(messages, ElementsAre(expected));
+
+    SetMessageBoxHook({});
+    OpenDialog();
+    QString shown;
+    QWidget* owner = nullptr;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (!box || !box->isVisible()) continue;
+            shown = box->text();
+            owner = box->parentWidget();
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
+        }
+    });
+    clicker.start(10);
+    dialog->close();
+    clicker.stop();
+    EXPECT_EQ(FromQt(shown), expected);
+    EXPECT_EQ(owner, dialog.get());
+
+    ::close(holder);
+    CRegistryStore::Instance().SetLockWait(std::chrono::seconds(5));
+    EXPECT_EQ(access((folder + "HKEY_CURRENT_USER.reg").c_str(), F_OK), -1) << "nothing was saved";
 }
 
 // Folder and filter texts that are not valid UTF-8 keep their bytes through the
