@@ -1,5 +1,7 @@
 #include "platform/registry_hive.h"
 
+#include <algorithm>
+
 #include "platform/ascii_case.h"
 
 namespace qf {
@@ -94,6 +96,13 @@ void CHiveKey::SetValue(std::string_view name, CRegistryValue value) {
         return;
     }
     at->second = m_values.emplace(m_values.end(), std::string(name), std::move(value));
+}
+
+void CHiveKey::ReserveValues(std::size_t more) {
+    const std::size_t wanted = m_values.size() + more;
+    // Grows at least twofold, so that many small reservations cost no more than one.
+    if (wanted > m_valueIndex.bucket_count() * m_valueIndex.max_load_factor())
+        m_valueIndex.reserve(std::max(wanted, 2 * m_valueIndex.bucket_count()));
 }
 
 bool CHiveKey::RemoveValue(std::string_view name) {

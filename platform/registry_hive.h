@@ -59,6 +59,9 @@ public:
     void SetValue(std::string_view name, CRegistryValue value);
     // Removes a value; false when there is none of that name.
     bool RemoveValue(std::string_view name);
+    // Makes room for this many more values, so that many values in one key are not
+    // hashed again and again while they are added.
+    void ReserveValues(std::size_t more);
 
     const CSubKeys& SubKeys() const { return m_subKeys; }
     const std::list<CNamedValue>& Values() const { return m_values; }

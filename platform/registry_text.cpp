@@ -308,7 +308,14 @@ std::size_t ParseHive(std::string_view text, CHiveKey& root) {
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             current = ParseSection(line, root);
-            if (!current) ++skipped;
+            if (!current) {
+                ++skipped;
+                continue;
+            }
+            // The lines up to the next section bound how many values it adds.
+            std::size_t end = next;
+            while (end < lines.size() && Trim(lines[end]).substr(0, 1) != "[") ++end;
+            current->ReserveValues(end - next);
             continue;
         }
         if (!current || !ParseValueLine(line, lines, next, *current)) ++skipped;
