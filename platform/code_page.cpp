@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <string>
 
 #include "platform/ascii_case.h"
@@ -11,6 +12,25 @@
 namespace qf {
 
 CCodePage::CCodePage(Kind kind) : m_kind(kind) {}
+
+std::size_t WellFormedUtf8Length(std::string_view text, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    std::size_t length;
+    std::uint32_t least;
+    if ((lead & 0xE0) == 0xC0) length = 2, least = 0x80;
+    else if ((lead & 0xF0) == 0xE0) length = 3, least = 0x800;
+    else if ((lead & 0xF8) == 0xF0) length = 4, least = 0x10000;
+    else return 0;
+    if (pos + length > text.size()) return 0;
+    std::uint32_t code = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto trail = static_cast<unsigned char>(text[pos + k]);
+        if ((trail & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (trail & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
 
 CCodePage CCodePage::SingleByte() { return CCodePage(Kind::SingleByte); }
 

@@ -42,6 +42,11 @@ private:
     bool m_lead[256] = {};
 };
 
+// The length of the well-formed UTF-8 character of two to four bytes that starts at
+// text[pos] (no overlong form, no surrogate, nothing past U+10FFFF); 0 when the bytes
+// there are ASCII or not such a character.
+std::size_t WellFormedUtf8Length(std::string_view text, std::size_t pos);
+
 // The code page of the process's locale (LC_CTYPE as set from the environment),
 // determined once.
 const CCodePage& SystemCodePage();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/registry_types.h"
 
 namespace qf {
@@ -203,20 +204,8 @@ bool IsPlainText(std::string_view s) {
             ++i;
             continue;
         }
-        std::size_t length;
-        std::uint32_t least;
-        if ((lead & 0xE0) == 0xC0) length = 2, least = 0x80;
-        else if ((lead & 0xF0) == 0xE0) length = 3, least = 0x800;
-        else if ((lead & 0xF8) == 0xF0) length = 4, least = 0x10000;
-        else return false;
-        if (i + length > s.size()) return false;
-        std::uint32_t code = lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto trail = static_cast<unsigned char>(s[i + k]);
-            if ((trail & 0xC0) != 0x80) return false;
-            code = (code << 6) | (trail & 0x3F);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        const std::size_t length = WellFormedUtf8Length(s, i);
+        if (length == 0) return false;
         i += length;
     }
     return true;
