@@ -146,6 +146,10 @@ bool CArgumentParser::Take(const COption& option, std::string_view spelled,
         case OptionId::Durable: o.bDurable = true; break;
         case OptionId::Help: m_result.action = BatchAction::Help; break;
         case OptionId::Version: m_result.action = BatchAction::Version; break;
+        case OptionId::Edits:
+            if (o.strEditsFile) return Error("'--edits' is given twice: one criteria list is run");
+            o.strEditsFile = values[0];
+            break;
         default: return AddEdit(option, spelled, values);
     }
     switch (option.id) {
@@ -177,10 +181,14 @@ bool CArgumentParser::CheckCombination() {
     const CBatchOptions& o = m_result.options;
     if (o.bList && !o.criteria.empty())
         return Error("--list edits nothing, but " + Quoted(m_strFirstEdit) + " was given");
-    if (!o.bList && o.criteria.empty())
+    if (o.bList && o.strEditsFile) return Error("--list edits nothing, but '--edits' was given");
+    if (o.strEditsFile && !o.criteria.empty())
+        return Error("'--edits' runs the criteria list in its file, so " +
+                     Quoted(m_strFirstEdit) + " cannot go with it");
+    if (!o.bList && o.criteria.empty() && !o.strEditsFile)
         return Error(
-            "no edit given: use --replace, --line-start, --line-end, --file-start or "
-            "--file-end, or --list");
+            "no edit given: use --replace, --line-start, --line-end, --file-start, "
+            "--file-end or --edits, or --list");
     if (o.bDiff && !o.bDryRun) return Error("'--diff' shows a preview and needs '--dry-run'");
     if (m_bEndOfOptions && o.files.empty()) return Error("no file given after '--'");
     // The window reads an empty folder text as the root; here the root is asked for by

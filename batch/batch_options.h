@@ -26,6 +26,8 @@ struct CBatchOptions {
     bool bList = false;
 
     std::vector<EditCriterion> criteria;  // in the order given
+    // --edits: the criteria list file to run instead; read when the run starts.
+    std::optional<std::string> strEditsFile;
     bool bDryRun = false;
     bool bReport = false;
     bool bDiff = false;

@@ -18,6 +18,7 @@
 #include "batch/parallel_edit.h"
 #include "batch/progress_bar.h"
 #include "batch/saved_folder.h"
+#include "engine/criteria_file.h"
 #include "engine/edit_job.h"
 #include "engine/file_edits.h"
 #include "engine/journal.h"
@@ -187,6 +188,24 @@ int Edit(const CBatchOptions& options, const CFileSource& source,
 }  // namespace
 
 int RunBatch(const CBatchOptions& options) {
+    // A criteria list is read whole before anything else happens: a refused one ends
+    // the run with nothing gathered or edited.
+    if (options.strEditsFile) {
+        const std::string& path = *options.strEditsFile;
+        CCriteriaFileRead list = ReadCriteriaFile(path);
+        if (!list.bOk) {
+            PrintError(ProblemLine(path, list.ErrorText()));
+            return kExitUsage;
+        }
+        if (list.criteria.empty()) {
+            PrintError(ProblemLine(path, "the criteria list is empty: there is nothing to run"));
+            return kExitUsage;
+        }
+        CBatchOptions withList = options;
+        withList.strEditsFile.reset();
+        withList.criteria = std::move(list.criteria);
+        return RunBatch(withList);
+    }
     // A dry run leaves no trace, in the settings folder either.
     if (options.bDryRun) ReadSettingsOnly();
     // Without a folder asked for, the command line is incomplete: nothing happens.

@@ -24,6 +24,19 @@ constexpr std::array kNotes = {
               "is not edited (\"Failed\"); a file given by name is edited where its link "
               "leads. An edited file keeps its inode, so its hard links, owner and "
               "permissions stay."},
+    CHelpNote{"CRITERIA LISTS",
+              "--edits runs a criteria list that the window saved (Criteria menu, \"Save "
+              "Criteria As...\"), or one written by hand: plain text, the first line "
+              "\"quillforge-criteria 1\", then one edit a line in order, its kind (replace, "
+              "line-start, line-end, file-start, file-end), a tab and its text, and for "
+              "replace another tab and the replacement; the last line is \"end\". In a "
+              "text, \\\\ stands for a backslash, \\t a tab, \\r CR, \\n LF and \\xHH "
+              "any byte. Blank lines and lines beginning with # are skipped. A list that "
+              "cannot be read is refused with its line and reason, and nothing is edited:\n"
+              "  quillforge-criteria 1\n"
+              "  replace\tcolour\tcolor\n"
+              "  file-end\t<!-- checked -->\n"
+              "  end"},
     CHelpNote{"OUTPUT",
               "Standard output carries the report lines, the diffs and, last, the summary "
               "(\"3 changes made in 2 files\"); standard error the gathering texts, the "
@@ -36,8 +49,9 @@ constexpr std::array kNotes = {
               "0 when every file is \"Unchanged\" or \"Updated\"; 1 when a file was \"Not "
               "found\", \"Read only\", \"Failed\" or could not be edited, when the folder to "
               "search is missing, unreadable or not a folder, or when the journal folder "
-              "cannot be written; 2 for a mistake on the command line, and when no folder "
-              "to search was given or saved."},
+              "cannot be written; 2 for a mistake on the command line, a criteria list of "
+              "--edits that cannot be read or holds no edit, and when no folder to search "
+              "was given or saved."},
     CHelpNote{"EXAMPLES",
               "  quillforge-batch -f ~/site -s -t \"*.htm; *.html\" --replace 2023 2024\n"
               "  quillforge-batch -f src -s --exclude-dir .git -t \"*.c,*.h\" -n --diff "

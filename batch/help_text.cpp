@@ -212,7 +212,8 @@ std::string BatchCompletionScript() {
             words += name;
             if (option.nValues == 0) continue;
             if (option.id == OptionId::From) add(folderValues, name);
-            else if (option.id == OptionId::FilesFrom) add(fileValues, name);
+            else if (option.id == OptionId::FilesFrom || option.id == OptionId::Edits)
+                add(fileValues, name);
             else add(otherValues, name);
         }
     }

@@ -37,6 +37,10 @@ constexpr std::array kOptionTable = {
             "add TEXT and a line break to the start of every file"},
     COption{OptionId::FileEnd, 0, "file-end", 1, 4, OptionGroup::Edits, "TEXT",
             "add a line break and TEXT to the end of every file"},
+    COption{OptionId::Edits, 0, "edits", 1, -1, OptionGroup::Edits, "FILE",
+            "run the criteria list in FILE, in its order, in place of the edit options "
+            "above (a list saved by the window's Criteria menu, or written by hand: see "
+            "CRITERIA LISTS)"},
     COption{OptionId::DryRun, 'n', "dry-run", 0, -1, OptionGroup::How, "",
             "change nothing; report what each file would become"},
     COption{OptionId::Report, 0, "report", 0, -1, OptionGroup::How, "",

@@ -10,6 +10,7 @@ namespace qf {
 enum class OptionId {
     Types, From, Subdirs, NoSubdirs, ExcludeDir, FilesFrom, Nul, List,
     Replace, LineStart, LineEnd, FileStart, FileEnd,
+    Edits,
     DryRun, Report, Diff, Quiet, Durable, Help, Version,
 };
 

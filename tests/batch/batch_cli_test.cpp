@@ -94,8 +94,15 @@ TEST_F(BatchToolTest, UsageErrorsNameTheOptionAndChangeNothing) {
         {{"--files-from", "-", "--exclude-dir", ".git", "--list"},
          "'--files-from' takes the list as it is; '--exclude-dir' gathers files and cannot go "
          "with it"},
-        {{}, "no edit given: use --replace, --line-start, --line-end, --file-start or "
-             "--file-end, or --list"},
+        {{}, "no edit given: use --replace, --line-start, --line-end, --file-start, "
+             "--file-end or --edits, or --list"},
+        {{"--edits", "list.qfc", "--replace", "old", "new"},
+         "'--edits' runs the criteria list in its file, so '--replace' cannot go with it"},
+        {{"--line-end", ";", "--edits=list.qfc"},
+         "'--edits' runs the criteria list in its file, so '--line-end' cannot go with it"},
+        {{"--edits", "a.qfc", "--edits", "b.qfc"},
+         "'--edits' is given twice: one criteria list is run"},
+        {{"--list", "--edits", "list.qfc"}, "--list edits nothing, but '--edits' was given"},
         {{"--list", "--file-end", "x"}, "--list edits nothing, but '--file-end' was given"},
         {{"--diff", "--replace", "old", "new"}, "'--diff' shows a preview and needs '--dry-run'"},
         {{"--files-from", "-", "-s", "--replace", "old", "new"},
@@ -116,6 +123,50 @@ TEST_F(BatchToolTest, UsageErrorsNameTheOptionAndChangeNothing) {
         EXPECT_EQ(result.out, "");
     }
     EXPECT_EQ(test::ReadFile(page), "a old text\n");
+}
+
+// A criteria list that cannot be run ends the run before anything is gathered or
+// edited, with its line and reason.
+TEST_F(BatchToolTest, RefusedCriteriaListEditsNothing) {
+    const std::string page = File("page.txt", "a old text\n");
+    const struct {
+        const char* name;
+        std::string content;
+        std::string reason;
+    } cases[] = {
+        {"unknown kind", "quillforge-criteria 1\nreplace\told\tnew\nappend\tx\nend\n",
+         "line 3: unknown kind \"append\" (known: replace, line-start, line-end, file-start, "
+         "file-end)"},
+        {"cut short", "quillforge-criteria 1\nreplace\told\tnew\n",
+         "line 3: the end line is missing: the file is cut short, or was not saved whole"},
+        {"bad escape", "quillforge-criteria 1\nreplace\told\tn\\q\nend\n",
+         "line 2: unknown escape \\q (a backslash is written \\\\)"},
+        {"another version", "quillforge-criteria 7\nend\n",
+         "line 1: version \"7\" of the criteria list format is not known here (this program "
+         "reads version 1)"},
+        {"empty list", "quillforge-criteria 1\nend\n",
+         "the criteria list is empty: there is nothing to run"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string list = File("list.qfc", c.content);
+        const auto result = RunBatchTool({"-f", temp.path(), "-t", "*.txt", "--edits", list});
+        EXPECT_EQ(result.nExitStatus, 2);
+        EXPECT_EQ(result.err, "quillforge-batch: " + list + ": " + c.reason + "\n");
+        EXPECT_EQ(result.out, "");
+    }
+    const auto missing = RunBatchTool({"--edits", temp / "none.qfc", page});
+    EXPECT_EQ(missing.nExitStatus, 2);
+    EXPECT_EQ(missing.err, "quillforge-batch: " + temp / "none.qfc" + ": no such file\n");
+    EXPECT_EQ(test::ReadFile(page), "a old text\n");
+
+    // A whole list runs.
+    const std::string list =
+        File("list.qfc", "quillforge-criteria 1\nreplace\told\tnew\nline-end\t;\nend\n");
+    const auto ran = RunBatchTool({"-q", "--edits", list, page});
+    EXPECT_EQ(ran.nExitStatus, 0);
+    EXPECT_EQ(ran.out, "2 changes made in 1 file\n");
+    EXPECT_EQ(test::ReadFile(page), "a new text;\r\n");
 }
 
 TEST(BatchOptions, ShortLongBundledAndAttachedFormsAndRawTexts) {

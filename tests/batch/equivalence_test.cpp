@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/parallel_edit.h"
+#include "engine/criteria_file.h"
 #include "engine/edit_job.h"
 #include "engine/file_edit_status.h"
 #include "engine/file_edits.h"
@@ -211,6 +212,45 @@ TEST_F(EquivalenceTest, ExecutableReportsTheJobsOutcomes) {
     std::sort(errLines.begin(), errLines.end());
     std::sort(expectedErr.begin(), expectedErr.end());
     EXPECT_EQ(errLines, expectedErr);
+}
+
+// A criteria list saved to a file and run with --edits leaves the same bytes, report
+// and exit status as the same criteria given as edit options.
+TEST_F(EquivalenceTest, CriteriaListFileRunsAsItsEditOptions) {
+    std::vector<EditCriterion> criteria = kOddCriteria;
+    criteria.push_back({CriterionKind::Replace, "older", "\x05\tcaf\xE9\\"});
+    criteria.push_back({CriterionKind::AddToLineEnd, " ", ""});
+    const std::vector<std::string> names = OddCorpusIn("options/");
+    OddCorpusIn("list/");
+    std::string reason;
+    ASSERT_TRUE(WriteCriteriaFile(temp / "list.qfc", criteria, reason)) << reason;
+
+    std::vector<std::string> args = {"--report", "-q"};
+    for (const auto& criterion : criteria) {
+        static const char* const kOptions[] = {"--replace", "--line-start", "--line-end",
+                                               "--file-start", "--file-end"};
+        args.push_back(kOptions[static_cast<unsigned>(criterion.kind)]);
+        args.push_back(criterion.text);
+        if (criterion.kind == CriterionKind::Replace) args.push_back(criterion.replacement);
+    }
+    const std::vector<std::string> listArgs = {"--report", "-q", "--edits", temp / "list.qfc"};
+    const auto run = [&](std::vector<std::string> args, const std::string& root) {
+        args.push_back("--");
+        for (const auto& name : names) args.push_back(root + name);
+        return test::RunBatchTool(args);
+    };
+    const test::CBatchResult byOptions = run(args, temp / "options/");
+    const test::CBatchResult byList = run(listArgs, temp / "list/");
+
+    EXPECT_EQ(Files(temp / "list/"), Files(temp / "options/"));
+    EXPECT_NE(Files(temp / "list/").at("crlf.txt").first, "old one\r\nold two\r\n");
+    const auto relative = [](std::string text, const std::string& root) {
+        for (std::size_t at; (at = text.find(root)) != std::string::npos;) text.erase(at, root.size());
+        return text;
+    };
+    EXPECT_EQ(relative(byList.out, temp / "list/"), relative(byOptions.out, temp / "options/"));
+    EXPECT_EQ(relative(byList.err, temp / "list/"), relative(byOptions.err, temp / "options/"));
+    EXPECT_EQ(byList.nExitStatus, byOptions.nExitStatus);
 }
 
 // Generated contents and criteria from a small alphabet, so that matches meet, overlap
