@@ -65,6 +65,11 @@ QTreeWidgetItem* CCriteriaEditor::MakeItem(unsigned kind, const QString& descrip
     return item;
 }
 
+QTreeWidgetItem* CCriteriaEditor::MakeItem(const EditCriterion& criterion) const {
+    return MakeItem(static_cast<unsigned>(criterion.kind), ToQt(DescribeCriterion(criterion)),
+                    StorageText(criterion));
+}
+
 void CCriteriaEditor::AddCriterion() {
     const CriterionInput input = CriterionFromEdits(
         m_kind->currentIndex(), FromQtLines(m_this->toPlainText()), FromQtLines(m_with->toPlainText()));
@@ -72,12 +77,7 @@ void CCriteriaEditor::AddCriterion() {
         ShowErrorMessage(m_dialog, ToQt(input.error));
         return;
     }
-    if (input.outcome == CriterionInput::Outcome::Add) {
-        const EditCriterion& criterion = input.criterion;
-        m_list->addTopLevelItem(MakeItem(static_cast<unsigned>(criterion.kind),
-                                         ToQt(DescribeCriterion(criterion)),
-                                         StorageText(criterion)));
-    }
+    if (input.outcome == CriterionInput::Outcome::Add) m_list->addTopLevelItem(MakeItem(input.criterion));
     m_kind->setFocus();
     m_with->clear();
     m_this->clear();
@@ -106,6 +106,13 @@ void CCriteriaEditor::SelectAllCriteria() {
 }
 
 void CCriteriaEditor::RemoveAllCriteria() { m_list->clear(); }
+
+void CCriteriaEditor::ReplaceCriteria(const std::vector<EditCriterion>& criteria) {
+    QList<QTreeWidgetItem*> items;
+    for (const EditCriterion& criterion : criteria) items.append(MakeItem(criterion));
+    m_list->clear();
+    m_list->addTopLevelItems(items);
+}
 
 void CCriteriaEditor::MoveCriterionUp() { MoveFirstSelected(-1); }
 void CCriteriaEditor::MoveCriterionDown() { MoveFirstSelected(+1); }

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include <string>
+#include <vector>
 
 #include "engine/criterion.h"
 
@@ -32,6 +33,8 @@ public:
     void RemoveAllCriteria();
     void MoveCriterionUp();
     void MoveCriterionDown();
+    // Puts 'criteria' in place of every item, in order; nothing is selected after.
+    void ReplaceCriteria(const std::vector<EditCriterion>& criteria);
 
     int CriterionCount() const;
     // An item's kind code and storage text; for an index outside the list the kind
@@ -44,6 +47,7 @@ public:
 private:
     QTreeWidgetItem* MakeItem(unsigned kind, const QString& description,
                               const std::string& storage) const;
+    QTreeWidgetItem* MakeItem(const EditCriterion& criterion) const;
     void MoveFirstSelected(int step);
 
     QWidget* m_dialog;

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 
 #include "ui/control_ids.h"
+#include "ui/criteria_list_file.h"
 #include "ui/dialog_template.h"
 #include "ui/menus.h"
 #include "ui/message_box.h"
@@ -57,6 +58,8 @@ const CRoute kRoutes[] = {
     {ID_MOVE_DOWN, [](CQuillforgeDlg& d) { d.Criteria().MoveCriterionDown(); }},
     {ID_SELECT_ALL_CRITERIA, [](CQuillforgeDlg& d) { d.Criteria().SelectAllCriteria(); }},
     {ID_REMOVE_ALL_CRITERIA, [](CQuillforgeDlg& d) { d.Criteria().RemoveAllCriteria(); }},
+    {ID_OPEN_CRITERIA, [](CQuillforgeDlg& d) { OpenCriteriaList(&d, d.Criteria()); }},
+    {ID_SAVE_CRITERIA, [](CQuillforgeDlg& d) { SaveCriteriaListAs(&d, d.Criteria()); }},
     {ID_HELP_INDEX, [](CQuillforgeDlg& d) { d.OnHelp(); }},
     {ID_ABOUT,
      [](CQuillforgeDlg& d) {

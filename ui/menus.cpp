@@ -28,6 +28,9 @@ const CMenuItem kCriteriaItems[] = {
     kSeparator,
     {ID_SELECT_ALL_CRITERIA, "&Select All Criteria"},
     {ID_REMOVE_ALL_CRITERIA, "Remove &All Criteria"},
+    kSeparator,
+    {ID_OPEN_CRITERIA, "&Open Criteria..."},
+    {ID_SAVE_CRITERIA, "Sa&ve Criteria As..."},
 };
 const CMenuItem kHelpItems[] = {
     {ID_HELP_INDEX, "&Index\tF1"}, kSeparator, {ID_ABOUT, "&About..."}};
