@@ -105,6 +105,17 @@ CJobRun RunEditJob(const std::vector<std::string>& files,
             host.Lines("status 1").back().substr(std::string("status 1: ").size())};
 }
 
+// The batch tool's edit options that give 'criteria', in order.
+void AppendEditOptions(const std::vector<EditCriterion>& criteria, std::vector<std::string>& args) {
+    static const char* const kOptions[] = {"--replace", "--line-start", "--line-end",
+                                           "--file-start", "--file-end"};
+    for (const auto& criterion : criteria) {
+        args.push_back(kOptions[static_cast<unsigned>(criterion.kind)]);
+        args.push_back(criterion.text);
+        if (criterion.kind == CriterionKind::Replace) args.push_back(criterion.replacement);
+    }
+}
+
 struct CBatchRun {
     CEditRunResult result;
     std::vector<std::string> messages;
@@ -180,13 +191,7 @@ TEST_F(EquivalenceTest, ExecutableReportsTheJobsOutcomes) {
     }
     expectedOut += job.summary + "\n";
     std::vector<std::string> args = {"--files-from", "-", "-0", "--report", "-q"};
-    for (const auto& criterion : kOddCriteria) {
-        static const char* const kOptions[] = {"--replace", "--line-start", "--line-end",
-                                               "--file-start", "--file-end"};
-        args.push_back(kOptions[static_cast<unsigned>(criterion.kind)]);
-        args.push_back(criterion.text);
-        if (criterion.kind == CriterionKind::Replace) args.push_back(criterion.replacement);
-    }
+    AppendEditOptions(kOddCriteria, args);
 
     const test::CBatchResult result = test::RunBatchTool(args, list);
     EXPECT_EQ(result.out, expectedOut);
@@ -226,13 +231,7 @@ TEST_F(EquivalenceTest, CriteriaListFileRunsAsItsEditOptions) {
     ASSERT_TRUE(WriteCriteriaFile(temp / "list.qfc", criteria, reason)) << reason;
 
     std::vector<std::string> args = {"--report", "-q"};
-    for (const auto& criterion : criteria) {
-        static const char* const kOptions[] = {"--replace", "--line-start", "--line-end",
-                                               "--file-start", "--file-end"};
-        args.push_back(kOptions[static_cast<unsigned>(criterion.kind)]);
-        args.push_back(criterion.text);
-        if (criterion.kind == CriterionKind::Replace) args.push_back(criterion.replacement);
-    }
+    AppendEditOptions(criteria, args);
     const std::vector<std::string> listArgs = {"--report", "-q", "--edits", temp / "list.qfc"};
     const auto run = [&](std::vector<std::string> args, const std::string& root) {
         args.push_back("--");
