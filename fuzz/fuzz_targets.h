@@ -31,6 +31,9 @@ int FuzzBatchOptions(const std::uint8_t* data, std::size_t size);
 // that does not encode back to its bytes; a ledger cut anywhere gives its whole
 // records and nothing more.
 int FuzzLedger(const std::uint8_t* data, std::size_t size);
+// The criteria list file: whatever reads writes back to a text that reads the same; a
+// refusal names its line; a list of any bytes survives writing and reading exactly.
+int FuzzCriteriaFile(const std::uint8_t* data, std::size_t size);
 
 struct CFuzzTargetEntry {
     std::string_view name;  // also the name of its seed corpus folder
@@ -40,7 +43,7 @@ inline constexpr CFuzzTargetEntry kFuzzTargets[] = {
     {"split_list", FuzzSplitList},       {"filters", FuzzFilters},
     {"replace_all", FuzzReplaceAll},     {"additions", FuzzAdditions},
     {"registry_hive", FuzzRegistryHive}, {"batch_options", FuzzBatchOptions},
-    {"ledger", FuzzLedger},
+    {"ledger", FuzzLedger},              {"criteria_file", FuzzCriteriaFile},
 };
 
 }  // namespace qf::fuzz
