@@ -51,6 +51,16 @@ void AppendEscaped(std::string& out, std::string_view text) {
     }
 }
 
+// A word of the file as a message quotes it: escaped as in a text, so that no control
+// byte reaches a terminal, and cut short when long.
+std::string Quoted(std::string_view word) {
+    constexpr std::size_t kMostShown = 40;
+    std::string shown;
+    AppendEscaped(shown, word.substr(0, kMostShown));
+    if (word.size() > kMostShown) shown += "...";
+    return "\"" + shown + "\"";
+}
+
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -118,8 +128,8 @@ CCriteriaFileRead Refuse(std::size_t line, std::string reason) {
 std::string HeaderProblem(std::string_view line) {
     constexpr std::string_view kName = "quillforge-criteria ";
     if (line.starts_with(kName))
-        return "version \"" + std::string(line.substr(kName.size())) +
-               "\" of the criteria list format is not known here (this program reads "
+        return "version " + Quoted(line.substr(kName.size())) +
+               " of the criteria list format is not known here (this program reads "
                "version 1)";
     return "not a criteria list: the first line must be \"" + std::string(kCriteriaFileHeader) +
            "\"";
@@ -184,8 +194,8 @@ CCriteriaFileRead ParseCriteriaList(std::string_view text) {
         }
         const int kind = KindOfKeyword(fields[0]);
         if (kind < 0)
-            return Refuse(lineNumber, "unknown kind \"" + std::string(fields[0]) +
-                                          "\" (known: replace, line-start, line-end, "
+            return Refuse(lineNumber, "unknown kind " + Quoted(fields[0]) +
+                                          " (known: replace, line-start, line-end, "
                                           "file-start, file-end)");
         const bool replace = kind == static_cast<int>(CriterionKind::Replace);
         if (fields.size() != (replace ? 3u : 2u)) {

@@ -148,6 +148,10 @@ TEST(CriteriaFile, DamagedFilesAreRefusedWithTheirLine) {
          "file-end)"},
         {"header alone", "quillforge-criteria 1\n",
          "line 2: the end line is missing: the file is cut short, or was not saved whole"},
+        {"control bytes and a long word are shown escaped and cut",
+         "quillforge-criteria 1\n\x1b[2Jreplace-every-word-of-the-text-and-more-and-more\ta\tb\nend\n",
+         "line 2: unknown kind \"\\x1b[2Jreplace-every-word-of-the-text-and-m...\" (known: "
+         "replace, line-start, line-end, file-start, file-end)"},
         {"a line after the end", "quillforge-criteria 1\nend\n\nreplace\ta\tb\n",
          "line 4: a line follows the end line"},
     };
