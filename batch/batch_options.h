@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/content_edits.h"
 #include "engine/criterion.h"
 
 namespace qf {
@@ -26,6 +27,7 @@ struct CBatchOptions {
     bool bList = false;
 
     std::vector<EditCriterion> criteria;  // in the order given
+    std::optional<LineBreaks> lineBreaks;  // not given: the saved setting
     bool bDryRun = false;
     bool bReport = false;
     bool bDiff = false;

@@ -169,6 +169,8 @@ int Edit(const CBatchOptions& options, const CFileSource& source,
     run.bDiff = options.bDiff;
     run.strJournalFolder = StateFolder();
     run.chosenFolders = std::move(chosenFolders);
+    run.lineBreaks = options.lineBreaks.value_or(
+        LoadSettings().m_bKeepLineBreaks ? LineBreaks::File : LineBreaks::CrLf);
     // Gathered paths are named in a diff from the searched folder on; listed ones as
     // they were given.
     if (source.bGather) run.strDiffBase = AbsoluteFolder(source.strFolder);

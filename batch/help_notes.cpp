@@ -16,8 +16,13 @@ constexpr std::array kNotes = {
               "saved settings are read, never changed."},
     CHelpNote{"TEXTS, LINE BREAKS, BINARY FILES AND LINKS",
               "Texts are taken byte for byte as given: in bash, $'a\\r\\nb' holds a CR LF. "
-              "Case matters and nothing is a pattern. The line breaks a file has are kept; "
-              "the lines that the additions write end in CR LF.\n\n"
+              "Case matters and nothing is a pattern. The line breaks a file has are kept. "
+              "With --line-breaks crlf the lines that the additions write end in CR LF, "
+              "and a text is searched for and written as given. With --line-breaks file "
+              "every line keeps its own line end and nothing else is added, a CR LF in a "
+              "text stands for the file's first line break (LF in a file without any), "
+              "both where it is written and where it is searched for, and a lone LF or CR "
+              "is taken as it is.\n\n"
               "Files that hold a NUL byte are binary and never changed (\"Unchanged\").\n\n"
               "Links to folders are followed while gathering, except one back to a folder "
               "above it. A gathered file that is a link to a file outside the searched folder "

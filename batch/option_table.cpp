@@ -37,6 +37,12 @@ constexpr std::array kOptionTable = {
             "add TEXT and a line break to the start of every file"},
     COption{OptionId::FileEnd, 0, "file-end", 1, 4, OptionGroup::Edits, "TEXT",
             "add a line break and TEXT to the end of every file"},
+    COption{OptionId::LineBreaks, 0, "line-breaks", 1, -1, OptionGroup::How, "file|crlf",
+            "file: every line keeps its own line end, and a line break in a text stands for "
+            "the file's first one (LF in a file without any); crlf: the additions end every "
+            "line they write in CR LF (default: as the window's \"Keep Each File's Line "
+            "Breaks\" was last saved, else crlf)",
+            "file crlf"},
     COption{OptionId::DryRun, 'n', "dry-run", 0, -1, OptionGroup::How, "",
             "change nothing; report what each file would become"},
     COption{OptionId::Report, 0, "report", 0, -1, OptionGroup::How, "",

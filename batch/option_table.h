@@ -10,7 +10,7 @@ namespace qf {
 enum class OptionId {
     Types, From, Subdirs, NoSubdirs, ExcludeDir, FilesFrom, Nul, List,
     Replace, LineStart, LineEnd, FileStart, FileEnd,
-    DryRun, Report, Diff, Quiet, Durable, Help, Version,
+    LineBreaks, DryRun, Report, Diff, Quiet, Durable, Help, Version,
 };
 
 // The sections of --help and of the manual page, in the order they are shown.
@@ -25,6 +25,7 @@ struct COption {
     OptionGroup group;
     std::string_view valueNames;  // e.g. "TEXT WITH"; "" without values
     std::string_view help;        // one sentence or two, wrapped where shown
+    std::string_view choices = {};  // the words the value may be, for completion; "": any
 };
 
 std::span<const COption> BatchOptions();

@@ -43,6 +43,7 @@ struct CWorker {
                   options.strJournalFolder) {
         session.SetDurable(options.bDurable);
         session.SetChosenFolders(options.chosenFolders);
+        session.SetLineBreaks(options.lineBreaks);
         if (options.nMaxFileSize) session.SetMaxFileSize(options.nMaxFileSize);
     }
     CEditSession session;

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/content_edits.h"
 #include "engine/criterion.h"
 #include "engine/file_edit_status.h"
 #include "engine/ledger.h"
@@ -51,6 +52,8 @@ public:
     void SetMaxFileSize(std::uint64_t bytes) { m_nMaxFileSize = bytes; }
     // Flush the journal and each file to the disk before an edit counts as done.
     void SetDurable(bool durable) { m_bDurable = durable; }
+    // What the additions and a replacement make of line breaks (content_edits.h).
+    void SetLineBreaks(LineBreaks lineBreaks) { m_lineBreaks = lineBreaks; }
     // The folders the files were gathered from, each as an absolute path free of
     // links: a file whose real place lies outside all of them (reached through a
     // symbolic link) is refused with Failed. Empty: every file is edited where its
@@ -109,6 +112,7 @@ private:
     const CByteBuffer* m_pResult = &m_oldContent;
     std::uint64_t m_nMaxFileSize;
     bool m_bDurable = false;
+    LineBreaks m_lineBreaks = LineBreaks::CrLf;
 };
 
 }  // namespace qf

@@ -63,6 +63,38 @@ int FuzzReplaceAll(const std::uint8_t* data, std::size_t size) {
         PropertyFailed("replace_all", "to buffer: " + Escaped(text) + " -> " +
                                           Escaped(replacement) + " in " + Escaped(content) +
                                           " gave " + Escaped(out.view()));
+
+    // With each file's own line breaks, in the system's code page: a CR LF in either
+    // text stands for the content's first line break.
+    if (page % 3 == 0) {
+        const std::size_t lf = content.find('\n');
+        const bool crlf = lf != std::string_view::npos && lf > 0 && content[lf - 1] == '\r';
+        const auto asFile = [crlf](std::string_view t) {
+            std::string s;
+            for (std::size_t i = 0; i < t.size(); ++i) {
+                if (!crlf && t.substr(i, 2) == "\r\n") {
+                    s += '\n';
+                    ++i;
+                } else {
+                    s += t[i];
+                }
+            }
+            return s;
+        };
+        std::size_t fileCount = 0;
+        const std::string fileExpected =
+            ReferenceReplace(0, content, asFile(text), asFile(replacement), fileCount);
+        if (!out.Assign(untouched)) return 0;
+        const CriterionResult result =
+            ApplyCriterion({CriterionKind::Replace, std::string(text), std::string(replacement)},
+                           content, out, LineBreaks::File);
+        const bool changed = result == CriterionResult::Changed;
+        if (changed != (fileCount != 0) ||
+            out.view() != (changed ? std::string_view(fileExpected) : untouched))
+            PropertyFailed("replace_all", "with the file's line breaks: " + Escaped(text) +
+                                              " -> " + Escaped(replacement) + " in " +
+                                              Escaped(content) + " gave " + Escaped(out.view()));
+    }
     return 0;
 }
 

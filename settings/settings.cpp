@@ -39,6 +39,7 @@ const CSettingEntry kSettingsTable[] = {
     Text("WorkingDirList", &CSettings::m_strWorkingDirList, ""),
     Text("FilterList", &CSettings::m_strFilterList, kDefaultFilterList),
     Number("ShowReport", &CSettings::m_bShowReport, 1),
+    Number("KeepLineBreaks", &CSettings::m_bKeepLineBreaks, 0),
 };
 
 template <typename... Ts>

@@ -1,5 +1,5 @@
 #pragma once
-// The eight settings the main window keeps between runs, as values of the key
+// The nine settings the main window keeps between runs, as values of the key
 // Software\Tidewright\Quillforge under HKEY_CURRENT_USER.
 
 #include <string>
@@ -27,6 +27,7 @@ struct CSettings {
     std::string m_strWorkingDirList;
     std::string m_strFilterList;
     int m_bShowReport;
+    int m_bKeepLineBreaks;  // "Keep Each File's Line Breaks" in the Criteria menu
 
     bool operator==(const CSettings&) const = default;
 };
@@ -35,7 +36,7 @@ struct CSettings {
 // bytes, keeps its default; without the key every setting does. Never fails.
 CSettings LoadSettings();
 
-// Writes all eight settings in one change of the hive. ERROR_SUCCESS when they reached
+// Writes all nine settings in one change of the hive. ERROR_SUCCESS when they reached
 // the disk; otherwise the first failure (the key could not be created, a value could
 // not be written, the hive could not be replaced), which callers may ignore.
 long SaveSettings(const CSettings& settings);

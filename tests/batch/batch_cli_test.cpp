@@ -97,6 +97,9 @@ TEST_F(BatchToolTest, UsageErrorsNameTheOptionAndChangeNothing) {
              "--file-end, or --list"},
         {{"--list", "--file-end", "x"}, "--list edits nothing, but '--file-end' was given"},
         {{"--diff", "--replace", "old", "new"}, "'--diff' shows a preview and needs '--dry-run'"},
+        {{"--line-breaks", "lf", "--replace", "old", "new"},
+         "'--line-breaks' takes 'file' or 'crlf', not 'lf'"},
+        {{"--line-breaks"}, "'--line-breaks' needs a value"},
         {{"--files-from", "-", "-s", "--replace", "old", "new"},
          "'--files-from' takes the list as it is; '-s' gathers files and cannot go with it"},
         {{"--files-from", temp / "no-list", "--replace", "old", "new"},
@@ -286,6 +289,36 @@ TEST_F(BatchToolTest, FileListsKeepOddNamesByteForByte) {
     for (const auto& name : names) expected.push_back(temp / name);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(items, expected);
+}
+
+// --line-breaks, or else the window's saved choice, decides what the additions and a
+// replacement make of line breaks.
+TEST_F(BatchToolTest, LineBreaksFromTheOptionOrTheSavedSetting) {
+    const struct {
+        const char* name;
+        int saved;  // KeepLineBreaks in the saved settings
+        std::vector<std::string> option;
+        std::string result;
+    } cases[] = {
+        {"nothing saved, no option", -1, {}, "one;\r\ntwo;\r\n\r\nx\r\ny"},
+        {"saved on", 1, {}, "one;\ntwo;\n\nx\ny"},
+        {"saved on, option crlf", 1, {"--line-breaks", "crlf"}, "one;\r\ntwo;\r\n\r\nx\r\ny"},
+        {"saved off, option file", 0, {"--line-breaks=file"}, "one;\ntwo;\n\nx\ny"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink((folders.ConfigHome() + "/quillforge/HKEY_CURRENT_USER.reg").c_str());
+        if (c.saved >= 0) {
+            CSettings saved;
+            saved.m_bKeepLineBreaks = c.saved;
+            ASSERT_EQ(SaveSettings(saved), 0);
+        }
+        const std::string page = File("page.txt", "one\ntwo\n");
+        const auto result = RunBatchTool(
+            With(c.option, {"-q", "--line-end", ";", "--file-end", "x\r\ny", page}));
+        EXPECT_EQ(result.nExitStatus, 0) << result.err;
+        EXPECT_EQ(test::ReadFile(page), c.result);
+    }
 }
 
 TEST_F(BatchToolTest, DryRunShowsTheDiffAndWritesNothing) {

@@ -144,5 +144,131 @@ TEST(AddToContent, TextAndOneLineBreakAtStartOrEnd) {
     }
 }
 
+// Six contents, each with six criteria, with the window's CR LF line breaks and with
+// each file's own. "=" stands for "unchanged": the content stays as it was and the
+// criterion reports no change.
+TEST(ApplyCriterion, ExactBytesWithAndWithoutEachFilesLineBreaks) {
+    const EditCriterion criteria[] = {
+        {CriterionKind::AddToLineStart, ">", ""},
+        {CriterionKind::AddToLineEnd, ";", ""},
+        {CriterionKind::AddToFileStart, "#", ""},
+        {CriterionKind::AddToFileEnd, "$", ""},
+        {CriterionKind::Replace, "a", "A"},
+        {CriterionKind::Replace, "a\r\n", "a\r\n-\r\n"},  // a line break in both texts
+    };
+    const struct {
+        const char* name;
+        std::string content;
+        std::string crlf[6];  // LineBreaks::CrLf: the bytes written so far
+        std::string file[6];  // LineBreaks::File
+    } cases[] = {
+        {"LF",
+         "a\nb\n",
+         {">a\r\n>b\r\n", "a;\r\nb;\r\n", "#\r\na\nb\n", "a\nb\n\r\n$", "A\nb\n", "="},
+         {">a\n>b\n", "a;\nb;\n", "#\na\nb\n", "a\nb\n\n$", "A\nb\n", "a\n-\nb\n"}},
+        {"CR LF",
+         "a\r\nb\r\n",
+         {">a\r\n>b\r\n", "a;\r\nb;\r\n", "#\r\na\r\nb\r\n", "a\r\nb\r\n\r\n$", "A\r\nb\r\n",
+          "a\r\n-\r\nb\r\n"},
+         {">a\r\n>b\r\n", "a;\r\nb;\r\n", "#\r\na\r\nb\r\n", "a\r\nb\r\n\r\n$", "A\r\nb\r\n",
+          "a\r\n-\r\nb\r\n"}},
+        {"mixed, the first CR LF",
+         "a\r\nb\nc",
+         {">a\r\n>b\r\n>c\r\n", "a;\r\nb;\r\nc;\r\n", "#\r\na\r\nb\nc", "a\r\nb\nc\r\n$",
+          "A\r\nb\nc", "a\r\n-\r\nb\nc"},
+         {">a\r\n>b\n>c", "a;\r\nb;\nc;", "#\r\na\r\nb\nc", "a\r\nb\nc\r\n$", "A\r\nb\nc",
+          "a\r\n-\r\nb\nc"}},
+        {"mixed, the first LF",
+         "a\nb\r\n",
+         {">a\r\n>b\r\n", "a;\r\nb;\r\n", "#\r\na\nb\r\n", "a\nb\r\n\r\n$", "A\nb\r\n", "="},
+         {">a\n>b\r\n", "a;\nb;\r\n", "#\na\nb\r\n", "a\nb\r\n\n$", "A\nb\r\n", "a\n-\nb\r\n"}},
+        {"last line without a break",
+         "a\nb",
+         {">a\r\n>b\r\n", "a;\r\nb;\r\n", "#\r\na\nb", "a\nb\r\n$", "A\nb", "="},
+         {">a\n>b", "a;\nb;", "#\na\nb", "a\nb\n$", "A\nb", "a\n-\nb"}},
+        {"empty", "", {"=", "=", "#\r\n", "\r\n$", "=", "="}, {"=", "=", "#\n", "\n$", "=", "="}},
+        {"single line",
+         "a",
+         {">a\r\n", "a;\r\n", "#\r\na", "a\r\n$", "A", "="},
+         {">a", "a;", "#\na", "a\n$", "A", "="}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t k = 0; k < std::size(criteria); ++k) {
+            for (const LineBreaks lineBreaks : {LineBreaks::CrLf, LineBreaks::File}) {
+                const std::string& want = (lineBreaks == LineBreaks::CrLf ? c.crlf : c.file)[k];
+                SCOPED_TRACE(std::string(c.name) + ", criterion " + std::to_string(k) +
+                             (lineBreaks == LineBreaks::File ? ", the file's own" : ", CR LF"));
+                CByteBuffer out;
+                out.Assign("untouched");
+                const CriterionResult result = ApplyCriterion(criteria[k], c.content, out, lineBreaks);
+                if (want == "=") {
+                    EXPECT_EQ(result, CriterionResult::Unchanged);
+                    EXPECT_EQ(out.view(), "untouched");
+                } else {
+                    EXPECT_EQ(result, CriterionResult::Changed);
+                    EXPECT_EQ(out.view(), want);
+                }
+            }
+        }
+    }
+}
+
+// With each file's own line breaks, a CR LF in a text stands for the file's first line
+// break; a lone LF or CR is taken as it is.
+TEST(ApplyCriterion, LineBreaksInsideTextsFollowTheFile) {
+    const struct {
+        CriterionKind kind;
+        std::string text, replacement, content, result;
+    } cases[] = {
+        {CriterionKind::AddToLineEnd, "x\r\ny", "", "a\nb\n", "ax\ny\nbx\ny\n"},
+        {CriterionKind::AddToLineStart, "p\nq", "", "a\r\n", "p\nqa\r\n"},
+        {CriterionKind::AddToLineStart, "p\rq", "", "a\n", "p\rqa\n"},
+        {CriterionKind::AddToLineEnd, "x\r\n", "", "a\r\nb", "ax\r\n\r\nbx\r\n"},
+        {CriterionKind::AddToFileStart, "x\r\ny", "", "a\n", "x\ny\na\n"},
+        {CriterionKind::AddToFileEnd, "x\ny", "", "a\r\n", "a\r\n\r\nx\ny"},
+        {CriterionKind::AddToFileEnd, "x\r\ny", "", "a", "a\nx\ny"},
+        {CriterionKind::Replace, "a\r\nb", "a b", "a\nb\r\na\r\nb", "a b\r\na\r\nb"},
+        {CriterionKind::Replace, "\r\r\n", "|", "x\r\r\ny", "x|y"},
+        {CriterionKind::Replace, "b", "1\r\n2", "a\nb", "a\n1\n2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content + " / " + c.text);
+        CByteBuffer out;
+        ASSERT_EQ(ApplyCriterion({c.kind, c.text, c.replacement}, c.content, out, LineBreaks::File),
+                  CriterionResult::Changed);
+        EXPECT_EQ(out.view(), c.result);
+    }
+}
+
+// A UTF-8 byte-order mark stays first: text added at the start goes after it, with
+// either choice of line breaks.
+TEST(ApplyCriterion, Utf8MarkStaysFirst) {
+    const std::string mark(kUtf8Mark);
+    const struct {
+        CriterionKind kind;
+        LineBreaks lineBreaks;
+        std::string content, result;  // "=": unchanged
+    } cases[] = {
+        {CriterionKind::AddToFileStart, LineBreaks::CrLf, mark + "a\r\n", mark + "#\r\na\r\n"},
+        {CriterionKind::AddToFileStart, LineBreaks::File, mark + "a\n", mark + "#\na\n"},
+        {CriterionKind::AddToFileStart, LineBreaks::CrLf, mark, mark + "#\r\n"},
+        {CriterionKind::AddToFileEnd, LineBreaks::CrLf, mark + "a", mark + "a\r\n#"},
+        {CriterionKind::AddToLineStart, LineBreaks::CrLf, mark + "a\nb", mark + "#a\r\n#b\r\n"},
+        {CriterionKind::AddToLineStart, LineBreaks::File, mark + "a\nb", mark + "#a\n#b"},
+        {CriterionKind::AddToLineEnd, LineBreaks::CrLf, mark + "a", mark + "a#\r\n"},
+        {CriterionKind::AddToLineStart, LineBreaks::CrLf, mark, "="},  // a mark alone has no line
+        // A mark that is not first is text like any other.
+        {CriterionKind::AddToFileStart, LineBreaks::CrLf, "a" + mark, "#\r\na" + mark},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        CByteBuffer out;
+        out.Assign("untouched");
+        const CriterionResult result = ApplyCriterion({c.kind, "#", ""}, c.content, out, c.lineBreaks);
+        EXPECT_EQ(result, c.result == "=" ? CriterionResult::Unchanged : CriterionResult::Changed);
+        EXPECT_EQ(out.view(), c.result == "=" ? std::string("untouched") : c.result);
+    }
+}
+
 }  // namespace
 }  // namespace qf
