@@ -163,10 +163,106 @@ bool JoinContent(std::string_view mark, std::string_view body, std::string_view 
     return true;
 }
 
+constexpr CLineCodes kUtf16LeCodes{2, std::string_view("\r\0", 2), std::string_view("\n\0", 2),
+                                   std::string_view("\r\0\n\0", 4)};
+constexpr CLineCodes kUtf16BeCodes{2, std::string_view("\0\r", 2), std::string_view("\0\n", 2),
+                                   std::string_view("\0\r\0\n", 4)};
+
+// Every occurrence of 'text' (whole code units) in UTF-16 'content' after its mark,
+// each starting at a whole code unit, with the replacement in its place.
+std::size_t ReplaceUnits(std::string_view content, std::string_view text,
+                         std::string_view replacement, CByteBuffer& out) {
+    if (text.empty()) return 0;
+    auto& found = Occurrences();
+    found.clear();
+    for (std::size_t from = 2;;) {
+        const std::size_t at = FindText(content, text, from);
+        if (at == std::string_view::npos) break;
+        if (at % 2 != 0) {  // straddles two code units: no occurrence
+            from = at + 1;
+            continue;
+        }
+        found.push_back(at);
+        from = at + text.size();
+    }
+    if (found.empty()) return 0;
+    if (!out.Resize(content.size() - found.size() * text.size() + found.size() * replacement.size()))
+        return kOutOfMemory;
+    BuildReplaced(content, text.size(), replacement, found, out.data());
+    return found.size();
+}
+
+// One criterion on UTF-16 text: the texts get their line breaks as in the code page,
+// then are converted to the content's byte order.
+CriterionResult ApplyToUtf16(const EditCriterion& criterion, std::string_view content,
+                             CByteBuffer& out, LineBreaks lineBreaks, bool bigEndian,
+                             const CCodePage& codePage) {
+    const CLineCodes& codes = bigEndian ? kUtf16BeCodes : kUtf16LeCodes;
+    const std::string_view mark = content.substr(0, 2);
+    const std::string_view body = content.substr(2);
+    const bool keep = lineBreaks == LineBreaks::File;
+    // The body's first line break, as the code page writes it.
+    std::string_view lineBreak = "\n";
+    if (const std::size_t lf = FindLineFeed(body, 0, codes);
+        lf != std::string_view::npos && lf >= 2 && body.substr(lf - 2, 2) == codes.cr)
+        lineBreak = kLineBreak;
+    thread_local std::string scratch, text, replacement;
+    const auto convert = [&](std::string_view bytes, std::string& units) {
+        if (keep) bytes = WithLineBreak(bytes, lineBreak, scratch);
+        return ConvertToUtf16(bytes, bigEndian, codePage, units);
+    };
+
+    const bool atStart = criterion.kind == CriterionKind::AddToLineStart ||
+                         criterion.kind == CriterionKind::AddToFileStart;
+    std::size_t count = 0;
+    switch (criterion.kind) {
+        case CriterionKind::Replace:
+            if (!convert(criterion.text, text) || !convert(criterion.replacement, replacement))
+                return CriterionResult::Unconvertible;
+            count = ReplaceUnits(content, text, replacement, out);
+            break;
+        case CriterionKind::AddToLineStart:
+        case CriterionKind::AddToLineEnd: {
+            std::string_view added = criterion.text;
+            if (!keep) {  // every LF becomes CR LF
+                replacement.clear();
+                for (const char c : added) {
+                    if (c == '\n') replacement += '\r';
+                    replacement += c;
+                }
+                added = replacement;
+            }
+            if (!convert(added, text)) return CriterionResult::Unconvertible;
+            count = AddToLines(mark, body, text, atStart, lineBreaks, codes, out);
+            break;
+        }
+        case CriterionKind::AddToFileStart:
+        case CriterionKind::AddToFileEnd:
+            if (!convert(criterion.text, text)) return CriterionResult::Unconvertible;
+            count = JoinContent(atStart ? mark : std::string_view(), atStart ? body : content, text,
+                                keep && lineBreak != kLineBreak ? codes.lf : codes.crlf, atStart,
+                                out)
+                        ? 1
+                        : kOutOfMemory;
+            break;
+    }
+    if (count == kOutOfMemory) return CriterionResult::NoMemory;
+    return count ? CriterionResult::Changed : CriterionResult::Unchanged;
+}
+
 }  // namespace
 
+Utf16Mark Utf16MarkOf(std::string_view content) {
+    if (content.size() < 2 || content.size() % 2 != 0) return Utf16Mark::None;
+    if (content.starts_with("\xFF\xFE") && !content.starts_with(std::string_view("\xFF\xFE\0\0", 4)))
+        return Utf16Mark::LittleEndian;
+    if (content.starts_with("\xFE\xFF")) return Utf16Mark::BigEndian;
+    return Utf16Mark::None;
+}
+
 bool IsBinaryContent(std::string_view content) {
-    return !content.empty() && std::memchr(content.data(), '\0', content.size()) != nullptr;
+    return !content.empty() && std::memchr(content.data(), '\0', content.size()) != nullptr &&
+           Utf16MarkOf(content) == Utf16Mark::None;
 }
 
 std::size_t ReplaceAll(std::string_view content, std::string_view text,
@@ -240,7 +336,11 @@ bool AddToContent(std::string_view content, std::string_view text, bool atStart,
 }
 
 CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
-                               CByteBuffer& out, LineBreaks lineBreaks) {
+                               CByteBuffer& out, LineBreaks lineBreaks,
+                               const CCodePage& codePage) {
+    if (const Utf16Mark mark = Utf16MarkOf(content); mark != Utf16Mark::None)
+        return ApplyToUtf16(criterion, content, out, lineBreaks, mark == Utf16Mark::BigEndian,
+                            codePage);
     const bool atStart = criterion.kind == CriterionKind::AddToLineStart ||
                          criterion.kind == CriterionKind::AddToFileStart;
     std::size_t count = 0;
@@ -251,9 +351,9 @@ CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view 
                 const std::string_view lineBreak = FirstLineBreak(content);
                 count = ReplaceAll(content, WithLineBreak(criterion.text, lineBreak, text),
                                    WithLineBreak(criterion.replacement, lineBreak, replacement),
-                                   out);
+                                   out, codePage);
             } else {
-                count = ReplaceAll(content, criterion.text, criterion.replacement, out);
+                count = ReplaceAll(content, criterion.text, criterion.replacement, out, codePage);
             }
             break;
         case CriterionKind::AddToLineStart:

@@ -12,7 +12,14 @@
 
 namespace qf {
 
-// A content holding a NUL byte is binary: every edit leaves it alone.
+// A content that begins with a UTF-16 byte-order mark (FF FE little-endian, FE FF
+// big-endian) and is made of whole code units is UTF-16 text. FF FE 00 00 is the
+// UTF-32 mark, not this one.
+enum class Utf16Mark { None, LittleEndian, BigEndian };
+Utf16Mark Utf16MarkOf(std::string_view content);
+
+// A content holding a NUL byte is binary, unless it is UTF-16 text: every edit leaves
+// it alone.
 bool IsBinaryContent(std::string_view content);
 
 // Replaces every occurrence of 'text' in 'content' by 'replacement' and returns how
@@ -67,10 +74,16 @@ std::size_t AddToEveryLine(std::string_view content, std::string_view text, bool
 bool AddToContent(std::string_view content, std::string_view text, bool atStart,
                   CByteBuffer& out, LineBreaks lineBreaks = LineBreaks::CrLf);
 
-enum class CriterionResult { Changed, Unchanged, NoMemory };
+// Unconvertible: the content is UTF-16 text and a text of the criterion holds bytes
+// that are not characters of the code page, so it has no UTF-16 form.
+enum class CriterionResult { Changed, Unchanged, NoMemory, Unconvertible };
 
-// One criterion on 'content', the new content going to 'out' when it changed.
+// One criterion on 'content', the new content going to 'out' when it changed. In UTF-16
+// text (Utf16MarkOf) the criterion's texts are converted from the code page to the
+// content's byte order, a match starts only at a whole code unit after the mark, line
+// ends are UTF-16 CR and LF units, and the mark stays first.
 CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
-                               CByteBuffer& out, LineBreaks lineBreaks = LineBreaks::CrLf);
+                               CByteBuffer& out, LineBreaks lineBreaks = LineBreaks::CrLf,
+                               const CCodePage& codePage = SystemCodePage());
 
 }  // namespace qf

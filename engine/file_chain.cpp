@@ -103,6 +103,8 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
                 return FileEditStatus::Unchanged;
             case CriterionResult::NoMemory:
                 return Fail(*paths[p], "there was not enough memory to edit it");
+            case CriterionResult::Unconvertible:
+                return Fail(*paths[p], std::string(kUnconvertibleReason));
             case CriterionResult::Changed:
                 break;
         }

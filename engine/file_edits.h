@@ -10,7 +10,7 @@
 // nothing on the way. A failure after the first byte changed puts the former bytes
 // back and counts as an edit that did not happen; if that fails too, the outcome is
 // Failed and the record stays for the next start. A file holding a NUL byte is binary
-// and left alone. Running out of memory, or any other exception, fails the file at
+// and left alone, unless it is UTF-16 text with its byte-order mark. Running out of memory, or any other exception, fails the file at
 // hand with the file-access message and leaves it as it was.
 
 #include <cstdint>
@@ -41,6 +41,9 @@ std::string FileAccessMessageText(std::string_view path, std::string_view reason
 
 inline constexpr std::string_view kLinkOutsideReason =
     "it is a link to a file outside the chosen folder";
+inline constexpr std::string_view kUnconvertibleReason =
+    "it is UTF-16 text, and a criterion's text holds bytes that are not characters of the "
+    "system's character set";
 
 // One worker's means of editing files: its journal slot, its reused buffers and the
 // callback that shows the file-access message. Not shared between threads.

@@ -340,6 +340,24 @@ TEST_F(BatchToolTest, DryRunShowsTheDiffAndWritesNothing) {
     EXPECT_NE(access(folders.StateHome().c_str(), F_OK), 0);  // no state folder either
 }
 
+// A UTF-16 file is reported like any other; its diff shows the decoded lines under a
+// line that says so. Then the run itself edits it.
+TEST_F(BatchToolTest, Utf16FileInTheReportAndTheDiff) {
+    const std::string former("\xFF\xFE" "o\0l\0d\0\n\0", 10);
+    const std::string page = File("page.reg", former);
+    const std::vector<std::string> edit = {"--replace", "old", "new", page};
+    const auto dryRun = RunBatchTool(With({"-n", "--diff", "--report", "-q"}, edit));
+    EXPECT_EQ(dryRun.nExitStatus, 0);
+    EXPECT_EQ(dryRun.out, "Updated\t" + page +
+                              "\nThe file below is UTF-16LE text; its lines are shown decoded.\n"
+                              "--- a" + page + "\n+++ b" + page +
+                              "\n@@ -1 +1 @@\n-old\n+new\n1 change made in 1 file\n");
+    EXPECT_EQ(test::ReadFile(page), former);
+
+    EXPECT_EQ(RunBatchTool(With({"-q"}, edit)).nExitStatus, 0);
+    EXPECT_EQ(test::ReadFile(page), std::string("\xFF\xFE" "n\0e\0w\0\n\0", 10));
+}
+
 TEST_F(BatchToolTest, InterruptedRunIsRestoredAtTheNextStartButNotByADryRun) {
     const std::string path = File("page.txt", "the former text\n");
     test::LeaveInterruptedEdit(path, folders.JournalFolder());
