@@ -97,6 +97,14 @@ std::string_view WithLineBreak(std::string_view text, std::string_view lineBreak
     return scratch;
 }
 
+// 'text' with every CR LF written as the content's first line break, which is looked
+// for only when the text holds one.
+std::string_view WithFileLineBreak(std::string_view text, std::string_view content,
+                                   std::string& scratch) {
+    if (text.find(kLineBreak) == std::string_view::npos) return text;
+    return WithLineBreak(text, FirstLineBreak(content), scratch);
+}
+
 // 'mark', then every line of 'body' with 'added' at its start or end. A line ends at
 // an LF unit, without it and a CR unit directly before it; with CrLf each line is
 // followed by CR LF, with File by its own line end. Returns the number of lines.
@@ -310,7 +318,7 @@ std::size_t AddToEveryLine(std::string_view content, std::string_view text, bool
     thread_local std::string scratch;
     std::string_view written;
     if (lineBreaks == LineBreaks::File) {
-        written = WithLineBreak(text, FirstLineBreak(body), scratch);
+        written = WithFileLineBreak(text, body, scratch);
     } else {
         // Every LF becomes CR LF.
         scratch.clear();
@@ -348,9 +356,8 @@ CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view 
         case CriterionKind::Replace:
             if (lineBreaks == LineBreaks::File) {
                 thread_local std::string text, replacement;
-                const std::string_view lineBreak = FirstLineBreak(content);
-                count = ReplaceAll(content, WithLineBreak(criterion.text, lineBreak, text),
-                                   WithLineBreak(criterion.replacement, lineBreak, replacement),
+                count = ReplaceAll(content, WithFileLineBreak(criterion.text, content, text),
+                                   WithFileLineBreak(criterion.replacement, content, replacement),
                                    out, codePage);
             } else {
                 count = ReplaceAll(content, criterion.text, criterion.replacement, out, codePage);
