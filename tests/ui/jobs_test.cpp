@@ -154,6 +154,10 @@ TEST_F(JobsTest, KeepEachFilesLineBreaksFromTheCriteriaMenu) {
     click();
     EXPECT_TRUE(keep->isChecked());
     EXPECT_EQ(dialog->m_bKeepLineBreaks, 1);
+    // A screenshot of the menu with the item ticked, for a person to look at.
+    criteria->popup(dialog->mapToGlobal(QPoint(0, 0)));
+    criteria->grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/criteria-menu.png"));
+    criteria->hide();
     Go();
     EXPECT_EQ(ReadFile(temp / "lf.htm"), "one;\ntwo;\n\nend\nmark");
     EXPECT_EQ(ReadFile(temp / "crlf.htm"), "one;\r\ntwo;\r\nend\r\nmark");
