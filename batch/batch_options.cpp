@@ -139,6 +139,11 @@ bool CArgumentParser::Take(const COption& option, std::string_view spelled,
         case OptionId::FilesFrom: o.strFilesFrom = values[0]; break;
         case OptionId::Nul: o.bNulSeparated = true; break;
         case OptionId::List: o.bList = true; break;
+        case OptionId::LineBreaks:
+            if (values[0] == "file") o.lineBreaks = LineBreaks::File;
+            else if (values[0] == "crlf") o.lineBreaks = LineBreaks::CrLf;
+            else return Error(Quoted(spelled) + " takes 'file' or 'crlf', not " + Quoted(values[0]));
+            break;
         case OptionId::DryRun: o.bDryRun = true; break;
         case OptionId::Report: o.bReport = true; break;
         case OptionId::Diff: o.bDiff = true; break;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/content_edits.h"
 #include "engine/criterion.h"
 
 namespace qf {
@@ -28,6 +29,7 @@ struct CBatchOptions {
     std::vector<EditCriterion> criteria;  // in the order given
     // --edits: the criteria list file to run instead; read when the run starts.
     std::optional<std::string> strEditsFile;
+    std::optional<LineBreaks> lineBreaks;  // not given: the saved setting
     bool bDryRun = false;
     bool bReport = false;
     bool bDiff = false;

@@ -121,7 +121,7 @@ bool IsProblem(FileEditStatus status) {
            status == FileEditStatus::Failed;
 }
 
-int Edit(const CBatchOptions& options, const CFileSource& source,
+int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lineBreaks,
          const std::vector<std::string>& files, std::vector<std::string> chosenFolders) {
     CProgressBar bar(!options.bQuiet && isatty(STDERR_FILENO));
     // On a terminal the report lines and the bar share the screen: the bar steps
@@ -170,6 +170,7 @@ int Edit(const CBatchOptions& options, const CFileSource& source,
     run.bDiff = options.bDiff;
     run.strJournalFolder = StateFolder();
     run.chosenFolders = std::move(chosenFolders);
+    run.lineBreaks = lineBreaks;
     // Gathered paths are named in a diff from the searched folder on; listed ones as
     // they were given.
     if (source.bGather) run.strDiffBase = AbsoluteFolder(source.strFolder);
@@ -211,6 +212,12 @@ int RunBatch(const CBatchOptions& options) {
     // Without a folder asked for, the command line is incomplete: nothing happens.
     CFileSource source;
     const int planned = PlanGather(options, source);
+    // The line-break choice of an edit: as given, else as the window last saved it.
+    LineBreaks lineBreaks = LineBreaks::CrLf;
+    if (planned == kExitSuccess && !options.bList)
+        lineBreaks = options.lineBreaks.value_or(LoadSettings().m_bKeepLineBreaks ? LineBreaks::File
+                                                                                 : LineBreaks::CrLf);
+    // What reading the settings met is told before anything else happens.
     for (const std::string& notice : TakeSettingsNotices()) PrintError("quillforge-batch: " + notice);
     if (planned != kExitSuccess) return planned;
 
@@ -239,7 +246,7 @@ int RunBatch(const CBatchOptions& options) {
         PrintList(files, options.bNulSeparated);
         return kExitSuccess;
     }
-    return Edit(options, source, files, std::move(chosenFolders));
+    return Edit(options, source, lineBreaks, files, std::move(chosenFolders));
 }
 
 }  // namespace qf

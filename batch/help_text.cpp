@@ -198,7 +198,7 @@ std::string BatchManualPage(std::string_view version) {
 }
 
 std::string BatchCompletionScript() {
-    std::string words, folderValues, fileValues, otherValues;
+    std::string words, folderValues, fileValues, otherValues, choiceValues;
     const auto add = [](std::string& list, std::string_view word) {
         if (!list.empty()) list += '|';
         list += word;
@@ -211,7 +211,10 @@ std::string BatchCompletionScript() {
             if (!words.empty()) words += ' ';
             words += name;
             if (option.nValues == 0) continue;
-            if (option.id == OptionId::From) add(folderValues, name);
+            if (!option.choices.empty())
+                choiceValues += "        " + name + ") COMPREPLY=($(compgen -W \"" +
+                                std::string(option.choices) + "\" -- \"$cur\")); return ;;\n";
+            else if (option.id == OptionId::From) add(folderValues, name);
             else if (option.id == OptionId::FilesFrom || option.id == OptionId::Edits)
                 add(fileValues, name);
             else add(otherValues, name);
@@ -225,6 +228,7 @@ std::string BatchCompletionScript() {
               ") local IFS=$'\\n'; COMPREPLY=($(compgen -d -- \"$cur\")); return ;;\n";
     script += "        " + fileValues +
               ") local IFS=$'\\n'; COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
+    script += choiceValues;
     script += "        " + otherValues + ") COMPREPLY=(); return ;;\n";
     script += "    esac\n"
               "    if [[ $cur == -* ]]; then\n"

@@ -41,6 +41,12 @@ constexpr std::array kOptionTable = {
             "run the criteria list in FILE, in its order, in place of the edit options "
             "above (a list saved by the window's Criteria menu, or written by hand: see "
             "CRITERIA LISTS)"},
+    COption{OptionId::LineBreaks, 0, "line-breaks", 1, -1, OptionGroup::How, "file|crlf",
+            "file: every line keeps its own line end, and a line break in a text stands for "
+            "the file's first one (LF in a file without any); crlf: the additions end every "
+            "line they write in CR LF (default: as the window's \"Keep Each File's Line "
+            "Breaks\" was last saved, else crlf)",
+            "file crlf"},
     COption{OptionId::DryRun, 'n', "dry-run", 0, -1, OptionGroup::How, "",
             "change nothing; report what each file would become"},
     COption{OptionId::Report, 0, "report", 0, -1, OptionGroup::How, "",

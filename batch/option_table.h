@@ -11,7 +11,7 @@ enum class OptionId {
     Types, From, Subdirs, NoSubdirs, ExcludeDir, FilesFrom, Nul, List,
     Replace, LineStart, LineEnd, FileStart, FileEnd,
     Edits,
-    DryRun, Report, Diff, Quiet, Durable, Help, Version,
+    LineBreaks, DryRun, Report, Diff, Quiet, Durable, Help, Version,
 };
 
 // The sections of --help and of the manual page, in the order they are shown.
@@ -26,6 +26,7 @@ struct COption {
     OptionGroup group;
     std::string_view valueNames;  // e.g. "TEXT WITH"; "" without values
     std::string_view help;        // one sentence or two, wrapped where shown
+    std::string_view choices = {};  // the words the value may be, for completion; "": any
 };
 
 std::span<const COption> BatchOptions();

@@ -43,6 +43,7 @@ struct CWorker {
                   options.strJournalFolder) {
         session.SetDurable(options.bDurable);
         session.SetChosenFolders(options.chosenFolders);
+        session.SetLineBreaks(options.lineBreaks);
         if (options.nMaxFileSize) session.SetMaxFileSize(options.nMaxFileSize);
     }
     CEditSession session;
@@ -177,8 +178,8 @@ void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
             std::string_view name = *worker.paths[0];
             if (!m_options.strDiffBase.empty() && name.starts_with(m_options.strDiffBase))
                 name.remove_prefix(m_options.strDiffBase.size());
-            AppendUnifiedDiff(name, worker.session.FormerContent(),
-                              worker.session.NewContent(), unit.diff);
+            AppendFileDiff(name, worker.session.FormerContent(), worker.session.NewContent(),
+                           unit.diff);
         } catch (const std::bad_alloc&) {
             std::string().swap(unit.diff);
             unit.messages.push_back({*worker.paths[0], "there was not enough memory for its diff"});

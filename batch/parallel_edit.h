@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/content_edits.h"
 #include "engine/criterion.h"
 #include "engine/file_edit_status.h"
 
@@ -37,6 +38,7 @@ struct CEditRunOptions {
     // A path that begins with this folder (ending in "/") is named in its diff by the
     // rest of it; any other path as it stands.
     std::string strDiffBase;
+    LineBreaks lineBreaks = LineBreaks::CrLf;
 };
 
 // A file-access message: the path it names and, when known, why.

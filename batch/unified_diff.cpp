@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/content_edits.h"
 #include "engine/content_hash.h"
+#include "platform/code_page.h"
 
 namespace qf {
 namespace {
@@ -181,6 +183,23 @@ void AppendUnifiedDiff(std::string_view path, std::string_view former, std::stri
         for (; i < oldEnd; ++i) AppendLine(' ', a[i], out);
         first = last + 1;
     }
+}
+
+void AppendFileDiff(std::string_view path, std::string_view former, std::string_view fresh,
+                    std::string& out) {
+    const Utf16Mark mark = Utf16MarkOf(former);
+    if (mark == Utf16Mark::None || former == fresh) {
+        AppendUnifiedDiff(path, former, fresh, out);
+        return;
+    }
+    const bool bigEndian = mark == Utf16Mark::BigEndian;
+    out += bigEndian ? "The file below is UTF-16BE text; its lines are shown decoded.\n"
+                     : "The file below is UTF-16LE text; its lines are shown decoded.\n";
+    const CCodePage& page = SystemCodePage();
+    AppendUnifiedDiff(path, ConvertFromUtf16(former.substr(2), bigEndian, page),
+                      ConvertFromUtf16(fresh.substr(std::min<std::size_t>(2, fresh.size())),
+                                       bigEndian, page),
+                      out);
 }
 
 }  // namespace qf

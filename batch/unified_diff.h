@@ -18,4 +18,10 @@ namespace qf {
 void AppendUnifiedDiff(std::string_view path, std::string_view former, std::string_view fresh,
                        std::string& out);
 
+// The same for a file's content as the edits see it: UTF-16 text with its byte-order
+// mark is shown decoded into the system's character set, its diff headed by a line that
+// says so (such a diff shows the change; it does not apply to the file's bytes).
+void AppendFileDiff(std::string_view path, std::string_view former, std::string_view fresh,
+                    std::string& out);
+
 }  // namespace qf

@@ -9,7 +9,8 @@
 // time of a few runs, files/s, MB/s of input, the child's peak memory, and how many
 // times as fast as the fastest peer the tool was. Every result is compared with the
 // edit job's, byte for byte. A peer that is not installed is left out
-// (bench/install-peers.sh installs them).
+// (bench/install-peers.sh installs them). "job file" and "batch file" are the edit job
+// and the batch tool with each file's own line breaks.
 //
 // Usage: edit_corpus_bench [small|large|sparse|all] (default all). Files go to $TMPDIR.
 
@@ -160,7 +161,7 @@ std::vector<Tool> Tools(const std::string& scratch, const std::string& replaceme
              host.files = files;
              host.criteria.push_back(
                  {0, StorageText({CriterionKind::Replace, kText, replacement})});
-             EditJob(host, {false, journalFolder, 0, {}});
+             EditJob(host, {false, journalFolder, 0, {}, LineBreaks::CrLf});
              return true;
          }},
         {"qf-batch", false,
@@ -168,6 +169,23 @@ std::vector<Tool> Tools(const std::string& scratch, const std::string& replaceme
              return Shell("XDG_STATE_HOME=" + Quoted(scratch + "state") + " " + QF_BATCH_EXE +
                           " -q --files-from " + Quoted(list) + " -0 --replace " + kText + " " +
                           replacement + " > /dev/null");
+         }},
+        // The same with each file's own line breaks (the same bytes for this search text).
+        {"job file", false,
+         [journalFolder, replacement](const std::string&, const std::string&,
+                                      const std::vector<std::string>& files) {
+             bench::CBenchHost host;
+             host.files = files;
+             host.criteria.push_back(
+                 {0, StorageText({CriterionKind::Replace, kText, replacement})});
+             EditJob(host, {false, journalFolder, 0, {}, LineBreaks::File});
+             return true;
+         }},
+        {"batch file", false,
+         [scratch, replacement](const std::string&, const std::string& list, const std::vector<std::string>&) {
+             return Shell("XDG_STATE_HOME=" + Quoted(scratch + "state") + " " + QF_BATCH_EXE +
+                          " -q --line-breaks file --files-from " + Quoted(list) + " -0 --replace " +
+                          kText + " " + replacement + " > /dev/null");
          }},
         // What flushing every journal entry and file to the disk costs.
         {"qf-durable", false,

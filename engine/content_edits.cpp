@@ -52,10 +52,225 @@ void BuildReplaced(std::string_view content, std::size_t textSize, std::string_v
     std::memcpy(out, content.data() + from, content.size() - from);
 }
 
+// The bytes of CR and LF in a text form, and the width of its code units; a line end
+// is found only at a whole unit.
+struct CLineCodes {
+    std::size_t width;
+    std::string_view cr;
+    std::string_view lf;
+    std::string_view crlf;
+};
+constexpr CLineCodes kByteCodes{1, "\r", "\n", kLineBreak};
+
+// The UTF-8 byte-order mark that 'content' begins with, or nothing.
+std::string_view MarkOf(std::string_view content) {
+    return content.starts_with(kUtf8Mark) ? content.substr(0, kUtf8Mark.size()) : std::string_view();
+}
+
+// The next LF unit at or after 'from', itself a unit boundary; npos when there is none.
+std::size_t FindLineFeed(std::string_view body, std::size_t from, const CLineCodes& codes) {
+    if (codes.width == 1) {
+        const void* lf = std::memchr(body.data() + from, '\n', body.size() - from);
+        return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - body.data())
+                  : std::string_view::npos;
+    }
+    for (;;) {
+        const std::size_t at = FindText(body, codes.lf, from);
+        if (at == std::string_view::npos || at % codes.width == 0) return at;
+        from = at + 1;
+    }
+}
+
+// 'text' with every CR LF written as 'lineBreak', in 'scratch' when that changes it.
+std::string_view WithLineBreak(std::string_view text, std::string_view lineBreak,
+                               std::string& scratch) {
+    if (lineBreak == kLineBreak || text.find(kLineBreak) == std::string_view::npos) return text;
+    scratch.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            scratch += lineBreak;
+            ++i;
+        } else {
+            scratch += text[i];
+        }
+    }
+    return scratch;
+}
+
+// 'text' with every CR LF written as the content's first line break, which is looked
+// for only when the text holds one.
+std::string_view WithFileLineBreak(std::string_view text, std::string_view content,
+                                   std::string& scratch) {
+    if (text.find(kLineBreak) == std::string_view::npos) return text;
+    return WithLineBreak(text, FirstLineBreak(content), scratch);
+}
+
+// 'mark', then every line of 'body' with 'added' at its start or end. A line ends at
+// an LF unit, without it and a CR unit directly before it; with CrLf each line is
+// followed by CR LF, with File by its own line end. Returns the number of lines.
+std::size_t AddToLines(std::string_view mark, std::string_view body, std::string_view added,
+                       bool atStart, LineBreaks lineBreaks, const CLineCodes& codes,
+                       CByteBuffer& out) {
+    if (body.empty()) return 0;
+    const bool keep = lineBreaks == LineBreaks::File;
+
+    // Count the lines first so that the output is sized once.
+    std::size_t lines = 0;
+    for (std::size_t p = 0; p < body.size(); ++lines) {
+        const std::size_t lf = FindLineFeed(body, p, codes);
+        p = lf == std::string_view::npos ? body.size() : lf + codes.width;
+    }
+    // At most the content, plus the text and a CR LF per line (a CR before an LF is
+    // dropped and put back, so it never adds); kept line ends are part of the content.
+    if (!out.Resize(mark.size() + body.size() +
+                    lines * (added.size() + (keep ? 0 : codes.crlf.size()))))
+        return kOutOfMemory;
+
+    char* w = out.data();
+    auto put = [&w](std::string_view bytes) {
+        if (bytes.empty()) return;
+        std::memcpy(w, bytes.data(), bytes.size());
+        w += bytes.size();
+    };
+    put(mark);
+    std::size_t pos = 0;
+    while (pos < body.size()) {
+        const std::size_t lf = FindLineFeed(body, pos, codes);
+        const std::size_t next = lf == std::string_view::npos ? body.size() : lf + codes.width;
+        std::size_t end = lf == std::string_view::npos ? body.size() : lf;
+        if (lf != std::string_view::npos && end >= pos + codes.width &&
+            body.substr(end - codes.width, codes.width) == codes.cr)
+            end -= codes.width;
+        const std::string_view line = body.substr(pos, end - pos);
+        if (atStart) {
+            put(added);
+            put(line);
+        } else {
+            put(line);
+            put(added);
+        }
+        put(keep ? body.substr(end, next - end) : codes.crlf);
+        pos = next;
+    }
+    out.Resize(static_cast<std::size_t>(w - out.data()));
+    return lines;
+}
+
+// At start: 'mark', 'text', the line break, 'body'; at end: 'body', the line break,
+// 'text' (the mark is then part of the body).
+bool JoinContent(std::string_view mark, std::string_view body, std::string_view text,
+                 std::string_view lineBreak, bool atStart, CByteBuffer& out) {
+    if (!out.Resize(mark.size() + body.size() + text.size() + lineBreak.size())) return false;
+    char* w = out.data();
+    const std::string_view parts[] = {mark, atStart ? text : body, lineBreak,
+                                      atStart ? body : text};
+    for (const auto part : parts) {
+        if (!part.empty()) std::memcpy(w, part.data(), part.size());
+        w += part.size();
+    }
+    return true;
+}
+
+constexpr CLineCodes kUtf16LeCodes{2, std::string_view("\r\0", 2), std::string_view("\n\0", 2),
+                                   std::string_view("\r\0\n\0", 4)};
+constexpr CLineCodes kUtf16BeCodes{2, std::string_view("\0\r", 2), std::string_view("\0\n", 2),
+                                   std::string_view("\0\r\0\n", 4)};
+
+// Every occurrence of 'text' (whole code units) in UTF-16 'content' after its mark,
+// each starting at a whole code unit, with the replacement in its place.
+std::size_t ReplaceUnits(std::string_view content, std::string_view text,
+                         std::string_view replacement, CByteBuffer& out) {
+    if (text.empty()) return 0;
+    auto& found = Occurrences();
+    found.clear();
+    for (std::size_t from = 2;;) {
+        const std::size_t at = FindText(content, text, from);
+        if (at == std::string_view::npos) break;
+        if (at % 2 != 0) {  // straddles two code units: no occurrence
+            from = at + 1;
+            continue;
+        }
+        found.push_back(at);
+        from = at + text.size();
+    }
+    if (found.empty()) return 0;
+    if (!out.Resize(content.size() - found.size() * text.size() + found.size() * replacement.size()))
+        return kOutOfMemory;
+    BuildReplaced(content, text.size(), replacement, found, out.data());
+    return found.size();
+}
+
+// One criterion on UTF-16 text: the texts get their line breaks as in the code page,
+// then are converted to the content's byte order.
+CriterionResult ApplyToUtf16(const EditCriterion& criterion, std::string_view content,
+                             CByteBuffer& out, LineBreaks lineBreaks, bool bigEndian,
+                             const CCodePage& codePage) {
+    const CLineCodes& codes = bigEndian ? kUtf16BeCodes : kUtf16LeCodes;
+    const std::string_view mark = content.substr(0, 2);
+    const std::string_view body = content.substr(2);
+    const bool keep = lineBreaks == LineBreaks::File;
+    // The body's first line break, as the code page writes it.
+    std::string_view lineBreak = "\n";
+    if (const std::size_t lf = FindLineFeed(body, 0, codes);
+        lf != std::string_view::npos && lf >= 2 && body.substr(lf - 2, 2) == codes.cr)
+        lineBreak = kLineBreak;
+    thread_local std::string scratch, text, replacement;
+    const auto convert = [&](std::string_view bytes, std::string& units) {
+        if (keep) bytes = WithLineBreak(bytes, lineBreak, scratch);
+        return ConvertToUtf16(bytes, bigEndian, codePage, units);
+    };
+
+    const bool atStart = criterion.kind == CriterionKind::AddToLineStart ||
+                         criterion.kind == CriterionKind::AddToFileStart;
+    std::size_t count = 0;
+    switch (criterion.kind) {
+        case CriterionKind::Replace:
+            if (!convert(criterion.text, text) || !convert(criterion.replacement, replacement))
+                return CriterionResult::Unconvertible;
+            count = ReplaceUnits(content, text, replacement, out);
+            break;
+        case CriterionKind::AddToLineStart:
+        case CriterionKind::AddToLineEnd: {
+            std::string_view added = criterion.text;
+            if (!keep) {  // every LF becomes CR LF
+                replacement.clear();
+                for (const char c : added) {
+                    if (c == '\n') replacement += '\r';
+                    replacement += c;
+                }
+                added = replacement;
+            }
+            if (!convert(added, text)) return CriterionResult::Unconvertible;
+            count = AddToLines(mark, body, text, atStart, lineBreaks, codes, out);
+            break;
+        }
+        case CriterionKind::AddToFileStart:
+        case CriterionKind::AddToFileEnd:
+            if (!convert(criterion.text, text)) return CriterionResult::Unconvertible;
+            count = JoinContent(atStart ? mark : std::string_view(), atStart ? body : content, text,
+                                keep && lineBreak != kLineBreak ? codes.lf : codes.crlf, atStart,
+                                out)
+                        ? 1
+                        : kOutOfMemory;
+            break;
+    }
+    if (count == kOutOfMemory) return CriterionResult::NoMemory;
+    return count ? CriterionResult::Changed : CriterionResult::Unchanged;
+}
+
 }  // namespace
 
+Utf16Mark Utf16MarkOf(std::string_view content) {
+    if (content.size() < 2 || content.size() % 2 != 0) return Utf16Mark::None;
+    if (content.starts_with("\xFF\xFE") && !content.starts_with(std::string_view("\xFF\xFE\0\0", 4)))
+        return Utf16Mark::LittleEndian;
+    if (content.starts_with("\xFE\xFF")) return Utf16Mark::BigEndian;
+    return Utf16Mark::None;
+}
+
 bool IsBinaryContent(std::string_view content) {
-    return !content.empty() && std::memchr(content.data(), '\0', content.size()) != nullptr;
+    return !content.empty() && std::memchr(content.data(), '\0', content.size()) != nullptr &&
+           Utf16MarkOf(content) == Utf16Mark::None;
 }
 
 std::size_t ReplaceAll(std::string_view content, std::string_view text,
@@ -91,84 +306,70 @@ std::size_t ReplaceAll(std::string& content, std::string_view text, std::string_
     return found.size();
 }
 
+std::string_view FirstLineBreak(std::string_view content) {
+    const std::size_t lf = content.find('\n');
+    return lf != std::string_view::npos && lf > 0 && content[lf - 1] == '\r' ? kLineBreak : "\n";
+}
+
 std::size_t AddToEveryLine(std::string_view content, std::string_view text, bool atStart,
-                           CByteBuffer& out) {
-    if (content.empty()) return 0;
-
-    // The added text as written: every LF becomes CR LF.
-    thread_local std::string written;
-    written.clear();
-    for (const char c : text) {
-        if (c == '\n') written += '\r';
-        written += c;
-    }
-
-    // Count the lines first so that the output is sized once.
-    std::size_t lines = 0;
-    for (const char* p = content.data(), *end = p + content.size(); p < end; ++lines) {
-        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        p = lf ? static_cast<const char*>(lf) + 1 : end;
-    }
-    // At most the content, plus the text and a CR LF per line (a CR before an LF is
-    // dropped and put back, so it never adds).
-    if (!out.Resize(content.size() + lines * (written.size() + kLineBreak.size())))
-        return kOutOfMemory;
-
-    char* w = out.data();
-    auto put = [&w](std::string_view bytes) {
-        std::memcpy(w, bytes.data(), bytes.size());
-        w += bytes.size();
-    };
-    std::size_t pos = 0;
-    while (pos < content.size()) {
-        std::size_t lf = content.find('\n', pos);
-        const std::size_t next = lf == std::string_view::npos ? content.size() : lf + 1;
-        std::size_t end = lf == std::string_view::npos ? content.size() : lf;
-        if (lf != std::string_view::npos && end > pos && content[end - 1] == '\r') --end;
-        const std::string_view line = content.substr(pos, end - pos);
-        if (atStart) {
-            put(written);
-            put(line);
-        } else {
-            put(line);
-            put(written);
+                           CByteBuffer& out, LineBreaks lineBreaks) {
+    const std::string_view mark = MarkOf(content);
+    const std::string_view body = content.substr(mark.size());
+    thread_local std::string scratch;
+    std::string_view written;
+    if (lineBreaks == LineBreaks::File) {
+        written = WithFileLineBreak(text, body, scratch);
+    } else {
+        // Every LF becomes CR LF.
+        scratch.clear();
+        for (const char c : text) {
+            if (c == '\n') scratch += '\r';
+            scratch += c;
         }
-        put(kLineBreak);
-        pos = next;
+        written = scratch;
     }
-    out.Resize(static_cast<std::size_t>(w - out.data()));
-    return lines;
+    return AddToLines(mark, body, written, atStart, lineBreaks, kByteCodes, out);
 }
 
 bool AddToContent(std::string_view content, std::string_view text, bool atStart,
-                  CByteBuffer& out) {
-    if (!out.Resize(content.size() + text.size() + kLineBreak.size())) return false;
-    char* w = out.data();
-    const std::string_view parts[] = {atStart ? text : content, kLineBreak,
-                                      atStart ? content : text};
-    for (const auto part : parts) {
-        if (!part.empty()) std::memcpy(w, part.data(), part.size());
-        w += part.size();
+                  CByteBuffer& out, LineBreaks lineBreaks) {
+    const std::string_view mark = atStart ? MarkOf(content) : std::string_view();
+    std::string_view lineBreak = kLineBreak;
+    if (lineBreaks == LineBreaks::File) {
+        thread_local std::string written;
+        lineBreak = FirstLineBreak(content);
+        text = WithLineBreak(text, lineBreak, written);
     }
-    return true;
+    return JoinContent(mark, content.substr(mark.size()), text, lineBreak, atStart, out);
 }
 
 CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
-                               CByteBuffer& out) {
+                               CByteBuffer& out, LineBreaks lineBreaks,
+                               const CCodePage& codePage) {
+    if (const Utf16Mark mark = Utf16MarkOf(content); mark != Utf16Mark::None)
+        return ApplyToUtf16(criterion, content, out, lineBreaks, mark == Utf16Mark::BigEndian,
+                            codePage);
     const bool atStart = criterion.kind == CriterionKind::AddToLineStart ||
                          criterion.kind == CriterionKind::AddToFileStart;
     std::size_t count = 0;
     switch (criterion.kind) {
         case CriterionKind::Replace:
-            count = ReplaceAll(content, criterion.text, criterion.replacement, out);
+            if (lineBreaks == LineBreaks::File) {
+                thread_local std::string text, replacement;
+                count = ReplaceAll(content, WithFileLineBreak(criterion.text, content, text),
+                                   WithFileLineBreak(criterion.replacement, content, replacement),
+                                   out, codePage);
+            } else {
+                count = ReplaceAll(content, criterion.text, criterion.replacement, out, codePage);
+            }
             break;
         case CriterionKind::AddToLineStart:
         case CriterionKind::AddToLineEnd:
-            count = AddToEveryLine(content, criterion.text, atStart, out);
+            count = AddToEveryLine(content, criterion.text, atStart, out, lineBreaks);
             break;
         case CriterionKind::AddToFileStart:
         case CriterionKind::AddToFileEnd:
-            count = AddToContent(content, criterion.text, atStart, out) ? 1 : SIZE_MAX;
+            count = AddToContent(content, criterion.text, atStart, out, lineBreaks) ? 1 : SIZE_MAX;
             break;
     }
     if (count == SIZE_MAX) return CriterionResult::NoMemory;

@@ -12,7 +12,14 @@
 
 namespace qf {
 
-// A content holding a NUL byte is binary: every edit leaves it alone.
+// A content that begins with a UTF-16 byte-order mark (FF FE little-endian, FE FF
+// big-endian) and is made of whole code units is UTF-16 text. FF FE 00 00 is the
+// UTF-32 mark, not this one.
+enum class Utf16Mark { None, LittleEndian, BigEndian };
+Utf16Mark Utf16MarkOf(std::string_view content);
+
+// A content holding a NUL byte is binary, unless it is UTF-16 text: every edit leaves
+// it alone.
 bool IsBinaryContent(std::string_view content);
 
 // Replaces every occurrence of 'text' in 'content' by 'replacement' and returns how
@@ -30,26 +37,53 @@ std::size_t ReplaceAll(std::string_view content, std::string_view text,
                        std::string_view replacement, CByteBuffer& out,
                        const CCodePage& codePage = SystemCodePage());
 
-// The line break that the additions write.
+// What the additions and a replacement make of line breaks.
+enum class LineBreaks : unsigned char {
+    // Every line break the additions write is CR LF, an LF inside an added text
+    // included; texts are searched for and written byte for byte.
+    CrLf,
+    // Each line keeps its own line end and nothing else is added; a CR LF inside a
+    // criterion's text stands for the file's first line break (LF in a file without
+    // one), both where it is written and where it is searched for. A lone LF or CR in
+    // a text is taken as it is.
+    File,
+};
+
+// The line break that the additions write with LineBreaks::CrLf.
 inline constexpr std::string_view kLineBreak = "\r\n";
 
-// Every line of 'content' with 'text' put at its start or end, each line followed by
-// CR LF, and every LF inside 'text' written as CR LF. A line ends at LF, without that
-// LF and a CR directly before it; a final line end makes no further empty line.
-// Returns the number of lines (0 for empty content, when 'out' is left untouched), or
-// SIZE_MAX when 'out' cannot grow.
+// The UTF-8 byte-order mark: text added at the start of a file or line goes after it.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// The file's first line break, CR LF or LF; LF when it has none.
+std::string_view FirstLineBreak(std::string_view content);
+
+// Every line of 'content' with 'text' put at its start or end. With CrLf each line is
+// followed by CR LF and every LF inside 'text' is written as CR LF; with File each
+// line keeps its own line end (none on a last line without one). A line ends at LF,
+// without that LF and a CR directly before it; a final line end makes no further
+// empty line. A UTF-8 byte-order mark stays first and is no part of the first line.
+// Returns the number of lines (0 for a content without any, when 'out' is left
+// untouched), or SIZE_MAX when 'out' cannot grow.
 std::size_t AddToEveryLine(std::string_view content, std::string_view text, bool atStart,
-                           CByteBuffer& out);
+                           CByteBuffer& out, LineBreaks lineBreaks = LineBreaks::CrLf);
 
-// 'text', CR LF, then the content (at start); or the content, CR LF, then 'text'.
-// False when 'out' cannot grow.
+// 'text', a line break, then the content (at start, after a UTF-8 byte-order mark);
+// or the content, a line break, then 'text'. The line break is CR LF, or with File
+// the content's first one. False when 'out' cannot grow.
 bool AddToContent(std::string_view content, std::string_view text, bool atStart,
-                  CByteBuffer& out);
+                  CByteBuffer& out, LineBreaks lineBreaks = LineBreaks::CrLf);
 
-enum class CriterionResult { Changed, Unchanged, NoMemory };
+// Unconvertible: the content is UTF-16 text and a text of the criterion holds bytes
+// that are not characters of the code page, so it has no UTF-16 form.
+enum class CriterionResult { Changed, Unchanged, NoMemory, Unconvertible };
 
-// One criterion on 'content', the new content going to 'out' when it changed.
+// One criterion on 'content', the new content going to 'out' when it changed. In UTF-16
+// text (Utf16MarkOf) the criterion's texts are converted from the code page to the
+// content's byte order, a match starts only at a whole code unit after the mark, line
+// ends are UTF-16 CR and LF units, and the mark stays first.
 CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
-                               CByteBuffer& out);
+                               CByteBuffer& out, LineBreaks lineBreaks = LineBreaks::CrLf,
+                               const CCodePage& codePage = SystemCodePage());
 
 }  // namespace qf

@@ -33,6 +33,7 @@ void EditJob(IJobHost& host, const CEditJobOptions& options) {
         },
         options.strJournalFolder);
     session.SetChosenFolders(options.chosenFolders);
+    session.SetLineBreaks(options.lineBreaks);
     if (options.nMaxFileSize) session.SetMaxFileSize(options.nMaxFileSize);
 
     unsigned changes = 0;

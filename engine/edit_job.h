@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content_edits.h"
 #include "selection/job_host.h"
 
 namespace qf {
@@ -18,6 +19,7 @@ struct CEditJobOptions {
     // file reached through a link that leads out of all of them is not edited.
     // Empty: links are followed wherever they lead.
     std::vector<std::string> chosenFolders;
+    LineBreaks lineBreaks = LineBreaks::CrLf;
 };
 
 // "1 change made in 1 file", "%d changes made in %d files", ...

@@ -98,11 +98,13 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
         // A file read again that has outgrown the limit is refused, as on disk.
         if (current->size() > m_nMaxFileSize) return Fail(*paths[p]);
         CByteBuffer& out = current == &m_newContent ? m_workContent : m_newContent;
-        switch (ApplyCriterion(criteria[j], current->view(), out)) {
+        switch (ApplyCriterion(criteria[j], current->view(), out, m_lineBreaks)) {
             case CriterionResult::Unchanged:
                 return FileEditStatus::Unchanged;
             case CriterionResult::NoMemory:
                 return Fail(*paths[p], "there was not enough memory to edit it");
+            case CriterionResult::Unconvertible:
+                return Fail(*paths[p], std::string(kUnconvertibleReason));
             case CriterionResult::Changed:
                 break;
         }

@@ -95,6 +95,7 @@ FileEditStatus CEditSession::Commit(CExclusiveFile& file, const std::string& pat
     record.nNewSize = fresh.size();
     record.nNewHash = ContentHash(fresh);
     record.chain = std::move(chain);
+    record.bKeepLineBreaks = m_lineBreaks == LineBreaks::File;
     record.plan = PlanChanges(former, fresh);
     const std::vector<CChangeRange> spans = WriteSpans(record.plan);
 

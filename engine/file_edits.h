@@ -10,7 +10,7 @@
 // nothing on the way. A failure after the first byte changed puts the former bytes
 // back and counts as an edit that did not happen; if that fails too, the outcome is
 // Failed and the record stays for the next start. A file holding a NUL byte is binary
-// and left alone. Running out of memory, or any other exception, fails the file at
+// and left alone, unless it is UTF-16 text with its byte-order mark. Running out of memory, or any other exception, fails the file at
 // hand with the file-access message and leaves it as it was.
 
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/content_edits.h"
 #include "engine/criterion.h"
 #include "engine/file_edit_status.h"
 #include "engine/ledger.h"
@@ -40,6 +41,9 @@ std::string FileAccessMessageText(std::string_view path, std::string_view reason
 
 inline constexpr std::string_view kLinkOutsideReason =
     "it is a link to a file outside the chosen folder";
+inline constexpr std::string_view kUnconvertibleReason =
+    "it is UTF-16 text, and a criterion's text holds bytes that are not characters of the "
+    "system's character set";
 
 // One worker's means of editing files: its journal slot, its reused buffers and the
 // callback that shows the file-access message. Not shared between threads.
@@ -51,6 +55,8 @@ public:
     void SetMaxFileSize(std::uint64_t bytes) { m_nMaxFileSize = bytes; }
     // Flush the journal and each file to the disk before an edit counts as done.
     void SetDurable(bool durable) { m_bDurable = durable; }
+    // What the additions and a replacement make of line breaks (content_edits.h).
+    void SetLineBreaks(LineBreaks lineBreaks) { m_lineBreaks = lineBreaks; }
     // The folders the files were gathered from, each as an absolute path free of
     // links: a file whose real place lies outside all of them (reached through a
     // symbolic link) is refused with Failed. Empty: every file is edited where its
@@ -109,6 +115,7 @@ private:
     const CByteBuffer* m_pResult = &m_oldContent;
     std::uint64_t m_nMaxFileSize;
     bool m_bDurable = false;
+    LineBreaks m_lineBreaks = LineBreaks::CrLf;
 };
 
 }  // namespace qf

@@ -65,7 +65,9 @@ bool RebuildNew(std::string_view former, const CLedgerRecord& record, CByteBuffe
     CByteBuffer scratch;
     if (!out.Assign(former)) return false;
     for (const EditCriterion& criterion : record.chain) {
-        if (ApplyCriterion(criterion, out.view(), scratch) != CriterionResult::Changed)
+        if (ApplyCriterion(criterion, out.view(), scratch,
+                           record.bKeepLineBreaks ? LineBreaks::File : LineBreaks::CrLf) !=
+            CriterionResult::Changed)
             return false;
         out.Swap(scratch);
     }

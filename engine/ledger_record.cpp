@@ -38,6 +38,7 @@ static_assert(offsetof(CHead, device) == kHashedFrom);
 
 constexpr std::uint32_t kHasBirth = 1;
 constexpr std::uint32_t kTail = 2;
+constexpr std::uint32_t kKeepLineBreaks = 4;
 
 template <typename T>
 void Put(std::string& out, T value) {
@@ -123,7 +124,8 @@ std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSi
     head.inode = record.identity.inode;
     head.birthSeconds = record.identity.birthSeconds;
     head.birthNanoseconds = record.identity.birthNanoseconds;
-    head.flags = (record.identity.bHasBirth ? kHasBirth : 0) | (record.plan.bTail ? kTail : 0);
+    head.flags = (record.identity.bHasBirth ? kHasBirth : 0) | (record.plan.bTail ? kTail : 0) |
+                 (record.bKeepLineBreaks ? kKeepLineBreaks : 0);
     head.oldSize = record.nOldSize;
     head.oldHash = record.nOldHash;
     head.newSize = record.nNewSize;
@@ -184,6 +186,7 @@ std::vector<CFoundRecord> ReadLedgerRecords(const LedgerReader& read, std::uint6
         record.nNewSize = head.newSize;
         record.nNewHash = head.newHash;
         record.plan.bTail = (head.flags & kTail) != 0;
+        record.bKeepLineBreaks = (head.flags & kKeepLineBreaks) != 0;
         if (!TakeBytes(in, head.pathSize, record.strPath) || record.strPath.front() != '/' ||
             record.strPath.find('\0') != std::string::npos)
             break;

@@ -6,7 +6,8 @@
 // done once the file holds its new content. Its layout (host byte order):
 //
 //   head (112 bytes): "QFR2", state, record size, a hash of everything after it up to
-//                     the former bytes, identity, former and new size and hash, the
+//                     the former bytes, identity, flags (birth time known, tail plan,
+//                     the file's own line breaks), former and new size and hash, the
 //                     sizes of the parts below
 //   path:             the file's canonical absolute path
 //   chain:            the criteria that made the new content, in order, each as kind,
@@ -43,6 +44,7 @@ struct CLedgerRecord {
     std::uint64_t nNewSize = 0;
     std::uint64_t nNewHash = 0;
     std::vector<EditCriterion> chain;
+    bool bKeepLineBreaks = false;  // the chain ran with each file's own line breaks
     CChangePlan plan;
 };
 

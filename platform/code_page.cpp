@@ -1,8 +1,10 @@
 #include "platform/code_page.h"
 
+#include <iconv.h>
 #include <langinfo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <string>
@@ -32,10 +34,15 @@ std::size_t WellFormedUtf8Length(std::string_view text, std::size_t pos) {
     return length;
 }
 
-CCodePage CCodePage::SingleByte() { return CCodePage(Kind::SingleByte); }
+CCodePage CCodePage::SingleByte() {
+    CCodePage page(Kind::SingleByte);
+    page.m_strCodeset = "ISO-8859-1";
+    return page;
+}
 
 CCodePage CCodePage::Utf8() {
     CCodePage page(Kind::Utf8);
+    page.m_strCodeset = "UTF-8";
     for (int b = 0xC2; b <= 0xF4; ++b) page.m_lead[b] = true;
     return page;
 }
@@ -54,14 +61,16 @@ CCodePage CCodePage::FromCodesetName(std::string_view codeset) {
         if (c == '-' || c == '_') continue;
         name += AsciiUpper(c);
     }
-    if (name == "UTF8") return Utf8();
-    if (name == "SHIFTJIS" || name == "SJIS" || name == "CP932" || name == "WINDOWS31J")
-        return DoubleByte(0x81, 0x9F, 0xE0, 0xFC);
-    if (name == "GBK" || name == "GB2312" || name == "CP936" || name == "EUCCN" ||
-        name == "BIG5" || name == "BIG5HKSCS" || name == "CP950" ||
-        name == "EUCKR" || name == "CP949" || name == "UHC")
-        return DoubleByte(0x81, 0xFE, 0x81, 0xFE);
-    return SingleByte();
+    CCodePage page = SingleByte();
+    if (name == "UTF8") page = Utf8();
+    else if (name == "SHIFTJIS" || name == "SJIS" || name == "CP932" || name == "WINDOWS31J")
+        page = DoubleByte(0x81, 0x9F, 0xE0, 0xFC);
+    else if (name == "GBK" || name == "GB2312" || name == "CP936" || name == "EUCCN" ||
+             name == "BIG5" || name == "BIG5HKSCS" || name == "CP950" ||
+             name == "EUCKR" || name == "CP949" || name == "UHC")
+        page = DoubleByte(0x81, 0xFE, 0x81, 0xFE);
+    if (!codeset.empty()) page.m_strCodeset = codeset;
+    return page;
 }
 
 std::size_t CCodePage::CharLength(std::string_view text, std::size_t pos) const {
@@ -101,6 +110,67 @@ const CCodePage& SystemCodePage() {
         return result;
     }();
     return page;
+}
+
+namespace {
+
+// One conversion between two character sets; closed when it goes out of scope.
+class CConverter {
+public:
+    CConverter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~CConverter() {
+        if (Valid()) iconv_close(m_cd);
+    }
+    CConverter(const CConverter&) = delete;
+    CConverter& operator=(const CConverter&) = delete;
+    bool Valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    // Converts as much of 'in' as it can into 'out' (appending); returns false at a
+    // sequence it cannot convert, with 'in' left at it.
+    bool Convert(std::string_view& in, std::string& out) {
+        char buffer[4096];
+        while (!in.empty()) {
+            char* from = const_cast<char*>(in.data());
+            std::size_t fromLeft = in.size();
+            char* to = buffer;
+            std::size_t toLeft = sizeof buffer;
+            const std::size_t done = iconv(m_cd, &from, &fromLeft, &to, &toLeft);
+            out.append(buffer, static_cast<std::size_t>(to - buffer));
+            in.remove_prefix(in.size() - fromLeft);
+            if (done == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+        }
+        return true;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+const char* Utf16Name(bool bigEndian) { return bigEndian ? "UTF-16BE" : "UTF-16LE"; }
+
+}  // namespace
+
+bool ConvertToUtf16(std::string_view text, bool bigEndian, const CCodePage& codePage,
+                    std::string& out) {
+    out.clear();
+    if (text.empty()) return true;
+    if (codePage.Codeset().empty()) return false;
+    CConverter converter(Utf16Name(bigEndian), codePage.Codeset().c_str());
+    return converter.Valid() && converter.Convert(text, out);
+}
+
+std::string ConvertFromUtf16(std::string_view units, bool bigEndian, const CCodePage& codePage) {
+    std::string out;
+    units = units.substr(0, units.size() & ~std::size_t{1});
+    CConverter converter(codePage.Codeset().empty() ? "ISO-8859-1" : codePage.Codeset().c_str(),
+                         Utf16Name(bigEndian));
+    if (!converter.Valid()) return std::string(units.size() / 2, '?');
+    while (!converter.Convert(units, out)) {
+        // A unit that cannot be converted (no character here, a lone surrogate): a '?'
+        // in its place.
+        out += '?';
+        units.remove_prefix(std::min<std::size_t>(units.size(), 2));
+    }
+    return out;
 }
 
 }  // namespace qf

@@ -7,6 +7,7 @@
 // character, and a match must never start on the trail byte.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace qf {
@@ -24,6 +25,10 @@ public:
     static CCodePage FromCodesetName(std::string_view codeset);
 
     Kind kind() const { return m_kind; }
+    // The character set's name as the system's converter knows it: the locale's name
+    // for a set made from one, "ISO-8859-1" for SingleByte, "UTF-8" for Utf8, and ""
+    // (no conversion) for a double-byte set made from its lead bytes alone.
+    const std::string& Codeset() const { return m_strCodeset; }
     bool IsDoubleByte() const { return m_kind == Kind::DoubleByte; }
     bool IsLeadByte(unsigned char byte) const { return m_lead[byte]; }
 
@@ -40,12 +45,24 @@ private:
     explicit CCodePage(Kind kind);
     Kind m_kind;
     bool m_lead[256] = {};
+    std::string m_strCodeset;
 };
 
 // The length of the well-formed UTF-8 character of two to four bytes that starts at
 // text[pos] (no overlong form, no surrogate, nothing past U+10FFFF); 0 when the bytes
 // there are ASCII or not such a character.
 std::size_t WellFormedUtf8Length(std::string_view text, std::size_t pos);
+
+// 'text', in the code page's character set, as UTF-16 code units in the given byte
+// order, without a byte-order mark, into 'out'. False when 'text' holds bytes that are
+// not characters of the set (or the set cannot be converted); 'out' is then undefined.
+bool ConvertToUtf16(std::string_view text, bool bigEndian, const CCodePage& codePage,
+                    std::string& out);
+
+// UTF-16 code units in the given byte order, back in the code page's character set, for
+// showing them. A unit that cannot be converted becomes '?'; an odd last byte is
+// dropped.
+std::string ConvertFromUtf16(std::string_view units, bool bigEndian, const CCodePage& codePage);
 
 // The code page of the process's locale (LC_CTYPE as set from the environment),
 // determined once.

@@ -51,6 +51,7 @@ const CSettingEntry kSettingsTable[] = {
     History("WorkingDirList", &CSettings::m_strWorkingDirList, ""),
     History("FilterList", &CSettings::m_strFilterList, kDefaultFilterList),
     Number("ShowReport", &CSettings::m_bShowReport, 1),
+    Number("KeepLineBreaks", &CSettings::m_bKeepLineBreaks, 0),
 };
 
 // Whether the value is stored with this type (and, for a number, its 4 bytes): a value

@@ -1,5 +1,5 @@
 #pragma once
-// The eight settings the main window keeps between runs, as values of the key
+// The nine settings the main window keeps between runs, as values of the key
 // Software\Tidewright\Quillforge under HKEY_CURRENT_USER.
 
 #include <string>
@@ -28,6 +28,7 @@ struct CSettings {
     std::string m_strWorkingDirList;
     std::string m_strFilterList;
     int m_bShowReport;
+    int m_bKeepLineBreaks;  // "Keep Each File's Line Breaks" in the Criteria menu
 
     bool operator==(const CSettings&) const = default;
 };
@@ -38,7 +39,7 @@ struct CSettings {
 // what the user must hear of reading the hive is left for TakeSettingsNotices.
 CSettings LoadSettings();
 
-// Writes all eight settings in one change of the hive. A history longer than 255 bytes
+// Writes all nine settings in one change of the hive. A history longer than 255 bytes
 // loses its oldest items until it fits, so that what is saved comes back. ERROR_SUCCESS
 // when they reached the disk; otherwise the first failure (the key could not be
 // created, the lock was held too long by another process, a value could not be

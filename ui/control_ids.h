@@ -42,6 +42,7 @@ inline constexpr int ID_ABOUT = 32778;
 inline constexpr int ID_OPEN_FILE = 32779;
 inline constexpr int ID_MOVE_UP = 32780;
 inline constexpr int ID_MOVE_DOWN = 32781;
+inline constexpr int ID_KEEP_LINE_BREAKS = 32782;  // a check item
 inline constexpr int ID_OPEN_CRITERIA = 32784;
 inline constexpr int ID_SAVE_CRITERIA = 32785;
 

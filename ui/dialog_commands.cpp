@@ -60,6 +60,7 @@ const CRoute kRoutes[] = {
     {ID_REMOVE_ALL_CRITERIA, [](CQuillforgeDlg& d) { d.Criteria().RemoveAllCriteria(); }},
     {ID_OPEN_CRITERIA, [](CQuillforgeDlg& d) { OpenCriteriaList(&d, d.Criteria()); }},
     {ID_SAVE_CRITERIA, [](CQuillforgeDlg& d) { SaveCriteriaListAs(&d, d.Criteria()); }},
+    {ID_KEEP_LINE_BREAKS, [](CQuillforgeDlg& d) { d.OnKeepLineBreaks(); }},  // from elsewhere
     {ID_HELP_INDEX, [](CQuillforgeDlg& d) { d.OnHelp(); }},
     {ID_ABOUT,
      [](CQuillforgeDlg& d) {
@@ -88,7 +89,11 @@ void CQuillforgeDlg::WireCommands() {
             connect(button, &QPushButton::clicked, this, [this, route] { route.handler(*this); });
         }
     }
-    connect(m_menuBar, &QMenuBar::triggered, this, [this](QAction* action) { OnCommand(CommandId(action)); });
+    connect(m_menuBar, &QMenuBar::triggered, this, [this](QAction* action) {
+        if (!action->isCheckable()) OnCommand(CommandId(action));
+    });
+    connect(FindCommand(m_menuBar, ID_KEEP_LINE_BREAKS), &QAction::toggled, this,
+            [this](bool checked) { m_bKeepLineBreaks = checked ? 1 : 0; });
     for (QMenu* popup : m_menuBar->findChildren<QMenu*>())
         connect(popup, &QMenu::aboutToShow, this, [this] { UpdateMenuBarStates(); });
 
@@ -242,6 +247,10 @@ void CQuillforgeDlg::OnContextMenu(QWidget* target, QPoint globalPos) {
     }
     if (QAction* chosen = PopupMenu(menu.get(), globalPos)) OnCommand(CommandId(chosen));
 }
+
+// The check item toggles itself when it is chosen, and the member follows its check
+// (WireCommands); the command from anywhere else toggles the item.
+void CQuillforgeDlg::OnKeepLineBreaks() { FindCommand(m_menuBar, ID_KEEP_LINE_BREAKS)->toggle(); }
 
 void CQuillforgeDlg::UpdateMenuBarStates() {
     const int selected = m_criteria ? m_criteria->SelectedCount() : 0;

@@ -115,7 +115,8 @@ void CQuillforgeDlg::OnGo() {
     progress->setRange(0, m_files.Count());
     progress->setValue(0);
     progress->show();
-    const CEditJobOptions options{m_bShowReport != 0, journal, 0, m_gatheredFolders};
+    const CEditJobOptions options{m_bShowReport != 0, journal, 0, m_gatheredFolders,
+                                  m_bKeepLineBreaks ? LineBreaks::File : LineBreaks::CrLf};
     WaitForWorker(0);  // the snapshot below must not change under an ending worker
     // Both lists as they are now, in one step on this thread: the worker edits these,
     // whatever happens to the lists while it runs.

@@ -11,6 +11,7 @@ struct CMenuItem {
     int nCommand;  // 0: a separator
     const char* text;
     bool bGrayed = false;
+    bool bCheckable = false;
 };
 
 constexpr CMenuItem kSeparator = {0, nullptr};
@@ -28,6 +29,8 @@ const CMenuItem kCriteriaItems[] = {
     kSeparator,
     {ID_SELECT_ALL_CRITERIA, "&Select All Criteria"},
     {ID_REMOVE_ALL_CRITERIA, "Remove &All Criteria"},
+    kSeparator,
+    {ID_KEEP_LINE_BREAKS, "Keep Each File's &Line Breaks", false, true},
     kSeparator,
     {ID_OPEN_CRITERIA, "&Open Criteria..."},
     {ID_SAVE_CRITERIA, "Sa&ve Criteria As..."},
@@ -57,6 +60,7 @@ void AddItems(QMenu* menu, std::span<const CMenuItem> items) {
         QAction* action = menu->addAction(QString::fromUtf8(item.text));
         action->setData(item.nCommand);
         action->setEnabled(!item.bGrayed);
+        action->setCheckable(item.bCheckable);
     }
 }
 

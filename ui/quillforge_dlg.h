@@ -51,6 +51,8 @@ public:
     int m_bUseExplorer = 0;
     int m_bIncludeSubdirectories = 0;
     int m_bShowReport = 1;
+    // The check of "Keep Each File's &Line Breaks"; read when an edit run starts.
+    int m_bKeepLineBreaks = 0;
 
     // The report of the last edit run that asked for one: set on the dialog's thread
     // when the job's report request arrives, emptied when the report closes.
@@ -83,6 +85,7 @@ public:
     void OnCancelJob();
     void OnClose(bool bSave);
     void OnShowReport();
+    void OnKeepLineBreaks();
     void EnableJobControls(bool enable);
     // Ends the busy cursor that Go began, if it still shows.
     void EndBusyCursor();

@@ -105,6 +105,9 @@ TEST_F(BatchToolTest, UsageErrorsNameTheOptionAndChangeNothing) {
         {{"--list", "--edits", "list.qfc"}, "--list edits nothing, but '--edits' was given"},
         {{"--list", "--file-end", "x"}, "--list edits nothing, but '--file-end' was given"},
         {{"--diff", "--replace", "old", "new"}, "'--diff' shows a preview and needs '--dry-run'"},
+        {{"--line-breaks", "lf", "--replace", "old", "new"},
+         "'--line-breaks' takes 'file' or 'crlf', not 'lf'"},
+        {{"--line-breaks"}, "'--line-breaks' needs a value"},
         {{"--files-from", "-", "-s", "--replace", "old", "new"},
          "'--files-from' takes the list as it is; '-s' gathers files and cannot go with it"},
         {{"--files-from", temp / "no-list", "--replace", "old", "new"},
@@ -370,6 +373,36 @@ TEST_F(BatchToolTest, FileListsKeepOddNamesByteForByte) {
     EXPECT_EQ(items, expected);
 }
 
+// --line-breaks, or else the window's saved choice, decides what the additions and a
+// replacement make of line breaks.
+TEST_F(BatchToolTest, LineBreaksFromTheOptionOrTheSavedSetting) {
+    const struct {
+        const char* name;
+        int saved;  // KeepLineBreaks in the saved settings
+        std::vector<std::string> option;
+        std::string result;
+    } cases[] = {
+        {"nothing saved, no option", -1, {}, "one;\r\ntwo;\r\n\r\nx\r\ny"},
+        {"saved on", 1, {}, "one;\ntwo;\n\nx\ny"},
+        {"saved on, option crlf", 1, {"--line-breaks", "crlf"}, "one;\r\ntwo;\r\n\r\nx\r\ny"},
+        {"saved off, option file", 0, {"--line-breaks=file"}, "one;\ntwo;\n\nx\ny"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink((folders.ConfigHome() + "/quillforge/HKEY_CURRENT_USER.reg").c_str());
+        if (c.saved >= 0) {
+            CSettings saved;
+            saved.m_bKeepLineBreaks = c.saved;
+            ASSERT_EQ(SaveSettings(saved), 0);
+        }
+        const std::string page = File("page.txt", "one\ntwo\n");
+        const auto result = RunBatchTool(
+            With(c.option, {"-q", "--line-end", ";", "--file-end", "x\r\ny", page}));
+        EXPECT_EQ(result.nExitStatus, 0) << result.err;
+        EXPECT_EQ(test::ReadFile(page), c.result);
+    }
+}
+
 TEST_F(BatchToolTest, DryRunShowsTheDiffAndWritesNothing) {
     test::MakeFolder(temp / "tree");
     const std::string page = File("tree/page.htm", "one\ntwo old\nthree");
@@ -387,6 +420,24 @@ TEST_F(BatchToolTest, DryRunShowsTheDiffAndWritesNothing) {
     EXPECT_THAT(result.err, HasSubstr("Dry run: no file was changed.\n"));
     EXPECT_EQ(test::TreeState(temp.path()), before);
     EXPECT_NE(access(folders.StateHome().c_str(), F_OK), 0);  // no state folder either
+}
+
+// A UTF-16 file is reported like any other; its diff shows the decoded lines under a
+// line that says so. Then the run itself edits it.
+TEST_F(BatchToolTest, Utf16FileInTheReportAndTheDiff) {
+    const std::string former("\xFF\xFE" "o\0l\0d\0\n\0", 10);
+    const std::string page = File("page.reg", former);
+    const std::vector<std::string> edit = {"--replace", "old", "new", page};
+    const auto dryRun = RunBatchTool(With({"-n", "--diff", "--report", "-q"}, edit));
+    EXPECT_EQ(dryRun.nExitStatus, 0);
+    EXPECT_EQ(dryRun.out, "Updated\t" + page +
+                              "\nThe file below is UTF-16LE text; its lines are shown decoded.\n"
+                              "--- a" + page + "\n+++ b" + page +
+                              "\n@@ -1 +1 @@\n-old\n+new\n1 change made in 1 file\n");
+    EXPECT_EQ(test::ReadFile(page), former);
+
+    EXPECT_EQ(RunBatchTool(With({"-q"}, edit)).nExitStatus, 0);
+    EXPECT_EQ(test::ReadFile(page), std::string("\xFF\xFE" "n\0e\0w\0\n\0", 10));
 }
 
 TEST_F(BatchToolTest, InterruptedRunIsRestoredAtTheNextStartButNotByADryRun) {

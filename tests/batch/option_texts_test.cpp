@@ -61,10 +61,10 @@ Names FromManualPage(const std::string& page) {
     return names;
 }
 
-// The word list of "compgen -W".
+// The word list of "compgen -W" for a word that begins with "-".
 Names FromCompletion(const std::string& script) {
     Names names;
-    const std::size_t start = script.find("compgen -W \"");
+    const std::size_t start = script.find("compgen -W \"", script.find("$cur == -*"));
     if (start == std::string::npos) return names;
     const std::size_t from = start + 12;
     AddOptionWords(" " + script.substr(from, script.find('"', from) - from), names);
@@ -95,8 +95,8 @@ TEST(BatchOptionTexts, HelpManualPageAndCompletionListTheSameOptions) {
         EXPECT_NE(help.out.find(section), std::string::npos) << section;
 }
 
-// The completion script is valid bash and completes options, folders after -f and
-// files after --edits.
+// The completion script is valid bash and completes options, folders after -f, files
+// after --edits and the choices of --line-breaks.
 TEST(BatchOptionTexts, CompletionRunsInBash) {
     test::CTempFolder temp;
     test::MakeFolder(temp / "a folder");
@@ -109,10 +109,12 @@ TEST(BatchOptionTexts, CompletionRunsInBash) {
                     "COMP_WORDS=(quillforge-batch -f a); COMP_CWORD=2; _quillforge_batch\n"
                     "printf '%s\\n' \"${COMPREPLY[@]}\"\n"
                     "COMP_WORDS=(quillforge-batch --edits 'a fi'); COMP_CWORD=2; _quillforge_batch\n"
+                    "printf '%s\\n' \"${COMPREPLY[@]}\"\n"
+                    "COMP_WORDS=(quillforge-batch --line-breaks ''); COMP_CWORD=2; _quillforge_batch\n"
                     "printf '%s\\n' \"${COMPREPLY[@]}\"\n");
     const std::string command = "bash '" + temp / "complete.sh' > '" + temp / "out'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(test::ReadFile(temp / "out"), "--exclude-dir\na folder\na file\n");
+    EXPECT_EQ(test::ReadFile(temp / "out"), "--exclude-dir\na folder\na file\nfile\ncrlf\n");
 }
 
 }  // namespace

@@ -39,6 +39,27 @@ TEST(UnifiedDiff, Hunks) {
     }
 }
 
+// UTF-16 text is shown decoded, headed by a line that says so; any other content as its
+// bytes.
+TEST(UnifiedDiff, Utf16FilesShowTheirDecodedText) {
+    std::string out;
+    AppendFileDiff("f.txt", std::string("\xFF\xFE" "a\0\n\0", 6),
+                   std::string("\xFF\xFE" "b\0\r\0\n\0", 8), out);
+    EXPECT_EQ(out, "The file below is UTF-16LE text; its lines are shown decoded.\n"
+                   "--- a/f.txt\n+++ b/f.txt\n@@ -1 +1 @@\n-a\n+b\r\n");
+    out.clear();
+    AppendFileDiff("f.txt", std::string("\xFE\xFF\0a", 4), std::string("\xFE\xFF\0a\0;", 6), out);
+    EXPECT_EQ(out, "The file below is UTF-16BE text; its lines are shown decoded.\n"
+                   "--- a/f.txt\n+++ b/f.txt\n@@ -1 +1 @@\n-a\n\\ No newline at end of file\n"
+                   "+a;\n\\ No newline at end of file\n");
+    out.clear();
+    AppendFileDiff("f.txt", std::string("\xFF\xFE" "a\0", 4), std::string("\xFF\xFE" "a\0", 4), out);
+    EXPECT_EQ(out, "");
+    AppendFileDiff("f.txt", "\xFF\xFE" "a", "\xFF\xFE" "b", out);  // odd length: bytes
+    EXPECT_EQ(out, "--- a/f.txt\n+++ b/f.txt\n@@ -1 +1 @@\n-\xFF\xFE" "a\n\\ No newline at end of "
+                   "file\n+\xFF\xFE" "b\n\\ No newline at end of file\n");
+}
+
 // Names as git writes them: quoted with C escapes where they hold a quote, a
 // backslash, a control character or a byte above 0x7F; a tab after a name with a space.
 TEST(UnifiedDiff, HeaderNames) {

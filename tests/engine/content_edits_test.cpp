@@ -144,5 +144,261 @@ TEST(AddToContent, TextAndOneLineBreakAtStartOrEnd) {
     }
 }
 
+// Six contents, each with six criteria, with the window's CR LF line breaks and with
+// each file's own. "=" stands for "unchanged": the content stays as it was and the
+// criterion reports no change.
+TEST(ApplyCriterion, ExactBytesWithAndWithoutEachFilesLineBreaks) {
+    const EditCriterion criteria[] = {
+        {CriterionKind::AddToLineStart, ">", ""},
+        {CriterionKind::AddToLineEnd, ";", ""},
+        {CriterionKind::AddToFileStart, "#", ""},
+        {CriterionKind::AddToFileEnd, "$", ""},
+        {CriterionKind::Replace, "a", "A"},
+        {CriterionKind::Replace, "a\r\n", "a\r\n-\r\n"},  // a line break in both texts
+    };
+    const struct {
+        const char* name;
+        std::string content;
+        std::string crlf[6];  // LineBreaks::CrLf: the bytes written so far
+        std::string file[6];  // LineBreaks::File
+    } cases[] = {
+        {"LF",
+         "a\nb\n",
+         {">a\r\n>b\r\n", "a;\r\nb;\r\n", "#\r\na\nb\n", "a\nb\n\r\n$", "A\nb\n", "="},
+         {">a\n>b\n", "a;\nb;\n", "#\na\nb\n", "a\nb\n\n$", "A\nb\n", "a\n-\nb\n"}},
+        {"CR LF",
+         "a\r\nb\r\n",
+         {">a\r\n>b\r\n", "a;\r\nb;\r\n", "#\r\na\r\nb\r\n", "a\r\nb\r\n\r\n$", "A\r\nb\r\n",
+          "a\r\n-\r\nb\r\n"},
+         {">a\r\n>b\r\n", "a;\r\nb;\r\n", "#\r\na\r\nb\r\n", "a\r\nb\r\n\r\n$", "A\r\nb\r\n",
+          "a\r\n-\r\nb\r\n"}},
+        {"mixed, the first CR LF",
+         "a\r\nb\nc",
+         {">a\r\n>b\r\n>c\r\n", "a;\r\nb;\r\nc;\r\n", "#\r\na\r\nb\nc", "a\r\nb\nc\r\n$",
+          "A\r\nb\nc", "a\r\n-\r\nb\nc"},
+         {">a\r\n>b\n>c", "a;\r\nb;\nc;", "#\r\na\r\nb\nc", "a\r\nb\nc\r\n$", "A\r\nb\nc",
+          "a\r\n-\r\nb\nc"}},
+        {"mixed, the first LF",
+         "a\nb\r\n",
+         {">a\r\n>b\r\n", "a;\r\nb;\r\n", "#\r\na\nb\r\n", "a\nb\r\n\r\n$", "A\nb\r\n", "="},
+         {">a\n>b\r\n", "a;\nb;\r\n", "#\na\nb\r\n", "a\nb\r\n\n$", "A\nb\r\n", "a\n-\nb\r\n"}},
+        {"last line without a break",
+         "a\nb",
+         {">a\r\n>b\r\n", "a;\r\nb;\r\n", "#\r\na\nb", "a\nb\r\n$", "A\nb", "="},
+         {">a\n>b", "a;\nb;", "#\na\nb", "a\nb\n$", "A\nb", "a\n-\nb"}},
+        {"empty", "", {"=", "=", "#\r\n", "\r\n$", "=", "="}, {"=", "=", "#\n", "\n$", "=", "="}},
+        {"single line",
+         "a",
+         {">a\r\n", "a;\r\n", "#\r\na", "a\r\n$", "A", "="},
+         {">a", "a;", "#\na", "a\n$", "A", "="}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t k = 0; k < std::size(criteria); ++k) {
+            for (const LineBreaks lineBreaks : {LineBreaks::CrLf, LineBreaks::File}) {
+                const std::string& want = (lineBreaks == LineBreaks::CrLf ? c.crlf : c.file)[k];
+                SCOPED_TRACE(std::string(c.name) + ", criterion " + std::to_string(k) +
+                             (lineBreaks == LineBreaks::File ? ", the file's own" : ", CR LF"));
+                CByteBuffer out;
+                out.Assign("untouched");
+                const CriterionResult result = ApplyCriterion(criteria[k], c.content, out, lineBreaks);
+                if (want == "=") {
+                    EXPECT_EQ(result, CriterionResult::Unchanged);
+                    EXPECT_EQ(out.view(), "untouched");
+                } else {
+                    EXPECT_EQ(result, CriterionResult::Changed);
+                    EXPECT_EQ(out.view(), want);
+                }
+            }
+        }
+    }
+}
+
+// With each file's own line breaks, a CR LF in a text stands for the file's first line
+// break; a lone LF or CR is taken as it is.
+TEST(ApplyCriterion, LineBreaksInsideTextsFollowTheFile) {
+    const struct {
+        CriterionKind kind;
+        std::string text, replacement, content, result;
+    } cases[] = {
+        {CriterionKind::AddToLineEnd, "x\r\ny", "", "a\nb\n", "ax\ny\nbx\ny\n"},
+        {CriterionKind::AddToLineStart, "p\nq", "", "a\r\n", "p\nqa\r\n"},
+        {CriterionKind::AddToLineStart, "p\rq", "", "a\n", "p\rqa\n"},
+        {CriterionKind::AddToLineEnd, "x\r\n", "", "a\r\nb", "ax\r\n\r\nbx\r\n"},
+        {CriterionKind::AddToFileStart, "x\r\ny", "", "a\n", "x\ny\na\n"},
+        {CriterionKind::AddToFileEnd, "x\ny", "", "a\r\n", "a\r\n\r\nx\ny"},
+        {CriterionKind::AddToFileEnd, "x\r\ny", "", "a", "a\nx\ny"},
+        {CriterionKind::Replace, "a\r\nb", "a b", "a\nb\r\na\r\nb", "a b\r\na\r\nb"},
+        {CriterionKind::Replace, "\r\r\n", "|", "x\r\r\ny", "x|y"},
+        {CriterionKind::Replace, "b", "1\r\n2", "a\nb", "a\n1\n2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content + " / " + c.text);
+        CByteBuffer out;
+        ASSERT_EQ(ApplyCriterion({c.kind, c.text, c.replacement}, c.content, out, LineBreaks::File),
+                  CriterionResult::Changed);
+        EXPECT_EQ(out.view(), c.result);
+    }
+}
+
+// A UTF-8 byte-order mark stays first: text added at the start goes after it, with
+// either choice of line breaks.
+TEST(ApplyCriterion, Utf8MarkStaysFirst) {
+    const std::string mark(kUtf8Mark);
+    const struct {
+        CriterionKind kind;
+        LineBreaks lineBreaks;
+        std::string content, result;  // "=": unchanged
+    } cases[] = {
+        {CriterionKind::AddToFileStart, LineBreaks::CrLf, mark + "a\r\n", mark + "#\r\na\r\n"},
+        {CriterionKind::AddToFileStart, LineBreaks::File, mark + "a\n", mark + "#\na\n"},
+        {CriterionKind::AddToFileStart, LineBreaks::CrLf, mark, mark + "#\r\n"},
+        {CriterionKind::AddToFileEnd, LineBreaks::CrLf, mark + "a", mark + "a\r\n#"},
+        {CriterionKind::AddToLineStart, LineBreaks::CrLf, mark + "a\nb", mark + "#a\r\n#b\r\n"},
+        {CriterionKind::AddToLineStart, LineBreaks::File, mark + "a\nb", mark + "#a\n#b"},
+        {CriterionKind::AddToLineEnd, LineBreaks::CrLf, mark + "a", mark + "a#\r\n"},
+        {CriterionKind::AddToLineStart, LineBreaks::CrLf, mark, "="},  // a mark alone has no line
+        // A mark that is not first is text like any other.
+        {CriterionKind::AddToFileStart, LineBreaks::CrLf, "a" + mark, "#\r\na" + mark},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        CByteBuffer out;
+        out.Assign("untouched");
+        const CriterionResult result = ApplyCriterion({c.kind, "#", ""}, c.content, out, c.lineBreaks);
+        EXPECT_EQ(result, c.result == "=" ? CriterionResult::Unchanged : CriterionResult::Changed);
+        EXPECT_EQ(out.view(), c.result == "=" ? std::string("untouched") : c.result);
+    }
+}
+
+// ASCII text as UTF-16 code units in one byte order, after its byte-order mark.
+std::string Utf16(std::string_view ascii, bool bigEndian, bool withMark = true) {
+    std::string out = withMark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (const char c : ascii) {
+        if (bigEndian) out += '\0';
+        out += c;
+        if (!bigEndian) out += '\0';
+    }
+    return out;
+}
+
+// UTF-16 text with its mark, in both byte orders: every criterion, both choices of line
+// breaks. Texts come in the code page (UTF-8 here) and are written as UTF-16.
+TEST(ApplyCriterion, Utf16TextWithItsMark) {
+    const CCodePage utf8 = CCodePage::Utf8();
+    const struct {
+        const char* name;
+        CriterionKind kind;
+        std::string text, replacement;
+        LineBreaks lineBreaks;
+        std::string content, result;  // ASCII, written as UTF-16; "=": unchanged
+    } cases[] = {
+        {"replace", CriterionKind::Replace, "b", "xy", LineBreaks::CrLf, "ab\r\nb", "axy\r\nxy"},
+        {"replace a line break", CriterionKind::Replace, "\r\n", "|", LineBreaks::CrLf, "a\r\nb\nc",
+         "a|b\nc"},
+        {"replace a line break, the file's own", CriterionKind::Replace, "a\r\n", "a\r\n-\r\n",
+         LineBreaks::File, "a\nb", "a\n-\nb"},
+        {"no match", CriterionKind::Replace, "z", "y", LineBreaks::CrLf, "ab", "="},
+        {"line start", CriterionKind::AddToLineStart, ">", "", LineBreaks::CrLf, "a\nb",
+         ">a\r\n>b\r\n"},
+        {"line end", CriterionKind::AddToLineEnd, "x\r\ny", "", LineBreaks::CrLf, "a\r\n",
+         "ax\r\r\ny\r\n"},
+        {"line end, the file's own", CriterionKind::AddToLineEnd, "x\r\ny", "", LineBreaks::File,
+         "a\nb\r\nc", "ax\ny\nbx\ny\r\ncx\ny"},
+        {"file start", CriterionKind::AddToFileStart, "#", "", LineBreaks::CrLf, "a\nb", "#\r\na\nb"},
+        {"file start, the file's own", CriterionKind::AddToFileStart, "#", "", LineBreaks::File,
+         "a\nb", "#\na\nb"},
+        {"file end", CriterionKind::AddToFileEnd, "#", "", LineBreaks::CrLf, "a\n", "a\n\r\n#"},
+        {"file end, the file's own", CriterionKind::AddToFileEnd, "#", "", LineBreaks::File,
+         "a\r\n", "a\r\n\r\n#"},
+        {"mark alone: no line", CriterionKind::AddToLineEnd, ";", "", LineBreaks::CrLf, "", "="},
+        {"mark alone: file start", CriterionKind::AddToFileStart, "#", "", LineBreaks::File, "",
+         "#\n"},
+    };
+    for (const bool bigEndian : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (bigEndian ? ", big-endian" : ", little-endian"));
+            const std::string content = Utf16(c.content, bigEndian);
+            CByteBuffer out;
+            out.Assign("untouched");
+            const CriterionResult result = ApplyCriterion({c.kind, c.text, c.replacement}, content,
+                                                          out, c.lineBreaks, utf8);
+            if (c.result == "=") {
+                EXPECT_EQ(result, CriterionResult::Unchanged);
+                EXPECT_EQ(out.view(), "untouched");
+            } else {
+                EXPECT_EQ(result, CriterionResult::Changed);
+                EXPECT_EQ(out.view(), Utf16(c.result, bigEndian));
+            }
+        }
+    }
+}
+
+// Matches and line ends count only at whole code units after the mark.
+TEST(ApplyCriterion, Utf16MatchesAndLineEndsAtWholeCodeUnits) {
+    const CCodePage utf8 = CCodePage::Utf8();
+    CByteBuffer out;
+    // Little-endian units U+4241 U+4300, then "B": the bytes of "B" (42 00) stand first
+    // across the two units, and only the third unit is an occurrence.
+    const std::string le = std::string("\xFF\xFE\x41\x42\x00\x43\x42\x00", 8);
+    ASSERT_EQ(ApplyCriterion({CriterionKind::Replace, "B", "C"}, le, out, LineBreaks::CrLf, utf8),
+              CriterionResult::Changed);
+    EXPECT_EQ(out.view(), std::string("\xFF\xFE\x41\x42\x00\x43\x43\x00", 8));
+    const std::string be = std::string("\xFE\xFF\x41\x00\x42\x43", 6);  // U+4100 U+4243
+    EXPECT_EQ(ApplyCriterion({CriterionKind::Replace, "B", "C"}, be, out, LineBreaks::CrLf, utf8),
+              CriterionResult::Unchanged);
+    // The unit U+0A0D holds the bytes of CR and LF but is no line end; the mark is never
+    // matched.
+    const std::string odd = std::string("\xFF\xFE\x0D\x0A", 4) + Utf16("x", false, false);
+    ASSERT_EQ(ApplyCriterion({CriterionKind::AddToLineEnd, ";", ""}, odd, out, LineBreaks::CrLf, utf8),
+              CriterionResult::Changed);
+    EXPECT_EQ(out.view(), std::string("\xFF\xFE\x0D\x0A", 4) + Utf16("x;\r\n", false, false));
+    EXPECT_EQ(ApplyCriterion({CriterionKind::Replace, "\xEF\xBB\xBF", "-"}, Utf16("a", false), out,
+                             LineBreaks::CrLf, utf8),
+              CriterionResult::Unchanged);
+    // A text beyond ASCII is converted: é is U+00E9.
+    ASSERT_EQ(ApplyCriterion({CriterionKind::Replace, "\xC3\xA9", "e"},
+                             std::string("\xFE\xFF\x00\xE9", 4), out, LineBreaks::CrLf, utf8),
+              CriterionResult::Changed);
+    EXPECT_EQ(out.view(), std::string("\xFE\xFF\x00\x65", 4));
+}
+
+// A text that is not valid in the code page has no UTF-16 form; other content takes it
+// as bytes.
+TEST(ApplyCriterion, Utf16AndATextThatCannotBeConverted) {
+    const CCodePage utf8 = CCodePage::Utf8();
+    CByteBuffer out;
+    for (const CriterionKind kind : {CriterionKind::Replace, CriterionKind::AddToLineStart,
+                                     CriterionKind::AddToFileEnd}) {
+        SCOPED_TRACE(static_cast<unsigned>(kind));
+        EXPECT_EQ(ApplyCriterion({kind, "a\xFF", ""}, Utf16("a", false), out, LineBreaks::CrLf, utf8),
+                  CriterionResult::Unconvertible);
+    }
+    EXPECT_EQ(ApplyCriterion({CriterionKind::Replace, "a", "\xFF"}, Utf16("a", true), out,
+                             LineBreaks::CrLf, utf8),
+              CriterionResult::Unconvertible);
+    EXPECT_EQ(ApplyCriterion({CriterionKind::Replace, "a", "\xFF"}, "a", out, LineBreaks::CrLf, utf8),
+              CriterionResult::Changed);
+}
+
+TEST(IsBinaryContent, Utf16OnlyWithItsMarkAndWholeCodeUnits) {
+    const struct {
+        const char* name;
+        std::string content;
+        bool binary;
+    } cases[] = {
+        {"UTF-16 LE with its mark", Utf16("ab", false), false},
+        {"UTF-16 BE with its mark", Utf16("ab", true), false},
+        {"UTF-16 without a mark", Utf16("ab", false, false), true},
+        {"UTF-32 LE mark", std::string("\xFF\xFE\0\0a\0\0\0", 8), true},
+        {"mark and an odd byte", std::string("\xFF\xFE" "a\0b", 5), true},
+        {"NUL after text", std::string("a\0", 2), true},
+        {"plain text", "ab", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsBinaryContent(c.content), c.binary);
+    }
+}
+
 }  // namespace
 }  // namespace qf

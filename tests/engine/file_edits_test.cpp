@@ -104,6 +104,45 @@ TEST_F(EditSessionTest, BinaryFileIsLeftAloneByEveryOperation) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A UTF-16 file with its mark is text on disk too; without the mark, or with the UTF-32
+// mark, it stays binary and untouched. A text with no UTF-16 form (a byte that is no
+// character of the system's set) gives the message for that file and leaves it as it was.
+TEST_F(EditSessionTest, Utf16FilesWithTheirMarkAreEdited) {
+    const std::string le("\xFF\xFE" "o\0l\0d\0\r\0\n\0", 12);
+    const std::string leNew("\xFF\xFE" "n\0e\0w\0\r\0\n\0", 12);
+    const std::string path = File("le.reg", le);
+    EXPECT_EQ(session.ReplaceInFile(path, "old", "new"), Status::Updated);
+    EXPECT_EQ(test::ReadFile(path), leNew);
+    session.SetLineBreaks(LineBreaks::File);
+    EXPECT_EQ(session.AddToFile(path, "x", false), Status::Updated);
+    EXPECT_EQ(test::ReadFile(path), leNew + std::string("\r\0\n\0x\0", 6));
+
+    const std::string be("\xFE\xFF\0o\0l\0d", 8);
+    const std::string bePath = File("be.rc", be);
+    EXPECT_EQ(session.AddToEveryLine(bePath, ">", true), Status::Updated);
+    EXPECT_EQ(test::ReadFile(bePath), std::string("\xFE\xFF\0>\0o\0l\0d", 10));
+
+    const std::string noMark("o\0l\0d\0", 6);
+    const std::string utf32("\xFF\xFE\0\0o\0\0\0", 8);
+    for (const auto& [name, content] : {std::pair{"no-mark.txt", noMark}, {"utf32.txt", utf32}}) {
+        SCOPED_TRACE(name);
+        const std::string binary = File(name, content);
+        EXPECT_EQ(session.ReplaceInFile(binary, "o", "x"), Status::Unchanged);
+        EXPECT_EQ(session.AddToFile(binary, "x", true), Status::Unchanged);
+        EXPECT_EQ(test::ReadFile(binary), content);
+    }
+    EXPECT_TRUE(messages.empty());
+
+    EXPECT_EQ(session.ReplaceInFile(path, "new", "\xFF"), Status::Unchanged);
+    EXPECT_EQ(messages, std::vector<std::string>{path});
+    EXPECT_EQ(reasons, std::vector<std::string>{std::string(kUnconvertibleReason)});
+    EXPECT_EQ(FileAccessMessageText(path, reasons[0]),
+              "An error has occurred while attempting file access on: " + path +
+                  "\nit is UTF-16 text, and a criterion's text holds bytes that are not "
+                  "characters of the system's character set");
+    EXPECT_EQ(test::ReadFile(path), leNew + std::string("\r\0\n\0x\0", 6));
+}
+
 TEST_F(EditSessionTest, FileTooLargeToHoldIsRefusedWithTheMessage) {
     const std::string path = File("big.txt", std::string(100, 'x'));
     session.SetMaxFileSize(99);

@@ -81,6 +81,31 @@ TEST_F(EditSessionTest, LaterEditIsKeptAndTheFormerContentCopied) {
                   "kept in: " + notices[0].strDetail);
 }
 
+// An edit made with each file's own line breaks, killed after its write and before
+// its record was marked done, is known as finished at the next start: the record says
+// how its new content was made.
+TEST_F(EditSessionTest, FinishedEditWithTheFilesLineBreaksIsKnownAtPlayback) {
+    const std::string path = File("lf.txt", "one\ntwo\n");
+    const pid_t child = fork();
+    if (child == 0) {
+        SetFileOpHook([](FileOp op) {
+            if (op == FileOp::JournalMark) raise(SIGKILL);
+            return true;
+        });
+        CEditSession killed(nullptr, folders.JournalFolder());
+        killed.SetLineBreaks(LineBreaks::File);
+        killed.AddToEveryLine(path, ";", false);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(test::ReadFile(path), "one;\ntwo;\n");
+
+    EXPECT_TRUE(PlayBackJournal(folders.JournalFolder()).empty());
+    EXPECT_EQ(test::ReadFile(path), "one;\ntwo;\n");
+}
+
 TEST_F(EditSessionTest, LockedFileIsToldAndTriedAgainLater) {
     const std::string path = File("r.txt", "the former text\n");
     test::LeaveInterruptedEdit(path, folders.JournalFolder(), temp.path());
@@ -195,6 +220,7 @@ TEST(LedgerRecords, TornAndDamagedRecordsAreIgnored) {
     record.nOldSize = 3;
     record.nNewSize = 3;
     record.chain = {{CriterionKind::Replace, "b", "x"}};
+    record.bKeepLineBreaks = true;
     record.plan = PlanChanges("abc", "axc");
     const std::string meta = EncodeRecordMeta(record, 1);
     const std::string whole = meta + "b" + meta + "b";
@@ -209,6 +235,7 @@ TEST(LedgerRecords, TornAndDamagedRecordsAreIgnored) {
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[1].record.strPath, "/some/file.txt");
     EXPECT_EQ(found[1].record.chain, record.chain);
+    EXPECT_TRUE(found[1].record.bKeepLineBreaks);
     EXPECT_EQ(found[1].nFormerSize, 1u);
 
     const std::string torn = whole.substr(0, whole.size() - 1);

@@ -64,6 +64,7 @@ TEST_F(SettingsFile, SaveWritesExactHive) {
              s.m_strWorkingDirList = "/srv/\x05/home/ann\x05";
              s.m_strFilterList = "";
              s.m_bShowReport = 0;
+             s.m_bKeepLineBreaks = 1;
          }),
          test::SettingsHiveHead() + CrLf({
              R"("WorkingDir"="/home/ann/\"web\" \\ site")",
@@ -74,6 +75,7 @@ TEST_F(SettingsFile, SaveWritesExactHive) {
              R"("WorkingDirList"=hex(1):2f,73,72,76,2f,05,2f,68,6f,6d,65,2f,61,6e,6e,05,00)",
              R"("FilterList"="")",
              R"("ShowReport"=dword:00000000)",
+             R"("KeepLineBreaks"=dword:00000001)",
              "",
          })},
     };
@@ -100,6 +102,8 @@ TEST_F(SettingsFile, LoadReadsHandWrittenHives) {
          CSettings{}},
         {"only ShowReport = 0", HiveWith({R"("ShowReport"=dword:00000000)"}),
          With([](CSettings& s) { s.m_bShowReport = 0; })},
+        {"only KeepLineBreaks = 1", HiveWith({R"("KeepLineBreaks"=dword:00000001)"}),
+         With([](CSettings& s) { s.m_bKeepLineBreaks = 1; })},
         {"texts of 255 bytes come back whole",
          HiveWith({LongText("WorkingDir", 255), LongText("WorkingDirList", 255)}),
          With([](CSettings& s) {

@@ -22,6 +22,7 @@
 #include "tests/support/recording_host.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
+#include "ui/menus.h"
 #include "ui/dialog_job_host.h"
 #include "ui/message_box.h"
 #include "ui/text_conversion.h"
@@ -129,6 +130,44 @@ TEST_F(JobsTest, GoWithTwoCriteriaOverThreeFiles) {
     // A screenshot of the window after the run, for a person to look at.
     Ctl<QComboBox>(IDC_KIND)->setCurrentIndex(1);
     dialog->grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/main-dialog-after-go.png"));
+}
+
+// "Keep Each File's Line Breaks", clicked in the Criteria menu, makes the run keep
+// each file's own line breaks; clicked again, the lines end in CR LF once more.
+TEST_F(JobsTest, KeepEachFilesLineBreaksFromTheCriteriaMenu) {
+    WriteFile(temp / "lf.htm", "one\ntwo\n");
+    WriteFile(temp / "crlf.htm", "one\r\ntwo");
+    Gather(temp.path(), "*.htm", false);
+    AddCriterion(2, "", ";");
+    AddCriterion(4, "", "end\nmark");  // typed on two lines: stored with CR LF
+
+    QMenu* criteria = dialog->MenuBar()->actions()[1]->menu();
+    QAction* keep = FindCommand(criteria, ID_KEEP_LINE_BREAKS);
+    ASSERT_NE(keep, nullptr);
+    EXPECT_EQ(keep->text(), "Keep Each File's &Line Breaks");
+    EXPECT_FALSE(keep->isChecked());
+    const auto click = [&] {
+        criteria->popup(dialog->mapToGlobal(QPoint(0, 0)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(criteria));
+        QTest::mouseClick(criteria, Qt::LeftButton, {}, criteria->actionGeometry(keep).center());
+    };
+    click();
+    EXPECT_TRUE(keep->isChecked());
+    EXPECT_EQ(dialog->m_bKeepLineBreaks, 1);
+    // A screenshot of the menu with the item ticked, for a person to look at.
+    criteria->popup(dialog->mapToGlobal(QPoint(0, 0)));
+    criteria->grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/criteria-menu.png"));
+    criteria->hide();
+    Go();
+    EXPECT_EQ(ReadFile(temp / "lf.htm"), "one;\ntwo;\n\nend\nmark");
+    EXPECT_EQ(ReadFile(temp / "crlf.htm"), "one;\r\ntwo;\r\nend\r\nmark");
+
+    click();
+    EXPECT_FALSE(keep->isChecked());
+    EXPECT_EQ(dialog->m_bKeepLineBreaks, 0);
+    WriteFile(temp / "lf.htm", "one\ntwo\n");
+    Go();
+    EXPECT_EQ(ReadFile(temp / "lf.htm"), "one;\r\ntwo;\r\n\r\nend\r\nmark");
 }
 
 TEST_F(JobsTest, GoWithoutCriteriaStartsNothing) {

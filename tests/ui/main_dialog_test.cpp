@@ -24,6 +24,7 @@
 #include "settings/settings.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
+#include "ui/menus.h"
 #include "ui/message_box.h"
 #include "ui/text_conversion.h"
 
@@ -91,6 +92,7 @@ TEST_F(DialogTest, StoredSettingsReachTheControls) {
     stored.m_bUseExplorer = 0;
     stored.m_bIncludeSubdirectories = 1;
     stored.m_bShowReport = 0;
+    stored.m_bKeepLineBreaks = 1;
     stored.m_strWorkingDirList = "/srv/www\x05/home\x05\x05";
     stored.m_strFilterList = "a\x05" "b\x05";
     ASSERT_EQ(SaveSettings(stored), 0);
@@ -103,6 +105,7 @@ TEST_F(DialogTest, StoredSettingsReachTheControls) {
     EXPECT_EQ(Ctl<QComboBox>(IDC_KIND)->currentIndex(), -1);
     EXPECT_TRUE(Ctl<QCheckBox>(IDC_SUBDIRECTORIES)->isChecked());
     EXPECT_FALSE(Ctl<QCheckBox>(IDC_SHOW_REPORT)->isChecked());
+    EXPECT_TRUE(FindCommand(dialog->MenuBar(), ID_KEEP_LINE_BREAKS)->isChecked());
     // No kind selected: the "with" edit takes the room of both edits.
     EXPECT_FALSE(Ctl<QPlainTextEdit>(IDC_THIS)->isVisible());
     EXPECT_EQ(Ctl<QPlainTextEdit>(IDC_WITH)->geometry().left(),
@@ -235,12 +238,14 @@ TEST_F(DialogTest, CloseSavesTheControlsAndEscapeDoesNot) {
     Ctl<QComboBox>(IDC_FOLDER)->setEditText(QStringLiteral("/tmp"));
     Ctl<QComboBox>(IDC_KIND)->setCurrentIndex(3);
     Ctl<QCheckBox>(IDC_SHOW_REPORT)->setChecked(false);
+    dialog->OnCommand(ID_KEEP_LINE_BREAKS);
     dialog->close();
     EXPECT_FALSE(dialog->isVisible());
     const CSettings saved = LoadSettings();
     EXPECT_EQ(saved.m_strWorkingDir, "/tmp");
     EXPECT_EQ(saved.m_nCurrentDo, 3);
     EXPECT_EQ(saved.m_bShowReport, 0);
+    EXPECT_EQ(saved.m_bKeepLineBreaks, 1);
     EXPECT_EQ(saved.m_strFilterList, std::string(kDefaultFilterList));
 }
 
