@@ -187,9 +187,11 @@ TEST_F(CriteriaListFileTest, CancelledDialogAndFailedSave) {
 // Answers the next file dialog as a person would: waits for it to show, goes to
 // 'folder', types 'name' into the name field and presses the accept button once the
 // dialog has taken the name. A dialog still open 20 s after the call is closed and the
-// test fails, so that no test hangs on it.
-void AnswerRealFileDialog(const QString& folder, const QString& name, QString* caption) {
-    auto* timer = new QTimer;
+// test fails, so that no test hangs on it. The answering ends with the timer returned.
+std::unique_ptr<QTimer> AnswerRealFileDialog(const QString& folder, const QString& name,
+                                             QString* caption) {
+    auto owned = std::make_unique<QTimer>();
+    QTimer* timer = owned.get();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     auto answered = std::make_shared<bool>(false);
     QObject::connect(timer, &QTimer::timeout, [=] {
@@ -199,12 +201,10 @@ void AnswerRealFileDialog(const QString& folder, const QString& name, QString* c
                 fileDialog = found;
         if (*answered && !fileDialog) {
             timer->stop();
-            timer->deleteLater();
             return;
         }
         if (std::chrono::steady_clock::now() > deadline) {
             timer->stop();
-            timer->deleteLater();
             ADD_FAILURE() << (fileDialog ? "the file dialog did not take the answer"
                                          : "no file dialog showed");
             if (fileDialog) fileDialog->reject();
@@ -237,6 +237,7 @@ void AnswerRealFileDialog(const QString& folder, const QString& name, QString* c
         accept->click();
     });
     timer->start(10);
+    return owned;
 }
 
 // The twin of the tests above with the real file dialogs.
@@ -247,7 +248,7 @@ TEST_F(CriteriaListFileTest, RealFileDialogsSaveAndOpen) {
     const std::vector<std::string> before = Rows();
 
     QString caption;
-    AnswerRealFileDialog(ToQt(temp.path()), QStringLiteral("real"), &caption);
+    const auto saving = AnswerRealFileDialog(ToQt(temp.path()), QStringLiteral("real"), &caption);
     dialog->OnCommand(ID_SAVE_CRITERIA);
     EXPECT_EQ(caption, "Save Criteria As");
     // A name typed without a suffix gets the list's own.
@@ -255,7 +256,7 @@ TEST_F(CriteriaListFileTest, RealFileDialogsSaveAndOpen) {
               "quillforge-criteria 1\nreplace\told\tnew\nfile-start\tHEAD\nend\n");
 
     dialog->OnCommand(ID_REMOVE_ALL_CRITERIA);
-    AnswerRealFileDialog(ToQt(temp.path()), QStringLiteral("real.qfc"), &caption);
+    const auto opening = AnswerRealFileDialog(ToQt(temp.path()), QStringLiteral("real.qfc"), &caption);
     dialog->OnCommand(ID_OPEN_CRITERIA);
     EXPECT_EQ(caption, "Open Criteria");
     EXPECT_EQ(Rows(), before);
