@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <type_traits>
@@ -25,17 +26,33 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(25);
 
 bool OnThreadOf(const QObject* object) { return QThread::currentThread() == object->thread(); }
 
-// Runs 'request' on the dialog's thread and waits for it.
+// Runs 'request' on the dialog's thread and waits for it. The wait ends inside Qt,
+// which race checkers do not see into; the flag stored after the request and read
+// after the wait makes the hand-over of everything the request touched visible to them.
 template <typename Request>
 auto Call(CQuillforgeDlg* dialog, Request request) {
     using Result = std::invoke_result_t<Request>;
     if (OnThreadOf(dialog)) return request();
+    std::atomic<bool> done{false};
     if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(dialog, request, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            dialog,
+            [&done, &request] {
+                request();
+                done.store(true, std::memory_order_release);
+            },
+            Qt::BlockingQueuedConnection);
+        done.load(std::memory_order_acquire);
     } else {
         Result result{};
         QMetaObject::invokeMethod(
-            dialog, [&result, &request] { result = request(); }, Qt::BlockingQueuedConnection);
+            dialog,
+            [&result, &done, &request] {
+                result = request();
+                done.store(true, std::memory_order_release);
+            },
+            Qt::BlockingQueuedConnection);
+        done.load(std::memory_order_acquire);
         return result;
     }
 }
