@@ -17,7 +17,6 @@
 #include "batch/gather_host.h"
 #include "batch/parallel_edit.h"
 #include "batch/progress_bar.h"
-#include "batch/saved_folder.h"
 #include "engine/criteria_file.h"
 #include "engine/edit_job.h"
 #include "engine/file_edits.h"
@@ -57,22 +56,21 @@ struct CFileSource {
     bool bSubdirs = false;
 };
 
-// Settles the folder, filter and subfolder choice of a gather. kExitSuccess when there
-// is a folder to search; otherwise kExitUsage, its line already written.
-int PlanGather(const CBatchOptions& options, CFileSource& source) {
+// Settles the folder, filter and subfolder choice of a gather, the latter two from
+// 'saved' where the command line leaves them open. kExitSuccess when there is a folder
+// to search; otherwise kExitUsage, its line already written.
+int PlanGather(const CBatchOptions& options, const CSettings& saved, CFileSource& source) {
     source.bGather = options.files.empty() && !options.strFilesFrom;
     if (!source.bGather) return kExitSuccess;
     if (options.strFrom) {
         source.strFolder = *options.strFrom;
-    } else if (!ReadSavedFolder(source.strFolder)) {
+    } else if (!LoadStoredWorkingDir(source.strFolder)) {
+        // The window would fall back to "/", which the batch tool never searches unasked.
         PrintError(UsageErrorLine(
             "no folder to search: name one with '-f FOLDER', or give the files as arguments "
             "or with '--files-from'"));
         return kExitUsage;
     }
-    // The saved settings are read only for what the command line leaves open.
-    CSettings saved;
-    if (!options.strTypes || !options.bSubdirs) saved = LoadSettings();
     source.strFilter = options.strTypes.value_or(saved.m_strCurrentFilter);
     source.bSubdirs = options.bSubdirs.value_or(saved.m_bIncludeSubdirectories != 0);
     return kExitSuccess;
@@ -210,13 +208,16 @@ int RunBatch(const CBatchOptions& options) {
     // A dry run leaves no trace, in the settings folder either.
     if (options.bDryRun) ReadSettingsOnly();
     // Without a folder asked for, the command line is incomplete: nothing happens.
+    // The saved settings are read once, and only for what the command line leaves open.
+    const bool gathers = options.files.empty() && !options.strFilesFrom;
+    const bool wantsSaved = (gathers && (!options.strTypes || !options.bSubdirs)) ||
+                            (!options.bList && !options.lineBreaks);
+    const CSettings saved = wantsSaved ? LoadSettings() : CSettings();
     CFileSource source;
-    const int planned = PlanGather(options, source);
+    const int planned = PlanGather(options, saved, source);
     // The line-break choice of an edit: as given, else as the window last saved it.
-    LineBreaks lineBreaks = LineBreaks::CrLf;
-    if (planned == kExitSuccess && !options.bList)
-        lineBreaks = options.lineBreaks.value_or(LoadSettings().m_bKeepLineBreaks ? LineBreaks::File
-                                                                                 : LineBreaks::CrLf);
+    const LineBreaks lineBreaks = options.lineBreaks.value_or(
+        saved.m_bKeepLineBreaks ? LineBreaks::File : LineBreaks::CrLf);
     // What reading the settings met is told before anything else happens.
     for (const std::string& notice : TakeSettingsNotices()) PrintError("quillforge-batch: " + notice);
     if (planned != kExitSuccess) return planned;

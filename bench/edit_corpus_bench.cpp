@@ -151,49 +151,43 @@ struct Tool {
         run;
 };
 
+// The window's edit job over the files, with the given line-break choice.
+Tool EditJobTool(const char* name, const std::string& journalFolder, const std::string& replacement,
+                 LineBreaks lineBreaks) {
+    return {name, false,
+            [journalFolder, replacement, lineBreaks](const std::string&, const std::string&,
+                                                     const std::vector<std::string>& files) {
+                bench::CBenchHost host;
+                host.files = files;
+                host.criteria.push_back(
+                    {0, StorageText({CriterionKind::Replace, kText, replacement})});
+                EditJob(host, {false, journalFolder, 0, {}, lineBreaks});
+                return true;
+            }};
+}
+
+// quillforge-batch over the file list, with these options besides the replacement.
+Tool BatchTool(const char* name, const std::string& scratch, const std::string& replacement,
+               const std::string& options) {
+    return {name, false,
+            [scratch, replacement, options](const std::string&, const std::string& list,
+                                            const std::vector<std::string>&) {
+                return Shell("XDG_STATE_HOME=" + Quoted(scratch + "state") + " " + QF_BATCH_EXE +
+                             " -q" + options + " --files-from " + Quoted(list) + " -0 --replace " +
+                             kText + " " + replacement + " > /dev/null");
+            }};
+}
+
 std::vector<Tool> Tools(const std::string& scratch, const std::string& replacement) {
     const std::string journalFolder = scratch + "state/quillforge/";
     std::vector<Tool> tools = {
-        {"edit job", false,
-         [journalFolder, replacement](const std::string&, const std::string&,
-                         const std::vector<std::string>& files) {
-             bench::CBenchHost host;
-             host.files = files;
-             host.criteria.push_back(
-                 {0, StorageText({CriterionKind::Replace, kText, replacement})});
-             EditJob(host, {false, journalFolder, 0, {}, LineBreaks::CrLf});
-             return true;
-         }},
-        {"qf-batch", false,
-         [scratch, replacement](const std::string&, const std::string& list, const std::vector<std::string>&) {
-             return Shell("XDG_STATE_HOME=" + Quoted(scratch + "state") + " " + QF_BATCH_EXE +
-                          " -q --files-from " + Quoted(list) + " -0 --replace " + kText + " " +
-                          replacement + " > /dev/null");
-         }},
+        EditJobTool("edit job", journalFolder, replacement, LineBreaks::CrLf),
+        BatchTool("qf-batch", scratch, replacement, ""),
         // The same with each file's own line breaks (the same bytes for this search text).
-        {"job file", false,
-         [journalFolder, replacement](const std::string&, const std::string&,
-                                      const std::vector<std::string>& files) {
-             bench::CBenchHost host;
-             host.files = files;
-             host.criteria.push_back(
-                 {0, StorageText({CriterionKind::Replace, kText, replacement})});
-             EditJob(host, {false, journalFolder, 0, {}, LineBreaks::File});
-             return true;
-         }},
-        {"batch file", false,
-         [scratch, replacement](const std::string&, const std::string& list, const std::vector<std::string>&) {
-             return Shell("XDG_STATE_HOME=" + Quoted(scratch + "state") + " " + QF_BATCH_EXE +
-                          " -q --line-breaks file --files-from " + Quoted(list) + " -0 --replace " +
-                          kText + " " + replacement + " > /dev/null");
-         }},
+        EditJobTool("job file", journalFolder, replacement, LineBreaks::File),
+        BatchTool("batch file", scratch, replacement, " --line-breaks file"),
         // What flushing every journal entry and file to the disk costs.
-        {"qf-durable", false,
-         [scratch, replacement](const std::string&, const std::string& list, const std::vector<std::string>&) {
-             return Shell("XDG_STATE_HOME=" + Quoted(scratch + "state") + " " + QF_BATCH_EXE +
-                          " -q --durable --files-from " + Quoted(list) + " -0 --replace " + kText +
-                          " " + replacement + " > /dev/null");
-         }},
+        BatchTool("qf-durable", scratch, replacement, " --durable"),
         {"sed -i", true,
          [replacement](const std::string&, const std::string& list, const std::vector<std::string>&) {
              return Shell("xargs -0 sed -i 's/" + std::string(kText) + "/" + replacement +

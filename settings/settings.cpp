@@ -120,6 +120,15 @@ CSettings LoadSettings() {
     return settings;
 }
 
+bool LoadStoredWorkingDir(std::string& folder) {
+    CRegistryKey key;
+    const bool read = key.Open(HKEY_CURRENT_USER, kSettingsKey, KEY_QUERY_VALUE) == ERROR_SUCCESS &&
+                      StoredAs(key, "WorkingDir", REG_SZ) &&
+                      key.ReadText(folder, "WorkingDir", kTextCapacity) == ERROR_SUCCESS;
+    key.Close();
+    return read && !folder.empty();
+}
+
 long SaveSettings(const CSettings& settings) {
     CRegistryKey key;
     long status = key.Create(HKEY_CURRENT_USER, kSettingsKey, nullptr, REG_OPTION_NON_VOLATILE,

@@ -39,6 +39,11 @@ struct CSettings {
 // what the user must hear of reading the hive is left for TakeSettingsNotices.
 CSettings LoadSettings();
 
+// The folder the window stored, when one really is: stored as a text of at most 255
+// bytes and not empty, read as LoadSettings reads it. False otherwise, where
+// LoadSettings gives the default folder instead.
+bool LoadStoredWorkingDir(std::string& folder);
+
 // Writes all nine settings in one change of the hive. A history longer than 255 bytes
 // loses its oldest items until it fits, so that what is saved comes back. ERROR_SUCCESS
 // when they reached the disk; otherwise the first failure (the key could not be
