@@ -39,6 +39,7 @@ private:
     bool AddEdit(const COption& option, std::string_view spelled,
                  const std::vector<std::string>& values);
     bool CheckCombination();
+    bool CheckRunAction();
     bool Error(std::string text) {
         m_result.action = BatchAction::UsageError;
         m_result.strError = std::move(text);
@@ -50,6 +51,7 @@ private:
     CParsedArguments m_result;
     std::string m_strFirstEdit;      // the first edit option, as written
     std::string m_strGatherOption;   // the last option that steers gathering, as written
+    std::string m_strRunOption;      // --runs, --undo or --forget, as written
     bool m_bEndOfOptions = false;    // "--" was given: every word after it is a file
 };
 
@@ -149,6 +151,20 @@ bool CArgumentParser::Take(const COption& option, std::string_view spelled,
         case OptionId::Diff: o.bDiff = true; break;
         case OptionId::Quiet: o.bQuiet = true; break;
         case OptionId::Durable: o.bDurable = true; break;
+        case OptionId::NoUndo: o.bNoUndo = true; break;
+        case OptionId::Runs:
+        case OptionId::Undo:
+        case OptionId::Forget: {
+            using Action = CBatchOptions::RunAction;
+            const Action action = option.id == OptionId::Runs   ? Action::List
+                                  : option.id == OptionId::Undo ? Action::Undo
+                                                                : Action::Forget;
+            if (o.runAction != Action::None && o.runAction != action)
+                return Error("'--runs', '--undo' and '--forget' go one at a time");
+            o.runAction = action;
+            m_strRunOption = spelled;
+            break;
+        }
         case OptionId::Help: m_result.action = BatchAction::Help; break;
         case OptionId::Version: m_result.action = BatchAction::Version; break;
         case OptionId::Edits:
@@ -182,7 +198,25 @@ bool CArgumentParser::AddEdit(const COption& option, std::string_view spelled,
     return true;
 }
 
+bool CArgumentParser::CheckRunAction() {
+    CBatchOptions& o = m_result.options;
+    using Action = CBatchOptions::RunAction;
+    if (!o.criteria.empty() || o.strEditsFile || o.bList || !m_strGatherOption.empty() ||
+        o.strFilesFrom || o.bDryRun || o.bDiff || o.bReport)
+        return Error(Quoted(m_strRunOption) + " works on the kept runs and takes no edit, "
+                     "file choice, --dry-run, --diff or --report");
+    if (o.runAction == Action::List && !o.files.empty())
+        return Error("'--runs' takes no run id, but " + Quoted(o.files.front()) + " was given");
+    if (o.files.size() > 1)
+        return Error(Quoted(m_strRunOption) + " takes one run id at most, but " +
+                     std::to_string(o.files.size()) + " were given");
+    if (!o.files.empty()) o.strRunId = o.files.front();
+    o.files.clear();
+    return true;
+}
+
 bool CArgumentParser::CheckCombination() {
+    if (m_result.options.runAction != CBatchOptions::RunAction::None) return CheckRunAction();
     const CBatchOptions& o = m_result.options;
     if (o.bList && !o.criteria.empty())
         return Error("--list edits nothing, but " + Quoted(m_strFirstEdit) + " was given");

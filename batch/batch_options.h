@@ -35,6 +35,13 @@ struct CBatchOptions {
     bool bDiff = false;
     bool bQuiet = false;
     bool bDurable = false;
+    bool bNoUndo = false;
+
+    // --runs, --undo and --forget work on the kept runs instead of editing; the run
+    // they name, if any, stands where the files would.
+    enum class RunAction { None, List, Undo, Forget };
+    RunAction runAction = RunAction::None;
+    std::string strRunId;
 };
 
 enum class BatchAction { Run, Help, Version, UsageError };

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,7 +22,9 @@
 #include "engine/edit_job.h"
 #include "engine/file_edits.h"
 #include "engine/journal.h"
+#include "engine/kept_runs.h"
 #include "engine/ledger.h"
+#include "engine/undo_run.h"
 #include "platform/paths.h"
 #include "selection/gather_job.h"
 #include "settings/settings.h"
@@ -119,6 +122,23 @@ bool IsProblem(FileEditStatus status) {
            status == FileEditStatus::Failed;
 }
 
+CUndoLimits UndoLimits() {
+    const CUndoSettings saved = LoadUndoSettings();
+    return {saved.nRuns, std::uint64_t{saved.nMegabytes} << 20};
+}
+
+// Where a run's files came from, as --runs shows it.
+std::string RunWhere(const CBatchOptions& options, const CFileSource& source,
+                     std::size_t fileCount) {
+    if (source.bGather)
+        return AbsoluteFolder(source.strFolder) + " (" + source.strFilter +
+               (source.bSubdirs ? ", with subfolders)" : ")");
+    if (options.strFilesFrom)
+        return "the files listed in " + *options.strFilesFrom;
+    return std::to_string(fileCount) + (fileCount == 1 ? " file given: " : " files given: ") +
+           options.files.front() + (fileCount > 1 ? " ..." : "");
+}
+
 int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lineBreaks,
          const std::vector<std::string>& files, std::vector<std::string> chosenFolders) {
     CProgressBar bar(!options.bQuiet && isatty(STDERR_FILENO));
@@ -167,6 +187,14 @@ int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lin
     run.bDurable = options.bDurable;
     run.bDiff = options.bDiff;
     run.strJournalFolder = StateFolder();
+    // A run that writes is kept for undo, unless asked not to.
+    std::optional<CRunKeeper> keeper;
+    if (!options.bDryRun && !files.empty()) {
+        keeper.emplace(run.strJournalFolder,
+                       CRunDescription{RunWhere(options, source, files.size()), options.criteria, {}},
+                       !options.bNoUndo, UndoLimits());
+        run.ledgerRun = keeper->LedgerRun();
+    }
     run.chosenFolders = std::move(chosenFolders);
     run.lineBreaks = lineBreaks;
     // Gathered paths are named in a diff from the searched folder on; listed ones as
@@ -174,6 +202,10 @@ int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lin
     if (source.bGather) run.strDiffBase = AbsoluteFolder(source.strFolder);
     const CEditRunResult result = RunEdits(files, options.criteria, run, events);
     bar.Clear();
+    if (keeper) {
+        if (const std::string note = keeper->End(); !note.empty())
+            PrintError(std::string(kBatchProgram) + ": " + note);
+    }
 
     // The per-criterion outcomes count too: a Replace that found no file fails the run
     // even where a later criterion's outcome is the one reported.
@@ -184,9 +216,80 @@ int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lin
     return failed ? kExitFileFailed : kExitSuccess;
 }
 
+int ListRuns(const std::string& state) {
+    for (const CKeptRun& run : ListKeptRuns(state)) PrintOut(KeptRunLine(run) + "\n");
+    return kExitSuccess;
+}
+
+int Undo(const CBatchOptions& options, const std::string& state) {
+    CUndoOptions undo;
+    undo.bDurable = options.bDurable;
+    undo.bKeep = !options.bNoUndo;
+    undo.limits = UndoLimits();
+    CProgressBar bar(!options.bQuiet && isatty(STDERR_FILENO));
+    CUndoEvents events;
+    events.progress = [&bar](bool, std::size_t done, std::size_t total) { bar.Show(done, total); };
+    const CUndoResult result = UndoRun(state, options.strRunId, undo, events);
+    bar.Clear();
+    if (!result.strMessage.empty()) {
+        PrintError(std::string(kBatchProgram) + ": " + result.strMessage);
+        return kExitFileFailed;
+    }
+    for (const CUndoFile& file : result.files)
+        if (file.outcome == CUndoFile::Outcome::LeftAlone || file.outcome == CUndoFile::Outcome::Failed)
+            PrintError(std::string(kBatchProgram) + ": " + UndoFileText(file));
+    if (!result.strKeepNote.empty()) PrintError(std::string(kBatchProgram) + ": " + result.strKeepNote);
+    PrintOut(UndoSummaryText(result) + "\n");
+    return result.status == UndoStatus::Done ? kExitSuccess : kExitFileFailed;
+}
+
+int Forget(const CBatchOptions& options, const std::string& state) {
+    std::vector<std::string> ids;
+    if (!options.strRunId.empty()) {
+        ids.push_back(options.strRunId);
+    } else {
+        for (const CKeptRun& run : ListKeptRuns(state)) ids.push_back(run.strId);
+    }
+    int status = kExitSuccess;
+    for (const std::string& id : ids) {
+        CRunHold hold;
+        std::string problem;
+        switch (hold.Take(state, id)) {
+            case RunLock::Locked:
+                if (!RemoveKeptRun(state, id)) problem = "it could not be removed: " + std::string(std::strerror(errno));
+                break;
+            case RunLock::Missing: problem = "no such run is kept"; break;
+            case RunLock::Busy: problem = "it is being undone or forgotten by another program"; break;
+            case RunLock::Refused:
+            case RunLock::Failed: problem = "its folder is not yours alone, or cannot be read"; break;
+        }
+        if (!problem.empty()) {
+            PrintError(ProblemLine("run " + id, problem));
+            status = kExitFileFailed;
+        }
+    }
+    return status;
+}
+
+// --runs, --undo and --forget.
+int RunAction(const CBatchOptions& options) {
+    const std::string state = StateFolder();
+    using Action = CBatchOptions::RunAction;
+    if (options.runAction == Action::List) return ListRuns(state);
+    // An interrupted run or undo is settled first, so the files are what they should be.
+    std::string reason;
+    if (!PrepareJournalFolder(state, reason)) {
+        PrintError("quillforge-batch: " + JournalFolderErrorText(state, reason));
+        return kExitFileFailed;
+    }
+    for (const CPlaybackNotice& notice : PlayBackJournal(state)) PrintError(PlaybackNoticeText(notice));
+    return options.runAction == Action::Undo ? Undo(options, state) : Forget(options, state);
+}
+
 }  // namespace
 
 int RunBatch(const CBatchOptions& options) {
+    if (options.runAction != CBatchOptions::RunAction::None) return RunAction(options);
     // A criteria list is read whole before anything else happens: a refused one ends
     // the run with nothing gathered or edited.
     if (options.strEditsFile) {

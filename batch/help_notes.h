@@ -16,6 +16,7 @@ struct CHelpNote {
 inline constexpr std::string_view kBatchSynopsis[] = {
     "[OPTIONS] EDIT... [--] [FILE...]",
     "[OPTIONS] --list [[--] FILE...]",
+    "--runs | --undo [RUN] | --forget [RUN]",
 };
 inline constexpr std::string_view kBatchSummary = "make the same text changes in many files at once";
 inline constexpr std::string_view kBatchDescription =

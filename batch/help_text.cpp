@@ -15,6 +15,7 @@ constexpr std::string_view kGroupTitles[] = {
     "Which files:",
     "EDIT, each as many times as wanted, applied in the order given:",
     "How:",
+    "Undo:",
 };
 
 // Appends 'text' wrapped at kWidth, every line indented by 'indent' and the first one

@@ -57,8 +57,21 @@ constexpr std::array kOptionTable = {
             "apply from there"},
     COption{OptionId::Durable, 0, "durable", 0, -1, OptionGroup::How, "",
             "flush every change to the disk before going on (slower)"},
+    COption{OptionId::NoUndo, 0, "no-undo", 0, -1, OptionGroup::How, "",
+            "keep nothing of this run for undo once it ends"},
     COption{OptionId::Quiet, 'q', "quiet", 0, -1, OptionGroup::How, "",
             "no progress bar and no gathering texts"},
+    COption{OptionId::Runs, 0, "runs", 0, -1, OptionGroup::Undo, "",
+            "list the runs kept for undo, newest first, one a line: the run's id, then, "
+            "tab-separated, when it ran, where, its edits, how many files it changed and "
+            "how many bytes are kept"},
+    COption{OptionId::Undo, 0, "undo", 0, -1, OptionGroup::Undo, "",
+            "put back the former content of every file the newest kept run changed (or "
+            "the run RUN, given after it) and still holds exactly what the run wrote; a "
+            "file changed since is left as it is and named (exit status 1)"},
+    COption{OptionId::Forget, 0, "forget", 0, -1, OptionGroup::Undo, "",
+            "remove every kept run (or the run RUN, given after it) and the former content "
+            "it keeps"},
     COption{OptionId::Help, 'h', "help", 0, -1, OptionGroup::How, "", "show this text"},
     COption{OptionId::Version, 0, "version", 0, -1, OptionGroup::How, "", "show the version"},
 };

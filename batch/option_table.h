@@ -11,11 +11,13 @@ enum class OptionId {
     Types, From, Subdirs, NoSubdirs, ExcludeDir, FilesFrom, Nul, List,
     Replace, LineStart, LineEnd, FileStart, FileEnd,
     Edits,
-    LineBreaks, DryRun, Report, Diff, Quiet, Durable, Help, Version,
+    LineBreaks, DryRun, Report, Diff, Quiet, Durable, NoUndo,
+    Runs, Undo, Forget,
+    Help, Version,
 };
 
 // The sections of --help and of the manual page, in the order they are shown.
-enum class OptionGroup { Files, Edits, How };
+enum class OptionGroup { Files, Edits, How, Undo };
 
 struct COption {
     OptionId id;

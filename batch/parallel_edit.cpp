@@ -44,6 +44,7 @@ struct CWorker {
         session.SetDurable(options.bDurable);
         session.SetChosenFolders(options.chosenFolders);
         session.SetLineBreaks(options.lineBreaks);
+        session.SetRun(options.ledgerRun);
         if (options.nMaxFileSize) session.SetMaxFileSize(options.nMaxFileSize);
     }
     CEditSession session;

@@ -22,6 +22,7 @@
 #include "engine/content_edits.h"
 #include "engine/criterion.h"
 #include "engine/file_edit_status.h"
+#include "engine/ledger.h"
 
 namespace qf {
 
@@ -31,6 +32,7 @@ struct CEditRunOptions {
     bool bDiff = false;         // build a unified diff of each file that changes
     unsigned nWorkers = 0;      // 0: one per core
     std::string strJournalFolder;
+    CLedgerRun ledgerRun;  // the run the workers' ledgers belong to (kept_runs.h)
     std::uint64_t nMaxFileSize = 0;  // 0: the engine's default
     // The folders the files were gathered from (absolute, free of links): a file
     // reached through a link out of all of them is not edited. Empty: none such.

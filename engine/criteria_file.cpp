@@ -137,6 +137,17 @@ std::string HeaderProblem(std::string_view line) {
 
 }  // namespace
 
+std::string EscapeText(std::string_view text) {
+    std::string out;
+    AppendEscaped(out, text);
+    return out;
+}
+
+bool UnescapeText(std::string_view field, std::string& out) {
+    std::string reason;
+    return Unescape(field, out, reason);
+}
+
 std::string CCriteriaFileRead::ErrorText() const {
     if (nLine == 0) return strReason;
     return "line " + std::to_string(nLine) + ": " + strReason;

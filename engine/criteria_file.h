@@ -56,6 +56,10 @@ struct CCriteriaFileRead {
     std::string ErrorText() const;
 };
 
+// A text escaped as a criteria list writes it, and back; false for a malformed escape.
+std::string EscapeText(std::string_view text);
+bool UnescapeText(std::string_view field, std::string& out);
+
 // The file's text for 'criteria', in order.
 std::string FormatCriteriaList(std::span<const EditCriterion> criteria);
 

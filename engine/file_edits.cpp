@@ -79,13 +79,22 @@ bool CEditSession::OutsideChosenFolders(const CExclusiveFile& file) const {
     return true;
 }
 
-// Writes m_newContent over the file whose former content is m_oldContent: the
-// record first, then only the changed ranges. 'chain' made the one from the other.
 FileEditStatus CEditSession::Commit(CExclusiveFile& file, const std::string& path,
                                     std::vector<EditCriterion> chain) {
-    const std::string_view former = m_oldContent.view();
-    const std::string_view fresh = m_newContent.view();
+    return WriteJournaled(file, path, m_oldContent.view(), m_newContent.view(), std::move(chain));
+}
 
+FileEditStatus CEditSession::WriteContent(CExclusiveFile& file, const std::string& path,
+                                          std::string_view former, std::string_view fresh) {
+    return WriteJournaled(file, path, former, fresh, {});
+}
+
+// Writes 'fresh' over the file whose content is 'former': the record first, then only
+// the changed ranges. 'chain' made the one from the other; without one, the record
+// keeps the new bytes too.
+FileEditStatus CEditSession::WriteJournaled(CExclusiveFile& file, const std::string& path,
+                                            std::string_view former, std::string_view fresh,
+                                            std::vector<EditCriterion> chain) {
     CLedgerRecord record;
     record.strPath = file.CanonicalPath();
     if (record.strPath.empty()) return Fail(path, "its place on the disk cannot be told");
@@ -96,12 +105,13 @@ FileEditStatus CEditSession::Commit(CExclusiveFile& file, const std::string& pat
     record.nNewHash = ContentHash(fresh);
     record.chain = std::move(chain);
     record.bKeepLineBreaks = m_lineBreaks == LineBreaks::File;
+    record.bStoresNew = record.chain.empty();
     record.plan = PlanChanges(former, fresh);
     const std::vector<CChangeRange> spans = WriteSpans(record.plan);
 
     std::uint64_t offset = 0;
     std::string reason;
-    if (!m_ledger.Append(record, former, m_bDurable, offset, reason)) return Fail(path, reason);
+    if (!m_ledger.Append(record, former, fresh, m_bDurable, offset, reason)) return Fail(path, reason);
     if (fresh.size() > former.size() && !file.Reserve(fresh.size())) {
         m_ledger.MarkDone(offset);
         return Fail(path, std::strerror(errno));

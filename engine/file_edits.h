@@ -92,6 +92,18 @@ public:
     std::string_view FormerContent() const { return m_oldContent.view(); }
     std::string_view NewContent() const { return m_pResult->view(); }
 
+    // Writes 'fresh' over an open file that holds 'former', journaled as an edit is,
+    // with the new bytes kept in the record since no criteria make them: how an undo
+    // puts a former content back. Updated, or what a failed edit gives.
+    FileEditStatus WriteContent(CExclusiveFile& file, const std::string& path,
+                                std::string_view former, std::string_view fresh);
+
+    // The run this session's ledger belongs to (ledger.h); before the first edit.
+    void SetRun(CLedgerRun run) { m_ledger.SetRun(std::move(run)); }
+    // Room on the disk for the ledger's records, before the first edit.
+    bool ReserveJournal(std::uint64_t bytes, std::string& reason) {
+        return m_ledger.Reserve(bytes, reason);
+    }
     // Ends the run's ledger (ledger.h); the destructor does it too.
     void CloseLedger() { m_ledger.Close(); }
 
@@ -104,6 +116,9 @@ private:
     bool OutsideChosenFolders(const CExclusiveFile& file) const;
     FileEditStatus Commit(CExclusiveFile& file, const std::string& path,
                           std::vector<EditCriterion> chain);
+    FileEditStatus WriteJournaled(CExclusiveFile& file, const std::string& path,
+                                  std::string_view former, std::string_view fresh,
+                                  std::vector<EditCriterion> chain);
     FileEditStatus Fail(const std::string& path, const std::string& reason = {});
 
     FileAccessReporter m_reporter;

@@ -13,6 +13,7 @@
 
 #include "engine/content_edits.h"
 #include "engine/content_hash.h"
+#include "engine/ledger.h"
 #include "engine/ledger_record.h"
 #include "platform/byte_buffer.h"
 #include "platform/exclusive_file.h"
@@ -26,42 +27,20 @@ using Kind = CPlaybackNotice::Kind;
 constexpr std::string_view kLedgerSuffix = ".ledger";
 constexpr std::string_view kKeptFolder = "kept/";
 
-bool ReadAt(int fd, void* into, std::size_t size, std::uint64_t offset) {
-    auto* p = static_cast<char*>(into);
-    while (size) {
-        const ssize_t n = pread(fd, p, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
-}
-
 // The former content, from the file's bytes outside the changed ranges and the
 // record's bytes inside them; false unless it is exactly what was recorded.
 bool RebuildFormer(std::string_view current, const CLedgerRecord& record,
                    std::string_view formerBytes, CByteBuffer& out) {
-    const std::uint64_t unchangedEnd =
-        record.plan.bTail ? record.plan.ranges.front().offset : record.nOldSize;
-    if (current.size() < unchangedEnd || !out.Assign(current.substr(0, unchangedEnd)))
-        return false;
-    if (record.plan.bTail) {
-        if (!out.Append(formerBytes)) return false;
-    } else {
-        for (const CChangeRange& range : record.plan.ranges) {
-            const std::string_view bytes = RangeBytes(formerBytes, {0, range.length});
-            std::memcpy(out.data() + range.offset, bytes.data(), bytes.size());
-            formerBytes.remove_prefix(bytes.size());
-        }
-    }
-    return out.size() == record.nOldSize && ContentHash(out.view()) == record.nOldHash;
+    return RebuildContent(current, record.plan, record.nOldSize, record.nOldHash, formerBytes, out);
 }
 
-// The new content, made again by the record's criteria from the former one; false
-// unless it is exactly what was recorded (another code page can make it differ).
-bool RebuildNew(std::string_view former, const CLedgerRecord& record, CByteBuffer& out) {
+// The new content, made again by the record's criteria from the former one, or from
+// the new bytes it stores; false unless it is exactly what was recorded (another code
+// page can make it differ).
+bool RebuildNew(std::string_view former, const CLedgerRecord& record, std::string_view newBytes,
+                CByteBuffer& out) {
+    if (record.bStoresNew)
+        return RebuildContent(former, record.plan, record.nNewSize, record.nNewHash, newBytes, out);
     CByteBuffer scratch;
     if (!out.Assign(former)) return false;
     for (const EditCriterion& criterion : record.chain) {
@@ -150,11 +129,14 @@ bool Settle(const std::string& folder, int ledgerFd, const CFoundRecord& found,
         return true;
     }
     std::uint64_t size = 0;
-    CByteBuffer current, formerBytes, former, fresh;
+    CByteBuffer current, formerBytes, newBytes, former, fresh;
     if (!file.Size(size) || !file.ReadAll(size, current) ||
         !formerBytes.Resize(found.nFormerSize) ||
         (found.nFormerSize &&
-         !ReadAt(ledgerFd, formerBytes.data(), formerBytes.size(), found.nFormerOffset))) {
+         !ReadLedgerAt(ledgerFd, formerBytes.data(), formerBytes.size(), found.nFormerOffset)) ||
+        !newBytes.Resize(found.nNewBytesSize) ||
+        (found.nNewBytesSize &&
+         !ReadLedgerAt(ledgerFd, newBytes.data(), newBytes.size(), found.nNewBytesOffset))) {
         tell(Kind::TryLater, std::strerror(errno ? errno : EIO));
         return false;
     }
@@ -163,7 +145,7 @@ bool Settle(const std::string& folder, int ledgerFd, const CFoundRecord& found,
         return true;
     }
     if (current.view() == former.view()) return true;  // never touched
-    const bool knowNew = RebuildNew(former.view(), record, fresh);
+    const bool knowNew = RebuildNew(former.view(), record, newBytes.view(), fresh);
     const bool givenUp = found.state == LedgerState::GivenUp;
     // The edit had finished, unless it was given up after its rollback failed.
     if (knowNew && !givenUp && current.view() == fresh.view()) return true;
@@ -196,19 +178,13 @@ void MarkSettled(int fd, std::uint64_t recordOffset) {
     }
 }
 
-// A ledger is trusted only when it is this user's own plain file that nobody else
-// may write.
-bool TrustedLedger(const struct stat& st) {
-    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
-}
-
 // Opens and locks a journal file of the folder; -1 when it is not to be played back:
 // gone, held by a running edit, or not to be trusted (which is told).
-int OpenJournalFile(const std::string& folder, int dirFd, const char* name, struct stat& st,
+int OpenJournalFile(const std::string& folder, int dirFd, const char* name, std::uint64_t& size,
                     std::vector<CPlaybackNotice>& notices) {
     const int fd = openat(dirFd, name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return -1;
-    if (fstat(fd, &st) != 0 || !TrustedLedger(st)) {
+    if (!TrustedLedger(fd, size)) {
         notices.push_back({Kind::Refused, JoinPath(folder, name), {}});
         close(fd);
         return -1;
@@ -222,15 +198,15 @@ int OpenJournalFile(const std::string& folder, int dirFd, const char* name, stru
 
 void PlayBackLedger(const std::string& folder, int dirFd, const char* name,
                     std::vector<CPlaybackNotice>& notices) {
-    struct stat st;
-    const int fd = OpenJournalFile(folder, dirFd, name, st, notices);
+    std::uint64_t ledgerSize = 0;
+    const int fd = OpenJournalFile(folder, dirFd, name, ledgerSize, notices);
     if (fd < 0) return;
     const auto reader = [fd](void* into, std::size_t size, std::uint64_t offset) {
-        return ReadAt(fd, into, size, offset);
+        return ReadLedgerAt(fd, into, size, offset);
     };
     bool settled = true;
     for (const CFoundRecord& found :
-         ReadLedgerRecords(reader, static_cast<std::uint64_t>(st.st_size))) {
+         ReadLedgerRecords(reader, ledgerSize)) {
         if (found.state == LedgerState::Done) continue;
         if (Settle(folder, fd, found, notices))
             MarkSettled(fd, found.nOffset);
@@ -255,13 +231,13 @@ static_assert(sizeof(COldSlotHead) == 64);
 
 bool SettleOldSlot(const std::string& folder, int fd, std::vector<CPlaybackNotice>& notices) {
     COldSlotHead head;
-    if (!ReadAt(fd, &head, sizeof head, 0) || std::memcmp(head.magic, "QFJ1", 4) != 0 ||
+    if (!ReadLedgerAt(fd, &head, sizeof head, 0) || std::memcmp(head.magic, "QFJ1", 4) != 0 ||
         head.state != 1 || head.pathSize == 0 || head.pathSize > (1u << 20))
         return true;
     std::string path(head.pathSize, '\0');
     CByteBuffer former, current;
-    if (!ReadAt(fd, path.data(), path.size(), sizeof head) || !former.Resize(head.oldSize) ||
-        (head.oldSize && !ReadAt(fd, former.data(), former.size(), sizeof head + path.size())) ||
+    if (!ReadLedgerAt(fd, path.data(), path.size(), sizeof head) || !former.Resize(head.oldSize) ||
+        (head.oldSize && !ReadLedgerAt(fd, former.data(), former.size(), sizeof head + path.size())) ||
         ContentHash(former.view()) != head.oldHash || path.front() != '/')
         return true;  // torn while it was written: its file was never touched
     CExclusiveFile file;
@@ -287,8 +263,8 @@ bool SettleOldSlot(const std::string& folder, int fd, std::vector<CPlaybackNotic
 
 void PlayBackOldSlot(const std::string& folder, int dirFd, const char* name,
                      std::vector<CPlaybackNotice>& notices) {
-    struct stat st;
-    const int fd = OpenJournalFile(folder, dirFd, name, st, notices);
+    std::uint64_t size = 0;
+    const int fd = OpenJournalFile(folder, dirFd, name, size, notices);
     if (fd < 0) return;
     if (SettleOldSlot(folder, fd, notices)) unlinkat(dirFd, name, 0);
     close(fd);

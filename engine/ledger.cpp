@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -20,17 +21,45 @@ namespace {
 
 std::atomic<unsigned> g_nextLedger{0};
 
-// run-<milliseconds>-<process>-<number>.ledger: unique within the folder, and in the
-// order the runs began.
-std::string NewLedgerName() {
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-    return "run-" + std::to_string(now) + "-" + std::to_string(getpid()) + "-" +
+// run-<run id>-<number>.ledger: unique within the folder, and in the order the runs
+// began.
+std::string NewLedgerName(const std::string& runId) {
+    return "run-" + (runId.empty() ? NewRunId() : runId) + "-" +
            std::to_string(g_nextLedger.fetch_add(1)) + ".ledger";
 }
 
 }  // namespace
+
+bool ReadLedgerAt(int fd, void* into, std::size_t size, std::uint64_t offset) {
+    auto* p = static_cast<char*>(into);
+    while (size) {
+        const ssize_t n = pread(fd, p, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+bool TrustedLedger(int fd, std::uint64_t& size) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
+}
+
+std::string NewRunId() {
+    static std::atomic<unsigned> nextRun{0};
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    char id[64];
+    std::snprintf(id, sizeof id, "%013lld-%d-%u", static_cast<long long>(now),
+                  static_cast<int>(getpid()), nextRun.fetch_add(1));
+    return id;
+}
 
 std::string JournalFolderErrorText(std::string_view folder, std::string_view reason) {
     std::string text = "The journal folder ";
@@ -79,7 +108,7 @@ bool PrepareJournalFolder(const std::string& folder, std::string& reason) {
 bool CLedger::Create(std::string& reason) {
     if (!PrepareJournalFolder(m_strFolder, reason)) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string path = JoinPath(m_strFolder, NewLedgerName());
+        const std::string path = JoinPath(m_strFolder, NewLedgerName(m_run.strRunId));
         const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
@@ -118,8 +147,23 @@ bool CLedger::WriteAll(std::span<std::string_view> parts, std::uint64_t offset) 
     return true;
 }
 
-bool CLedger::Append(const CLedgerRecord& record, std::string_view former, bool durable,
-                     std::uint64_t& offset, std::string& reason) {
+bool CLedger::Reserve(std::uint64_t bytes, std::string& reason) {
+    if (m_fd < 0 && !Create(reason)) {
+        reason = JournalFolderErrorText(m_strFolder, reason);
+        return false;
+    }
+    if (bytes == 0) return true;
+    const int error = posix_fallocate(m_fd, static_cast<off_t>(m_nEnd), static_cast<off_t>(bytes));
+    if (error != 0 && error != EOPNOTSUPP && error != EINVAL) {
+        reason = JournalFolderErrorText(m_strFolder, std::strerror(error));
+        return false;
+    }
+    m_bReserved = true;
+    return true;
+}
+
+bool CLedger::Append(const CLedgerRecord& record, std::string_view former, std::string_view fresh,
+                     bool durable, std::uint64_t& offset, std::string& reason) {
     if (m_fd < 0 && !Create(reason)) {
         reason = JournalFolderErrorText(m_strFolder, reason);
         return false;
@@ -131,10 +175,18 @@ bool CLedger::Append(const CLedgerRecord& record, std::string_view former, bool 
     const std::uint64_t formerSize = FormerBytesSize(record.plan, former.size());
     const std::string meta = EncodeRecordMeta(record, formerSize);
     std::vector<std::string_view> parts{meta};
+    std::uint64_t newSize = 0;
     for (const CChangeRange& range : record.plan.ranges)
         if (const std::string_view bytes = RangeBytes(former, range); !bytes.empty())
             parts.push_back(bytes);
-    const std::uint64_t at = m_nEnd + meta.size() + formerSize;
+    if (record.bStoresNew) {
+        for (const CChangeRange& range : record.plan.ranges)
+            if (const std::string_view bytes = RangeBytes(fresh, range); !bytes.empty()) {
+                parts.push_back(bytes);
+                newSize += bytes.size();
+            }
+    }
+    const std::uint64_t at = m_nEnd + meta.size() + formerSize + newSize;
     if (!WriteAll(parts, m_nEnd) || (durable && fdatasync(m_fd) != 0)) {
         reason = JournalFolderErrorText(m_strFolder, std::strerror(errno));
         // What was appended is cut off again; a record cut short is ignored anyway.
@@ -164,12 +216,24 @@ bool CLedger::MarkGivenUp(std::uint64_t offset) { return WriteState(offset, Ledg
 
 void CLedger::Close() {
     if (m_fd < 0) return;
-    // Unlinked while still locked, so that no playback can open it in between.
-    if (m_nActive == 0) unlink(m_strPath.c_str());
+    // Space reserved and not used is given back.
+    if (m_bReserved && ftruncate(m_fd, static_cast<off_t>(m_nEnd)) != 0) {
+    }
+    // Moved or unlinked while still locked, so that no playback can open it in between.
+    if (m_nActive == 0) {
+        bool kept = false;
+        if (!m_run.strKeepFolder.empty() && m_nEnd > 0) {
+            const std::string target = JoinPath(m_run.strKeepFolder, LastComponent(m_strPath));
+            kept = rename(m_strPath.c_str(), target.c_str()) == 0;
+            if (!kept && m_run.pIncomplete) m_run.pIncomplete->store(true);
+        }
+        if (!kept) unlink(m_strPath.c_str());
+    }
     close(m_fd);
     m_fd = -1;
     m_strPath.clear();
     m_nActive = 0;
+    m_bReserved = false;
 }
 
 }  // namespace qf

@@ -7,7 +7,9 @@
 // run leaves it alone. Closing it deletes it when every record is done; a record
 // left active (a failed rollback) keeps the ledger for the next start to play back.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +18,15 @@
 
 namespace qf {
 
+// Where the ledgers of one run go: their names carry the run's id, and at their close
+// they move into the kept run's folder (empty: they are deleted). A ledger that cannot
+// be moved is deleted and makes the run incomplete.
+struct CLedgerRun {
+    std::string strRunId;
+    std::string strKeepFolder;
+    std::shared_ptr<std::atomic<bool>> pIncomplete;
+};
+
 class CLedger {
 public:
     explicit CLedger(std::string folder) : m_strFolder(std::move(folder)) {}
@@ -23,11 +34,18 @@ public:
     CLedger(const CLedger&) = delete;
     CLedger& operator=(const CLedger&) = delete;
 
+    // Names the run the ledger belongs to; before the first record.
+    void SetRun(CLedgerRun run) { m_run = std::move(run); }
+
     // Appends an active record, with the former bytes of each of its ranges taken
-    // from 'former'. With 'durable', the record reaches the disk before this returns.
-    // On failure 'reason' says why, naming the journal folder.
-    bool Append(const CLedgerRecord& record, std::string_view former, bool durable,
-                std::uint64_t& offset, std::string& reason);
+    // from 'former' (and, for a record that stores them, the new bytes from 'fresh').
+    // With 'durable', the record reaches the disk before this returns. On failure
+    // 'reason' says why, naming the journal folder.
+    bool Append(const CLedgerRecord& record, std::string_view former, std::string_view fresh,
+                bool durable, std::uint64_t& offset, std::string& reason);
+    // Makes room on the disk for 'bytes' more bytes of records, so that a full disk
+    // stops the run before its first file rather than halfway.
+    bool Reserve(std::uint64_t bytes, std::string& reason);
     // Marks the record at 'offset' done.
     bool MarkDone(std::uint64_t offset);
     // Marks it given up: the rollback failed, the next start puts the former content
@@ -48,7 +66,19 @@ private:
     int m_fd = -1;
     std::uint64_t m_nEnd = 0;
     std::size_t m_nActive = 0;
+    bool m_bReserved = false;
+    CLedgerRun m_run;
 };
+
+// Reads 'size' bytes at 'offset' of an open ledger; false when they cannot all be read.
+bool ReadLedgerAt(int fd, void* into, std::size_t size, std::uint64_t offset);
+// A ledger is trusted only when it is this user's own plain file that nobody else may
+// write; 'size' receives its size.
+bool TrustedLedger(int fd, std::uint64_t& size);
+
+// A new run id, "<milliseconds since 1970, 13 digits>-<process>-<number>": unique on
+// the machine, and in the order the runs began when compared as text.
+std::string NewRunId();
 
 // "The journal folder FOLDER cannot be written: REASON"
 std::string JournalFolderErrorText(std::string_view folder, std::string_view reason);

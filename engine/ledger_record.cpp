@@ -39,6 +39,7 @@ static_assert(offsetof(CHead, device) == kHashedFrom);
 constexpr std::uint32_t kHasBirth = 1;
 constexpr std::uint32_t kTail = 2;
 constexpr std::uint32_t kKeepLineBreaks = 4;
+constexpr std::uint32_t kStoresNew = 8;
 
 template <typename T>
 void Put(std::string& out, T value) {
@@ -115,6 +116,23 @@ std::uint64_t FormerBytesSize(const CChangePlan& plan, std::uint64_t formerSize)
     return total;
 }
 
+bool RebuildContent(std::string_view base, const CChangePlan& plan, std::uint64_t size,
+                    std::uint64_t hash, std::string_view rangeBytes, CByteBuffer& out) {
+    const std::uint64_t unchangedEnd = plan.bTail ? plan.ranges.front().offset : size;
+    if (base.size() < unchangedEnd || !out.Assign(base.substr(0, unchangedEnd))) return false;
+    if (plan.bTail) {
+        if (!out.Append(rangeBytes)) return false;
+    } else {
+        for (const CChangeRange& range : plan.ranges) {
+            const std::string_view bytes = RangeBytes(rangeBytes, {0, range.length});
+            if (range.offset + bytes.size() > out.size()) return false;
+            std::memcpy(out.data() + range.offset, bytes.data(), bytes.size());
+            rangeBytes.remove_prefix(bytes.size());
+        }
+    }
+    return out.size() == size && ContentHash(out.view()) == hash;
+}
+
 std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSize) {
     const std::string chain = EncodeChain(record.chain);
     CHead head{};
@@ -125,7 +143,8 @@ std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSi
     head.birthSeconds = record.identity.birthSeconds;
     head.birthNanoseconds = record.identity.birthNanoseconds;
     head.flags = (record.identity.bHasBirth ? kHasBirth : 0) | (record.plan.bTail ? kTail : 0) |
-                 (record.bKeepLineBreaks ? kKeepLineBreaks : 0);
+                 (record.bKeepLineBreaks ? kKeepLineBreaks : 0) |
+                 (record.bStoresNew ? kStoresNew : 0);
     head.oldSize = record.nOldSize;
     head.oldHash = record.nOldHash;
     head.newSize = record.nNewSize;
@@ -142,7 +161,8 @@ std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSi
         Put(meta, range.offset);
         Put(meta, range.length);
     }
-    head.recordSize = meta.size() + formerSize;
+    head.recordSize = meta.size() + formerSize +
+                      (record.bStoresNew ? FormerBytesSize(record.plan, record.nNewSize) : 0);
     head.metaHash = ContentHash(std::string_view(meta).substr(kHashedFrom));
     std::memcpy(meta.data(), &head, kHashedFrom);
     return meta;
@@ -164,7 +184,7 @@ std::vector<CFoundRecord> ReadLedgerRecords(const LedgerReader& read, std::uint6
         const std::uint64_t metaSize =
             kRecordHeadSize + head.pathSize + std::uint64_t{head.chainSize} + 16 * head.rangeCount;
         if (metaSize > kMaxMeta || metaSize > room || head.formerSize > room - metaSize ||
-            head.recordSize != metaSize + head.formerSize)
+            head.recordSize < metaSize + head.formerSize || head.recordSize > room)
             break;
 
         std::string meta(metaSize, '\0');
@@ -187,6 +207,7 @@ std::vector<CFoundRecord> ReadLedgerRecords(const LedgerReader& read, std::uint6
         record.nNewHash = head.newHash;
         record.plan.bTail = (head.flags & kTail) != 0;
         record.bKeepLineBreaks = (head.flags & kKeepLineBreaks) != 0;
+        record.bStoresNew = (head.flags & kStoresNew) != 0;
         if (!TakeBytes(in, head.pathSize, record.strPath) || record.strPath.front() != '/' ||
             record.strPath.find('\0') != std::string::npos)
             break;
@@ -198,6 +219,12 @@ std::vector<CFoundRecord> ReadLedgerRecords(const LedgerReader& read, std::uint6
         if (!PlausiblePlan(record.plan, head.oldSize, head.newSize) ||
             FormerBytesSize(record.plan, head.oldSize) != head.formerSize)
             break;
+        entry.nNewBytesOffset = entry.nFormerOffset + head.formerSize;
+        entry.nNewBytesSize = record.bStoresNew ? FormerBytesSize(record.plan, head.newSize) : 0;
+        if (head.recordSize != metaSize + head.formerSize + entry.nNewBytesSize ||
+            (record.bStoresNew && !record.chain.empty()))
+            break;
+        entry.nEnd = offset + head.recordSize;
         found.push_back(std::move(entry));
         offset += head.recordSize;
     }

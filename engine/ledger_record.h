@@ -14,6 +14,9 @@
 //                     text size, replacement size, text, replacement
 //   ranges:           offset and length of each changed range (CChangePlan)
 //   former bytes:     the former content of each range, cut at the former end
+//   new bytes:        only with the stored-new flag: the new content of each range,
+//                     cut at the new end. An undo writes content that no criteria can
+//                     make again, so it keeps what it writes beside what it replaces.
 //
 // The state is the one field written after the append, so the hash leaves it out. A
 // record cut short by a crash while it was appended fails its checks: its file was
@@ -27,6 +30,7 @@
 
 #include "engine/change_ranges.h"
 #include "engine/criterion.h"
+#include "platform/byte_buffer.h"
 #include "platform/exclusive_file.h"
 
 namespace qf {
@@ -45,6 +49,8 @@ struct CLedgerRecord {
     std::uint64_t nNewHash = 0;
     std::vector<EditCriterion> chain;
     bool bKeepLineBreaks = false;  // the chain ran with each file's own line breaks
+    // The new bytes of every range follow the former ones; the chain is empty.
+    bool bStoresNew = false;
     CChangePlan plan;
 };
 
@@ -52,10 +58,19 @@ inline constexpr std::size_t kRecordHeadSize = 112;
 inline constexpr std::size_t kRecordStateOffset = 4;
 
 // The bytes of a record up to its former bytes, with the state Active; 'formerSize'
-// is the number of former bytes that will follow.
+// is the number of former bytes that will follow (and, with bStoresNew, the new bytes
+// of FormerBytesSize(plan, nNewSize) after them).
 std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSize);
 // The number of former bytes the plan keeps of a former content of 'formerSize'.
 std::uint64_t FormerBytesSize(const CChangePlan& plan, std::uint64_t formerSize);
+
+// One content of a record made again: 'base' gives the bytes outside the ranges (up
+// to the first range, for a tail) and 'rangeBytes' the bytes inside them, as kept in
+// the ledger. True only when the result has the recorded size and hash. With the
+// file's present bytes as base and the former bytes it gives the former content; with
+// the former content as base and a record's new bytes, the new one.
+bool RebuildContent(std::string_view base, const CChangePlan& plan, std::uint64_t size,
+                    std::uint64_t hash, std::string_view rangeBytes, CByteBuffer& out);
 
 // A record found in a ledger: where it lies, its state and content. The former bytes
 // are not read until asked for.
@@ -63,6 +78,9 @@ struct CFoundRecord {
     std::uint64_t nOffset = 0;
     std::uint64_t nFormerOffset = 0;  // where its former bytes start in the ledger
     std::uint64_t nFormerSize = 0;
+    std::uint64_t nNewBytesOffset = 0;  // with bStoresNew: where its new bytes start
+    std::uint64_t nNewBytesSize = 0;
+    std::uint64_t nEnd = 0;  // where the record ends in the ledger
     LedgerState state = LedgerState::Active;
     CLedgerRecord record;
 };

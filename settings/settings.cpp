@@ -92,6 +92,21 @@ CSettings::CSettings() {
     }
 }
 
+CUndoSettings LoadUndoSettings() {
+    CUndoSettings undo;
+    CRegistryKey key;
+    if (key.Open(HKEY_CURRENT_USER, kSettingsKey, KEY_READ) == ERROR_SUCCESS) {
+        std::uint32_t value = 0;
+        if (StoredAs(key, "UndoRuns", REG_DWORD) && key.ReadNumber(value, "UndoRuns") == ERROR_SUCCESS)
+            undo.nRuns = value;
+        if (StoredAs(key, "UndoMegabytes", REG_DWORD) &&
+            key.ReadNumber(value, "UndoMegabytes") == ERROR_SUCCESS)
+            undo.nMegabytes = value;
+    }
+    key.Close();
+    return undo;
+}
+
 CSettings LoadSettings() {
     CSettings settings;
     CRegistryKey key;

@@ -2,6 +2,7 @@
 // The nine settings the main window keeps between runs, as values of the key
 // Software\Tidewright\Quillforge under HKEY_CURRENT_USER.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,15 @@ CSettings LoadSettings();
 // bytes and not empty, read as LoadSettings reads it. False otherwise, where
 // LoadSettings gives the default folder instead.
 bool LoadStoredWorkingDir(std::string& folder);
+
+// How many finished runs are kept for undo, and how many megabytes of former content
+// they may keep at most: the values "UndoRuns" and "UndoMegabytes" of the same key,
+// numbers that only a person sets (0 runs keeps none); the window never writes them.
+struct CUndoSettings {
+    std::uint32_t nRuns = 20;
+    std::uint32_t nMegabytes = 2048;
+};
+CUndoSettings LoadUndoSettings();
 
 // Writes all nine settings in one change of the hive. A history longer than 255 bytes
 // loses its oldest items until it fits, so that what is saved comes back. ERROR_SUCCESS
