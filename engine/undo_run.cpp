@@ -342,7 +342,7 @@ std::string UndoSummaryText(const CUndoResult& result) {
         if (file.outcome == Outcome::LeftAlone || file.outcome == Outcome::Failed) ++left;
     std::string text = "Undid run " + result.strRunId + ": " + std::to_string(result.nRestored) +
                        (result.nRestored == 1 ? " file" : " files") + " put back";
-    if (left) text += ", " + std::to_string(left) + (left == 1 ? " file" : " files") + " left as they are";
+    if (left) text += ", " + std::to_string(left) + (left == 1 ? " file left as it is" : " files left as they are");
     if (result.status == UndoStatus::Cancelled) text += " (cancelled before the end)";
     return text;
 }
