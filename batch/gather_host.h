@@ -31,6 +31,7 @@ public:
     unsigned CriterionData(int) override { return 0; }
     std::string CriterionStorage(int) override { return {}; }
     void ShowFileAccessMessage(const std::string&, const std::string&) override {}
+    void ShowJobMessage(const std::string&) override {}
     void PostReport(std::vector<std::string>, std::vector<unsigned>) override {}
     void EndBusyCursor() override {}
     void EndEditing() override {}

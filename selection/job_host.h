@@ -43,6 +43,10 @@ public:
     // 'reason' below it when there is one, and returns when the user has dismissed it.
     virtual void ShowFileAccessMessage(const std::string& path, const std::string& reason) = 0;
 
+    // Shows a message of the job's own (what an undo did or why it did not) and
+    // returns when the user has dismissed it.
+    virtual void ShowJobMessage(const std::string& text) = 0;
+
     // Hands the report lists over and asks for the report to be shown; the one
     // request that does not wait.
     virtual void PostReport(std::vector<std::string> files, std::vector<unsigned> statuses) = 0;

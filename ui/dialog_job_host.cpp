@@ -182,8 +182,18 @@ void CDialogJobHost::DropSnapshot() {
 // The message does not block the main window; the worker waits until it is dismissed.
 void CDialogJobHost::ShowFileAccessMessage(const std::string& path, const std::string& reason) {
     Requested("file access");
+    ShowAndWait(ToQt(FileAccessMessageText(path, reason)));
+}
+
+void CDialogJobHost::ShowJobMessage(const std::string& text) {
+    Requested("job message");
+    ShowAndWait(ToQt(text));
+}
+
+// The box belongs to the dialog and takes input while the dialog is modal; the worker
+// waits until it is dismissed.
+void CDialogJobHost::ShowAndWait(const QString& text) {
     Flush();
-    const QString text = ToQt(FileAccessMessageText(path, reason));
     if (OnThreadOf(m_dialog)) {
         ShowErrorMessage(m_dialog, text);
         return;

@@ -18,6 +18,8 @@
 
 #include "selection/job_host.h"
 
+class QString;
+
 namespace qf {
 
 class CQuillforgeDlg;
@@ -38,6 +40,7 @@ public:
     unsigned CriterionData(int index) override;
     std::string CriterionStorage(int index) override;
     void ShowFileAccessMessage(const std::string& path, const std::string& reason) override;
+    void ShowJobMessage(const std::string& text) override;
     void PostReport(std::vector<std::string> files, std::vector<unsigned> statuses) override;
     void EndBusyCursor() override;
     void EndEditing() override;
@@ -59,6 +62,8 @@ public:
     std::function<void(const char* request)> m_onRequest;
 
 private:
+    void ShowAndWait(const QString& text);
+
     struct CCriterionItem {
         unsigned nData;
         std::string strStorage;

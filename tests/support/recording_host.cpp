@@ -55,6 +55,7 @@ void CRecordingHost::ShowFileAccessMessage(const std::string& path, const std::s
     fileAccessMessages.push_back(path);
     fileAccessReasons.push_back(reason);
 }
+void CRecordingHost::ShowJobMessage(const std::string& text) { Record("job message: " + text); }
 void CRecordingHost::PostReport(std::vector<std::string> reported, std::vector<unsigned> statuses) {
     Record("post report");
     bReportPosted = true;

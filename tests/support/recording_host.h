@@ -46,6 +46,7 @@ public:
     unsigned CriterionData(int index) override;
     std::string CriterionStorage(int index) override;
     void ShowFileAccessMessage(const std::string& path, const std::string& reason) override;
+    void ShowJobMessage(const std::string& text) override;
     void PostReport(std::vector<std::string> files, std::vector<unsigned> statuses) override;
     void EndBusyCursor() override;
     void EndEditing() override;
