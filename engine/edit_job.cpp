@@ -32,6 +32,9 @@ void EditJob(IJobHost& host, const CEditJobOptions& options) {
             host.ShowFileAccessMessage(path, reason);
         },
         options.strJournalFolder);
+    CRunKeeper keeper(options.strJournalFolder, {options.strWhere, criteria, {}},
+                      options.bKeepForUndo, options.undoLimits);
+    session.SetRun(keeper.LedgerRun());
     session.SetChosenFolders(options.chosenFolders);
     session.SetLineBreaks(options.lineBreaks);
     if (options.nMaxFileSize) session.SetMaxFileSize(options.nMaxFileSize);
@@ -48,8 +51,11 @@ void EditJob(IJobHost& host, const CEditJobOptions& options) {
         }
     }
 
+    session.CloseLedger();
+    const std::string keepNote = keeper.End();
     host.EnableJobControls(true);
     host.SetStatusText(kStatusEdits, EditSummaryText(changes, static_cast<unsigned>(fileCount)));
+    if (!keepNote.empty()) host.ShowJobMessage(keepNote);
     host.HideProgress();
     if (options.bShowReport) host.PostReport(std::move(files), std::move(statuses));
     host.EndBusyCursor();

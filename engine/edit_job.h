@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/content_edits.h"
+#include "engine/kept_runs.h"
 #include "selection/job_host.h"
 
 namespace qf {
@@ -20,6 +21,11 @@ struct CEditJobOptions {
     // Empty: links are followed wherever they lead.
     std::vector<std::string> chosenFolders;
     LineBreaks lineBreaks = LineBreaks::CrLf;
+    // The run is kept for undo (kept_runs.h) under this description of where its
+    // files came from.
+    bool bKeepForUndo = true;
+    std::string strWhere = {};
+    CUndoLimits undoLimits = {};
 };
 
 // "1 change made in 1 file", "%d changes made in %d files", ...

@@ -175,7 +175,7 @@ std::string KeptRunsFolder(const std::string& stateFolder) {
     return JoinPath(stateFolder, kRunsFolder) + "/";
 }
 
-std::vector<CKeptRun> ListKeptRuns(const std::string& stateFolder) {
+std::vector<CKeptRun> ListKeptRuns(const std::string& stateFolder, bool count) {
     std::vector<CKeptRun> runs;
     if (stateFolder.empty()) return runs;
     for (const std::string& name : FolderNames(KeptRunsFolder(stateFolder))) {
@@ -184,12 +184,20 @@ std::vector<CKeptRun> ListKeptRuns(const std::string& stateFolder) {
         run.strId = name;
         run.strFolder = RunFolder(stateFolder, name);
         if (!ReadInfo(JoinPath(run.strFolder, kInfoName), run)) continue;
-        CountLedgers(run);
+        if (count) CountLedgers(run);
         runs.push_back(std::move(run));
     }
     std::sort(runs.begin(), runs.end(),
               [](const CKeptRun& a, const CKeptRun& b) { return a.strId > b.strId; });
     return runs;
+}
+
+bool NewestKeptRun(const std::string& stateFolder, CKeptRun& run) {
+    std::vector<CKeptRun> runs = ListKeptRuns(stateFolder, false);
+    if (runs.empty()) return false;
+    run = std::move(runs.front());
+    CountLedgers(run);
+    return true;
 }
 
 std::string EditsText(std::span<const EditCriterion> edits) {

@@ -53,8 +53,11 @@ struct CKeptRun {
 // STATE/runs/
 std::string KeptRunsFolder(const std::string& stateFolder);
 
-// The kept runs, newest first. A run whose folder cannot be read is left out.
-std::vector<CKeptRun> ListKeptRuns(const std::string& stateFolder);
+// The kept runs, newest first. A run whose folder cannot be read is left out. Without
+// 'count', nFiles and nBytes stay 0 and no ledger is read.
+std::vector<CKeptRun> ListKeptRuns(const std::string& stateFolder, bool count = true);
+// The newest kept run, counted; false when none is kept.
+bool NewestKeptRun(const std::string& stateFolder, CKeptRun& run);
 
 // The line quillforge-batch --runs prints for a run: its id, then, tab-separated, when
 // (local time), where, the edits, the files changed, the bytes kept.

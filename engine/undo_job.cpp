@@ -46,6 +46,7 @@ std::string UndoQuestionText(const CKeptRun& run) {
 
 void UndoJob(IJobHost& host, const CUndoJobOptions& options) {
     host.SetStatusText(kStatusEdits, "Undoing the last run...");
+    host.ShowCancelButton(true);
     CUndoOptions undo;
     undo.limits = options.limits;
     undo.pCancel = options.pCancel;
@@ -55,6 +56,7 @@ void UndoJob(IJobHost& host, const CUndoJobOptions& options) {
     };
     const CUndoResult result = UndoRun(options.strStateFolder, options.strRunId, undo, events);
 
+    host.ShowCancelButton(false);
     host.EnableJobControls(true);
     host.HideProgress();
     host.SetStatusText(kStatusEdits, result.strMessage.empty() ? UndoSummaryText(result)

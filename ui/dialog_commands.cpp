@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "engine/kept_runs.h"
+#include "platform/paths.h"
 #include "ui/control_ids.h"
 #include "ui/criteria_list_file.h"
 #include "ui/dialog_template.h"
@@ -61,6 +63,7 @@ const CRoute kRoutes[] = {
     {ID_OPEN_CRITERIA, [](CQuillforgeDlg& d) { OpenCriteriaList(&d, d.Criteria()); }},
     {ID_SAVE_CRITERIA, [](CQuillforgeDlg& d) { SaveCriteriaListAs(&d, d.Criteria()); }},
     {ID_KEEP_LINE_BREAKS, [](CQuillforgeDlg& d) { d.OnKeepLineBreaks(); }},  // from elsewhere
+    {ID_UNDO_LAST_RUN, [](CQuillforgeDlg& d) { d.OnUndoLastRun(); }},
     {ID_HELP_INDEX, [](CQuillforgeDlg& d) { d.OnHelp(); }},
     {ID_ABOUT,
      [](CQuillforgeDlg& d) {
@@ -258,6 +261,8 @@ void CQuillforgeDlg::UpdateMenuBarStates() {
     FindCommand(m_menuBar, ID_MOVE_UP)->setEnabled(selected == 1);
     FindCommand(m_menuBar, ID_MOVE_DOWN)->setEnabled(selected == 1);
     FindCommand(m_menuBar, ID_REMOVE_SELECTED_CRITERIA)->setEnabled(selected > 0);
+    FindCommand(m_menuBar, ID_UNDO_LAST_RUN)
+        ->setEnabled(!JobRunning() && !ListKeptRuns(StateFolder(), false).empty());
 }
 
 }  // namespace qf

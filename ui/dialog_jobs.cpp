@@ -18,8 +18,10 @@
 #include "engine/edit_job.h"
 #include "engine/journal.h"
 #include "engine/ledger.h"
+#include "engine/undo_job.h"
 #include "platform/paths.h"
 #include "selection/gather_job.h"
+#include "settings/settings.h"
 #include "ui/busy_cursor.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_template.h"
@@ -115,13 +117,50 @@ void CQuillforgeDlg::OnGo() {
     progress->setRange(0, m_files.Count());
     progress->setValue(0);
     progress->show();
-    const CEditJobOptions options{m_bShowReport != 0, journal, 0, m_gatheredFolders,
-                                  m_bKeepLineBreaks ? LineBreaks::File : LineBreaks::CrLf};
+    CEditJobOptions options{m_bShowReport != 0, journal, 0, m_gatheredFolders,
+                            m_bKeepLineBreaks ? LineBreaks::File : LineBreaks::CrLf};
+    options.strWhere = AbsoluteFolder(m_strWorkingDir) + " (" + m_strCurrentFilter +
+                       (m_bIncludeSubdirectories ? ", with subfolders)" : ")");
+    const CUndoSettings undo = LoadUndoSettings();
+    options.undoLimits = {undo.nRuns, std::uint64_t{undo.nMegabytes} << 20};
     WaitForWorker(0);  // the snapshot below must not change under an ending worker
     // Both lists as they are now, in one step on this thread: the worker edits these,
     // whatever happens to the lists while it runs.
     m_host->TakeSnapshot();
     StartWorker([this, options] { EditJob(*m_host, options); });
+}
+
+void CQuillforgeDlg::OnUndoLastRun() {
+    if (JobRunning()) return;
+    const std::string state = StateFolder();
+    if (std::string reason; !PrepareJournalFolder(state, reason)) {
+        ShowErrorMessage(this, ToQt(JournalFolderErrorText(state, reason)));
+        return;
+    }
+    // An interrupted run or undo is settled first, so the files are what they should be.
+    if (const std::vector<CPlaybackNotice> notices = PlayBackJournal(state); !notices.empty())
+        ShowErrorMessage(this, ToQt(PlaybackMessage(notices)));
+    CKeptRun run;
+    if (!NewestKeptRun(state, run)) {
+        ShowErrorMessage(this, QStringLiteral("No run is kept for undo."));
+        return;
+    }
+    if (!AskYesNo(this, ToQt(UndoQuestionText(run)))) return;
+    m_bEditing = true;
+    BeginWaitCursor();
+    m_bBusyCursorHeld = true;
+    m_bShowReport = m_showReport->isChecked() ? 1 : 0;
+    EnableJobControls(false);
+    QProgressBar* progress = m_statusBar->Progress();
+    progress->setRange(0, static_cast<int>(2 * run.nFiles));
+    progress->setValue(0);
+    progress->show();
+    const CUndoSettings saved = LoadUndoSettings();
+    const CUndoJobOptions options{m_bShowReport != 0, state, run.strId,
+                                  {saved.nRuns, std::uint64_t{saved.nMegabytes} << 20},
+                                  &m_bCancelRequested};
+    WaitForWorker(0);
+    StartWorker([this, options] { UndoJob(*m_host, options); });
 }
 
 void CQuillforgeDlg::EndBusyCursor() {

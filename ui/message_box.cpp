@@ -15,7 +15,20 @@ ModelessMessageHook& ModelessHook() {
     static ModelessMessageHook hook;
     return hook;
 }
+QuestionHook& AskHook() {
+    static QuestionHook hook;
+    return hook;
+}
 }  // namespace
+
+void SetQuestionHook(QuestionHook hook) { AskHook() = std::move(hook); }
+
+bool AskYesNo(QWidget* owner, const QString& text) {
+    if (AskHook()) return AskHook()(owner, text);
+    return QMessageBox::question(owner, QString::fromUtf8(kCaption), text,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
 
 void SetModelessMessageHook(ModelessMessageHook hook) { ModelessHook() = std::move(hook); }
 

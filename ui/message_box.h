@@ -32,4 +32,10 @@ using ModelessMessageHook =
     std::function<void(QWidget* owner, const QString& text, std::function<void()> dismiss)>;
 void SetModelessMessageHook(ModelessMessageHook hook);
 
+// Asks a yes-or-no question modally, with No as the default answer; true for Yes. A
+// test installs a hook that answers instead.
+bool AskYesNo(QWidget* owner, const QString& text);
+using QuestionHook = std::function<bool(QWidget* owner, const QString& text)>;
+void SetQuestionHook(QuestionHook hook);
+
 }  // namespace qf

@@ -86,6 +86,7 @@ public:
     void OnClose(bool bSave);
     void OnShowReport();
     void OnKeepLineBreaks();
+    void OnUndoLastRun();
     void EnableJobControls(bool enable);
     // Ends the busy cursor that Go began, if it still shows.
     void EndBusyCursor();
