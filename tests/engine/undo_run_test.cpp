@@ -1,0 +1,97 @@
+// Undo of runs the way the window makes them (one record per criterion and file, a file
+// reached by two names), and an undo whose journal does not fit.
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/file_edits.h"
+#include "engine/kept_runs.h"
+#include "engine/undo_run.h"
+#include "tests/support/temp_folder.h"
+
+namespace qf {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+
+class UndoRunTest : public ::testing::Test {
+protected:
+    // Applies the criteria one after another to every path, as the window's job does,
+    // as one kept run.
+    std::string Run(const std::vector<EditCriterion>& criteria, const std::vector<std::string>& paths) {
+        CRunKeeper keeper(folders.JournalFolder(), {temp.path(), criteria, {}}, true, {});
+        {
+            CEditSession session(nullptr, folders.JournalFolder());
+            session.SetRun(keeper.LedgerRun());
+            for (const EditCriterion& criterion : criteria)
+                for (const std::string& path : paths) session.Apply(criterion, path);
+        }
+        EXPECT_EQ(keeper.End(), "");
+        return keeper.RunId();
+    }
+
+    test::CScopedUserFolders folders;
+    test::CTempFolder temp;
+};
+
+TEST_F(UndoRunTest, RecordAfterRecordAndTwoNamesOfOneFileComeBackWhole) {
+    WriteFile(temp / "a.txt", "alpha beta\n");
+    WriteFile(temp / "b.txt", "beta\r\ngamma");
+    ASSERT_EQ(link((temp / "a.txt").c_str(), (temp / "hard.txt").c_str()), 0);
+    const std::string run = Run({{CriterionKind::Replace, "beta", "BETA!"},
+                                 {CriterionKind::AddToLineStart, "> ", ""},
+                                 {CriterionKind::AddToFileEnd, "end", ""}},
+                                {temp / "a.txt", temp / "hard.txt", temp / "b.txt"});
+    ASSERT_NE(ReadFile(temp / "a.txt"), "alpha beta\n");
+    const std::vector<CKeptRun> kept = ListKeptRuns(folders.JournalFolder());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].nFiles, 3u);  // records under both names of a.txt
+
+    const CUndoResult result = UndoRun(folders.JournalFolder(), run, {}, {});
+    EXPECT_EQ(result.status, UndoStatus::Done) << result.strMessage;
+    EXPECT_EQ(result.nRestored, 2u);
+    EXPECT_EQ(ReadFile(temp / "a.txt"), "alpha beta\n");
+    EXPECT_EQ(ReadFile(temp / "b.txt"), "beta\r\ngamma");
+    // Undone whole, the run is no longer kept; its undo is.
+    const std::vector<CKeptRun> after = ListKeptRuns(folders.JournalFolder());
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].strUndoes, run);
+}
+
+// With no room for the undo's own journal, nothing is written at all.
+TEST_F(UndoRunTest, NoRoomForTheJournalRefusesBeforeAnyFile) {
+    const std::string former = std::string(20000, 'x') + "\n";
+    WriteFile(temp / "a.txt", former);
+    WriteFile(temp / "b.txt", former);
+    const std::string run = Run({{CriterionKind::AddToFileStart, "head", ""}}, {temp / "a.txt", temp / "b.txt"});
+    const std::string edited = ReadFile(temp / "a.txt");
+
+    // A file-size limit below what the undo's journal needs stands in for a full disk.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = 30000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const CUndoResult result = UndoRun(folders.JournalFolder(), run, {}, {});
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(result.status, UndoStatus::NoRoom);
+    EXPECT_EQ(result.strMessage, "The run " + run + " was not undone: The journal folder " +
+                                     folders.JournalFolder() +
+                                     " cannot be written: File too large. No file was changed.");
+    EXPECT_EQ(ReadFile(temp / "a.txt"), edited);
+    EXPECT_EQ(ReadFile(temp / "b.txt"), edited);
+    EXPECT_EQ(ListKeptRuns(folders.JournalFolder()).size(), 1u);
+    // With room again, it goes.
+    EXPECT_EQ(UndoRun(folders.JournalFolder(), run, {}, {}).status, UndoStatus::Done);
+    EXPECT_EQ(ReadFile(temp / "a.txt"), former);
+}
+
+}  // namespace
+}  // namespace qf
