@@ -47,19 +47,31 @@ constexpr std::array kNotes = {
               "  replace\tcolour\tcolor\n"
               "  file-end\t<!-- checked -->\n"
               "  end"},
+    CHelpNote{"UNDO",
+              "Every run that changes a file is kept, so that it can be undone: its journal, "
+              "with the former bytes of everything it changed, moves to "
+              "~/.local/state/quillforge/runs/ (or under $XDG_STATE_HOME). --undo puts back "
+              "the former content of every file that still holds exactly what the run "
+              "wrote, after checking every kept former content; a file changed since is "
+              "left as it is and named. The undo is kept as a run too, so it can be undone "
+              "in turn. The last 20 runs are kept, within 2 GiB or a tenth of the free "
+              "space, whichever is smaller; the settings values \"UndoRuns\" (0: keep none) "
+              "and \"UndoMegabytes\" change that, and --no-undo keeps nothing of one run."},
     CHelpNote{"OUTPUT",
               "Standard output carries the report lines, the diffs and, last, the summary "
               "(\"3 changes made in 2 files\"); standard error the gathering texts, the "
               "progress bar and one line \"quillforge-batch: PATH: reason\" for every file "
               "that is not \"Unchanged\" or \"Updated\" and every file that could not be "
-              "read or written. Each file's former content is kept in a journal until its "
+              "read or written. Each file's former content goes to a journal before its "
               "new content is written, so an interrupted run loses nothing; the next start "
-              "puts back any file left half written, and says so."},
+              "puts back any file left half written, and says so. --runs prints its lines "
+              "on standard output, --undo its summary (\"Undid run RUN: N files put back\")."},
     CHelpNote{"EXIT STATUS",
               "0 when every file is \"Unchanged\" or \"Updated\"; 1 when a file was \"Not "
               "found\", \"Read only\", \"Failed\" or could not be edited, when the folder to "
-              "search is missing, unreadable or not a folder, or when the journal folder "
-              "cannot be written; 2 for a mistake on the command line, a criteria list of "
+              "search is missing, unreadable or not a folder, when the journal folder "
+              "cannot be written, or when --undo left a file as it was or was refused; 2 "
+              "for a mistake on the command line, a criteria list of "
               "--edits that cannot be read or holds no edit, and when no folder to search "
               "was given or saved."},
     CHelpNote{"EXAMPLES",
