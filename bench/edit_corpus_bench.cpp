@@ -186,6 +186,8 @@ std::vector<Tool> Tools(const std::string& scratch, const std::string& replaceme
         // The same with each file's own line breaks (the same bytes for this search text).
         EditJobTool("job file", journalFolder, replacement, LineBreaks::File),
         BatchTool("batch file", scratch, replacement, " --line-breaks file"),
+        // What keeping the run for undo costs: the same run keeping nothing.
+        BatchTool("qf-no-undo", scratch, replacement, " --no-undo"),
         // What flushing every journal entry and file to the disk costs.
         BatchTool("qf-durable", scratch, replacement, " --durable"),
         {"sed -i", true,
@@ -210,6 +212,24 @@ std::vector<Tool> Tools(const std::string& scratch, const std::string& replaceme
         std::printf("sd is not installed: left out (bench/install-peers.sh)\n");
     }
     return tools;
+}
+
+// How long quillforge-batch --undo takes to put back a whole run of the batch tool over
+// the corpus, checked against the master byte for byte.
+void TimeUndo(const std::string& scratch, const std::string& master, const std::string& replacement) {
+    const std::string copy = scratch + "copy";
+    const std::string state = "XDG_STATE_HOME=" + Quoted(scratch + "undo-state") + " ";
+    Shell("rm -rf " + Quoted(copy) + " " + Quoted(scratch + "undo-state") + " && cp -a " +
+          Quoted(master) + " " + Quoted(copy));
+    Shell(state + QF_BATCH_EXE + " -q -s -f " + Quoted(copy) + " -t '*' --replace " + kText + " " +
+          replacement + " > /dev/null");
+    Shell("sync");
+    const Measure m = RunInChild([&] { return Shell(state + QF_BATCH_EXE + " -q --undo > /dev/null"); });
+    const bool same = Shell("diff -rq " + Quoted(master) + " " + Quoted(copy) + " > /dev/null");
+    std::printf("undo of the qf-batch run: %.3f s, peak %.1f MiB, %s\n", m.seconds,
+                static_cast<double>(m.peakBytes) / (1 << 20),
+                m.ok && same ? "every file back byte for byte" : "FAILED to give the files back");
+    Shell("rm -rf " + Quoted(copy) + " " + Quoted(scratch + "undo-state"));
 }
 
 void RunCorpus(const char* title, const std::string& scratch, const std::string& master,
@@ -258,6 +278,7 @@ void RunCorpus(const char* title, const std::string& scratch, const std::string&
                     fastestPeer / best[t].seconds);
     }
     Shell("rm -rf " + Quoted(scratch + "copy") + " " + Quoted(reference));
+    TimeUndo(scratch, master, replacement);
 }
 
 }  // namespace

@@ -140,6 +140,18 @@ void CountLedgers(CKeptRun& run) {
     run.nFiles = paths.size();
 }
 
+// The size of a run's ledgers, from the folder alone: the limits need no record read.
+std::uint64_t LedgerBytes(const std::string& folder) {
+    std::uint64_t bytes = 0;
+    for (const std::string& name : FolderNames(folder)) {
+        struct stat st;
+        if (std::string_view(name).ends_with(kLedgerSuffix) &&
+            lstat(JoinPath(folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            bytes += static_cast<std::uint64_t>(st.st_size);
+    }
+    return bytes;
+}
+
 void RemoveFolderFiles(const std::string& folder) {
     for (const std::string& name : FolderNames(folder)) unlink(JoinPath(folder, name).c_str());
     rmdir(folder.c_str());
@@ -293,10 +305,8 @@ CLedgerRun CRunKeeper::LedgerRun() const { return {m_strRunId, m_strFolder, m_pI
 std::string CRunKeeper::End() {
     if (m_strFolder.empty() || std::exchange(m_bEnded, true)) return {};
     RemoveLeftovers(m_strState);
-    CKeptRun self;
-    self.strFolder = m_strFolder;
-    CountLedgers(self);
-    if (self.nFiles == 0) {
+    const std::uint64_t bytes = LedgerBytes(m_strFolder);
+    if (bytes == 0) {  // nothing changed
         RemoveFolderFiles(m_strFolder);
         return {};
     }
@@ -306,9 +316,9 @@ std::string CRunKeeper::End() {
                KeptRunsFolder(m_strState);
     }
     const std::uint64_t most = std::min(m_limits.nMostBytes, FreeBytes(m_strState) / 10);
-    if (self.nBytes > most) {
+    if (bytes > most) {
         RemoveKeptRun(m_strState, m_strRunId);
-        return "This run cannot be undone: it would keep " + std::to_string(self.nBytes) +
+        return "This run cannot be undone: it would keep " + std::to_string(bytes) +
                " bytes of former content, more than the " + std::to_string(most) +
                " bytes kept for undo";
     }
@@ -317,10 +327,11 @@ std::string CRunKeeper::End() {
     unsigned count = 0;
     std::uint64_t total = 0;
     bool full = false;
-    for (const CKeptRun& run : ListKeptRuns(m_strState)) {
-        full = full || ++count > m_limits.nRuns || total + run.nBytes > most;
+    for (const CKeptRun& run : ListKeptRuns(m_strState, false)) {
+        const std::uint64_t runBytes = LedgerBytes(run.strFolder);
+        full = full || ++count > m_limits.nRuns || total + runBytes > most;
         if (!full) {
-            total += run.nBytes;
+            total += runBytes;
             continue;
         }
         CRunHold hold;
