@@ -67,16 +67,6 @@ bool IsInterruptedMix(std::string_view current, std::string_view former, std::st
     return true;
 }
 
-bool WriteWhole(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // Writes a copy of 'bytes' into the kept folder under the file's name and a time
 // stamp, never over another copy. Returns its path, or "" when it could not be made.
 std::string KeepCopy(const std::string& folder, const std::string& path, std::string_view bytes) {

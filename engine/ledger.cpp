@@ -43,6 +43,16 @@ bool ReadLedgerAt(int fd, void* into, std::size_t size, std::uint64_t offset) {
     return true;
 }
 
+bool WriteWhole(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 bool TrustedLedger(int fd, std::uint64_t& size) {
     struct stat st;
     if (fstat(fd, &st) != 0) return false;

@@ -72,6 +72,8 @@ private:
 
 // Reads 'size' bytes at 'offset' of an open ledger; false when they cannot all be read.
 bool ReadLedgerAt(int fd, void* into, std::size_t size, std::uint64_t offset);
+// Writes all of 'bytes' at the file's position; false on failure, with errno set.
+bool WriteWhole(int fd, std::string_view bytes);
 // A ledger is trusted only when it is this user's own plain file that nobody else may
 // write; 'size' receives its size.
 bool TrustedLedger(int fd, std::uint64_t& size);

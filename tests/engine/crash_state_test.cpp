@@ -7,9 +7,6 @@
 // Each state is then left as it is, or gets a line appended by the user, or has its
 // file replaced by a new one, or is played back from another working folder.
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +17,7 @@
 #include "engine/file_edits.h"
 #include "engine/journal.h"
 #include "platform/fault_seam.h"
+#include "tests/support/killed_child.h"
 #include "tests/support/temp_folder.h"
 
 namespace qf {
@@ -58,33 +56,13 @@ constexpr After kAfters[] = {After::Nothing, After::UserAppends, After::NewFileA
 // before that file operation. Returns the operations that ran, or nothing when killed.
 std::vector<FileOp> RunChild(const CScenario& scenario, const std::string& root,
                              const std::string& journal, int killBefore) {
-    int pipeFds[2];
-    std::vector<FileOp> ops;
-    if (pipe(pipeFds) != 0) return ops;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeFds[0]);
-        SetFileOpHook([&](FileOp op) {
-            if (static_cast<int>(ops.size()) == killBefore) raise(SIGKILL);
-            ops.push_back(op);
-            return !(scenario.bFailCuts && op == FileOp::Truncate);
-        });
-        {
+    return test::RunKilledChild(
+        [&] {
             CEditSession session(nullptr, journal);
             for (const CFileEdit& file : scenario.files)
                 session.Apply(scenario.criterion, root + file.strName);
-        }
-        const auto bytes = static_cast<ssize_t>(ops.size() * sizeof(FileOp));
-        if (write(pipeFds[1], ops.data(), static_cast<std::size_t>(bytes)) != bytes) _exit(2);
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    FileOp op;
-    while (read(pipeFds[0], &op, sizeof op) == sizeof op) ops.push_back(op);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return ops;
+        },
+        killBefore, [&](FileOp op) { return !(scenario.bFailCuts && op == FileOp::Truncate); });
 }
 
 class CrashStateTest : public ::testing::TestWithParam<CScenario> {

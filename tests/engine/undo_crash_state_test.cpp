@@ -5,9 +5,6 @@
 // A run edits the files and is kept; a child process then undoes it and is killed
 // before its n-th file operation, for every n, and inside its writes.
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +14,7 @@
 #include "engine/kept_runs.h"
 #include "engine/undo_run.h"
 #include "platform/fault_seam.h"
+#include "tests/support/killed_child.h"
 #include "tests/support/temp_folder.h"
 
 namespace qf {
@@ -55,29 +53,7 @@ std::string EditAndKeep(const CUndoScenario& scenario, const std::string& root,
 // Undoes the run in a child, killed before operation 'killBefore' (-1: never). Returns
 // the operations that ran, or nothing when it was killed.
 std::vector<FileOp> UndoInChild(const std::string& state, const std::string& run, int killBefore) {
-    int pipeFds[2];
-    std::vector<FileOp> ops;
-    if (pipe(pipeFds) != 0) return ops;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeFds[0]);
-        SetFileOpHook([&](FileOp op) {
-            if (static_cast<int>(ops.size()) == killBefore) raise(SIGKILL);
-            ops.push_back(op);
-            return true;
-        });
-        UndoRun(state, run, {}, {});
-        const auto bytes = static_cast<ssize_t>(ops.size() * sizeof(FileOp));
-        if (write(pipeFds[1], ops.data(), static_cast<std::size_t>(bytes)) != bytes) _exit(2);
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    FileOp op;
-    while (read(pipeFds[0], &op, sizeof op) == sizeof op) ops.push_back(op);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return ops;
+    return test::RunKilledChild([&] { UndoRun(state, run, {}, {}); }, killBefore);
 }
 
 class UndoCrashStateTest : public ::testing::TestWithParam<CUndoScenario> {
