@@ -30,21 +30,25 @@ void CheckFound(const std::string& ledger) {
         const std::string meta = EncodeRecordMeta(found.record, found.nFormerSize);
         if (found.nFormerOffset != found.nOffset + meta.size() ||
             found.nFormerSize != FormerBytesSize(found.record.plan, found.record.nOldSize) ||
-            found.nFormerOffset + found.nFormerSize > ledger.size())
+            found.nNewBytesOffset != found.nFormerOffset + found.nFormerSize ||
+            found.nNewBytesSize != (found.record.bStoresNew
+                                        ? FormerBytesSize(found.record.plan, found.record.nNewSize)
+                                        : 0) ||
+            found.nEnd != found.nNewBytesOffset + found.nNewBytesSize || found.nEnd > ledger.size())
             PropertyFailed(kName, "record sizes disagree: " + Escaped(ledger));
         std::string stored = ledger.substr(found.nOffset, meta.size());
         std::memset(stored.data() + kRecordStateOffset, 0, 4);
         std::string again = meta;
         std::memset(again.data() + kRecordStateOffset, 0, 4);
         if (stored != again) PropertyFailed(kName, "record does not encode back: " + Escaped(ledger));
-        next = found.nFormerOffset + found.nFormerSize;
+        next = found.nEnd;
     }
 }
 
 }  // namespace
 
-// The ledger reader on hostile bytes, and on a real ledger of two records built from
-// the input and then cut, at the input's choice, anywhere: the whole records before
+// The ledger reader on hostile bytes, and on a real ledger of two records (an edit's or
+// an undo's) built from the input and then cut, at the input's choice, anywhere: the whole records before
 // the cut are found, and nothing after it.
 int FuzzLedger(const std::uint8_t* data, std::size_t size) {
     CFuzzInput input(data, size);
@@ -61,10 +65,14 @@ int FuzzLedger(const std::uint8_t* data, std::size_t size) {
     if (record.strPath.find('\0') != std::string::npos) return 0;
     record.nOldSize = former.size();
     record.nNewSize = fresh.size();
-    record.chain = {{CriterionKind::Replace, former, fresh}};
+    // An edit's record names its criteria; an undo's keeps the new bytes instead.
+    record.bStoresNew = (mode & 2) != 0;
+    if (!record.bStoresNew) record.chain = {{CriterionKind::Replace, former, fresh}};
     record.plan = PlanChanges(former, fresh);
     std::string one = EncodeRecordMeta(record, FormerBytesSize(record.plan, former.size()));
     for (const CChangeRange& range : record.plan.ranges) one += RangeBytes(former, range);
+    if (record.bStoresNew)
+        for (const CChangeRange& range : record.plan.ranges) one += RangeBytes(fresh, range);
     const std::string ledger = (one + one).substr(0, std::min(cut, 2 * one.size()));
     const std::size_t expected = ledger.size() / one.size();
     if (Read(ledger).size() != expected)
