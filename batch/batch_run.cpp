@@ -15,7 +15,7 @@
 #include "batch/file_list.h"
 #include "batch/folder_check.h"
 #include "batch/gather_host.h"
-#include "batch/parallel_edit.h"
+#include "engine/parallel_edit.h"
 #include "batch/progress_bar.h"
 #include "engine/criteria_file.h"
 #include "engine/edit_job.h"
@@ -171,7 +171,7 @@ int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lin
     run.lineBreaks = lineBreaks;
     // Gathered paths are named in a diff from the searched folder on; listed ones as
     // they were given.
-    if (source.bGather) run.strDiffBase = AbsoluteFolder(source.strFolder);
+    if (source.bGather) run.diffBases = {AbsoluteFolder(source.strFolder)};
     const CEditRunResult result = RunEdits(files, options.criteria, run, events);
     bar.Clear();
 

@@ -45,6 +45,7 @@ inline constexpr int ID_MOVE_DOWN = 32781;
 inline constexpr int ID_KEEP_LINE_BREAKS = 32782;  // a check item
 inline constexpr int ID_OPEN_CRITERIA = 32784;
 inline constexpr int ID_SAVE_CRITERIA = 32785;
+inline constexpr int ID_PREVIEW = 32787;
 
 // Menus.
 inline constexpr int IDR_MAIN_MENU = 139;

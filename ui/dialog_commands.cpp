@@ -36,6 +36,7 @@ struct CRoute {
 const CRoute kRoutes[] = {
     {IDC_ADD_FILES, [](CQuillforgeDlg& d) { d.OnAddFiles(); }},
     {IDC_GO, [](CQuillforgeDlg& d) { d.OnGo(); }},
+    {ID_PREVIEW, [](CQuillforgeDlg& d) { d.OnPreview(); }},
     {IDC_CANCEL_JOB, [](CQuillforgeDlg& d) { d.OnCancelJob(); }},
     {IDC_ADD_CRITERION, [](CQuillforgeDlg& d) { d.Criteria().AddCriterion(); }},
     {IDC_UP, [](CQuillforgeDlg& d) { d.Criteria().MoveCriterionUp(); }},

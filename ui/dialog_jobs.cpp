@@ -1,5 +1,5 @@
-// The main dialog's background jobs: starting the gather and edit jobs on a worker
-// thread, Cancel with its bounded wait, closing, and the controls they lock.
+// The main dialog's background jobs: starting the gather, edit and preview jobs on a
+// worker thread, Cancel with its bounded wait, closing, and the controls they lock.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
@@ -18,6 +19,7 @@
 #include "engine/edit_job.h"
 #include "engine/journal.h"
 #include "engine/ledger.h"
+#include "engine/preview_job.h"
 #include "platform/paths.h"
 #include "selection/gather_job.h"
 #include "ui/busy_cursor.h"
@@ -25,6 +27,7 @@
 #include "ui/dialog_template.h"
 #include "ui/dialog_job_host.h"
 #include "ui/message_box.h"
+#include "ui/preview_dlg.h"
 #include "ui/raw_text_combo.h"
 #include "ui/quillforge_dlg.h"
 #include "ui/text_conversion.h"
@@ -80,6 +83,9 @@ void CQuillforgeDlg::OnAddFiles() {
     if (!gathered.empty() && std::find(m_gatheredFolders.begin(), m_gatheredFolders.end(),
                                        gathered) == m_gatheredFolders.end())
         m_gatheredFolders.push_back(gathered);
+    const std::string base = AbsoluteFolder(m_strWorkingDir);
+    if (std::find(m_diffBases.begin(), m_diffBases.end(), base) == m_diffBases.end())
+        m_diffBases.push_back(base);
     EnableJobControls(false);
     const CGatherInputs inputs{m_strCurrentFilter, m_strWorkingDir, m_bIncludeSubdirectories != 0,
                                m_bCancelRequested};
@@ -122,6 +128,43 @@ void CQuillforgeDlg::OnGo() {
     // whatever happens to the lists while it runs.
     m_host->TakeSnapshot();
     StartWorker([this, options] { EditJob(*m_host, options); });
+}
+
+void CQuillforgeDlg::OnPreview() {
+    if (JobRunning()) return;
+    if (m_criteria->CriterionCount() == 0) {
+        ShowErrorMessage(this, QStringLiteral("You must have at least 1 edit criteria defined!"));
+        m_kind->setFocus();
+        return;
+    }
+    EnableJobControls(false);
+    QProgressBar* progress = m_statusBar->Progress();
+    progress->setRange(0, m_files.Count());
+    progress->setValue(0);
+    progress->show();
+    CPreviewOptions options;
+    options.chosenFolders = m_gatheredFolders;
+    options.diffBases = m_diffBases;
+    options.lineBreaks = m_bKeepLineBreaks ? LineBreaks::File : LineBreaks::CrLf;
+    WaitForWorker(0);
+    m_host->TakeSnapshot();
+    StartWorker([this, options] {
+        auto result = std::make_shared<CPreviewResult>(PreviewJob(*m_host, options, m_bCancelRequested));
+        if (result->bCancelled) return;
+        QMetaObject::invokeMethod(
+            this, [this, result] { ShowPreview(std::move(*result)); }, Qt::QueuedConnection);
+    });
+}
+
+CDlgPreview* CQuillforgeDlg::Preview() const { return m_preview; }
+
+void CQuillforgeDlg::ShowPreview(CPreviewResult result) {
+    if (m_preview) m_preview->close();
+    m_preview = new CDlgPreview(this, std::move(result));
+    m_preview->setAttribute(Qt::WA_DeleteOnClose);
+    m_preview->m_onGo = [this] { OnGo(); };
+    // Over the main window, which takes no input meanwhile; nothing here waits for it.
+    m_preview->open();
 }
 
 void CQuillforgeDlg::EndBusyCursor() {

@@ -34,6 +34,8 @@ const CMenuItem kCriteriaItems[] = {
     kSeparator,
     {ID_OPEN_CRITERIA, "&Open Criteria..."},
     {ID_SAVE_CRITERIA, "Sa&ve Criteria As..."},
+    kSeparator,
+    {ID_PREVIEW, "&Preview"},
 };
 const CMenuItem kHelpItems[] = {
     {ID_HELP_INDEX, "&Index\tF1"}, kSeparator, {ID_ABOUT, "&About..."}};

@@ -1,4 +1,4 @@
-#include "batch/unified_diff.h"
+#include "engine/unified_diff.h"
 
 #include <gtest/gtest.h>
 

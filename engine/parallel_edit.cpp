@@ -1,4 +1,4 @@
-#include "batch/parallel_edit.h"
+#include "engine/parallel_edit.h"
 
 #include <sys/stat.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "batch/unified_diff.h"
+#include "engine/unified_diff.h"
 #include "engine/file_edits.h"
 
 namespace qf {
@@ -66,6 +66,8 @@ private:
     void EditUnit(std::size_t u, CWorker& worker);
     void HandOut();
     void WaitFor(std::size_t u);
+    bool Cancelled() const;
+    unsigned FileChanges(const CUnit& unit) const;
 
     const std::vector<std::string>& m_files;
     const std::vector<EditCriterion> m_criteria;
@@ -89,6 +91,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_done;
     std::atomic<std::size_t> m_nUnitsDone{0};
+    bool m_bCancelled = false;  // the handing-out thread's
 };
 
 struct CIdentity {
@@ -175,11 +178,8 @@ void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
                 static_cast<unsigned>(worker.outcomes[j * unit.nCount + e]);
     if (m_options.bDiff) {
         try {
-            std::string_view name = *worker.paths[0];
-            if (!m_options.strDiffBase.empty() && name.starts_with(m_options.strDiffBase))
-                name.remove_prefix(m_options.strDiffBase.size());
-            AppendFileDiff(name, worker.session.FormerContent(), worker.session.NewContent(),
-                           unit.diff);
+            AppendFileDiff(DiffName(*worker.paths[0], m_options.diffBases),
+                           worker.session.FormerContent(), worker.session.NewContent(), unit.diff);
         } catch (const std::bad_alloc&) {
             std::string().swap(unit.diff);
             unit.messages.push_back({*worker.paths[0], "there was not enough memory for its diff"});
@@ -196,8 +196,11 @@ void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
     }
 }
 
+bool CEditRun::Cancelled() const { return m_options.pCancel && m_options.pCancel->load(); }
+
 void CEditRun::Work(CWorker& worker) {
     for (;;) {
+        if (Cancelled()) return;
         const std::size_t u = m_nNextUnit.fetch_add(1);
         if (u >= m_nUnits) return;
         if (m_units[u].nSize >= m_nLargeFrom) {
@@ -214,6 +217,17 @@ void CEditRun::WaitFor(std::size_t u) {
     m_done.wait_for(lock, kProgressEvery, [&] { return m_units[u].bDone.load(); });
 }
 
+unsigned CEditRun::FileChanges(const CUnit& unit) const {
+    const std::size_t n = m_files.size();
+    unsigned changes = 0;
+    for (std::size_t j = 0; j < m_criteria.size(); ++j)
+        for (std::size_t e = 0; e < unit.nCount; ++e)
+            if (m_statuses[j * n + m_entries[unit.nFirst + e]] ==
+                static_cast<unsigned>(FileEditStatus::Updated))
+                ++changes;
+    return changes;
+}
+
 void CEditRun::HandOut() {
     const std::size_t n = m_files.size();
     auto lastProgress = std::chrono::steady_clock::now();
@@ -222,6 +236,10 @@ void CEditRun::HandOut() {
         lastProgress = std::chrono::steady_clock::now();
     };
     for (std::size_t i = 0; i < n;) {
+        if (Cancelled()) {
+            m_bCancelled = true;
+            break;
+        }
         CUnit& unit = m_units[m_unitOf[i]];
         if (!unit.bDone.load()) {
             WaitFor(m_unitOf[i]);
@@ -235,6 +253,7 @@ void CEditRun::HandOut() {
         if (firstOfFile) {
             done.messages = unit.messages;
             done.diff = unit.diff;
+            done.nFileChanges = FileChanges(unit);
         }
         if (m_events.fileDone) m_events.fileDone(done);
         if (firstOfFile) {
@@ -270,6 +289,7 @@ CEditRunResult CEditRun::Run() {
     result.nChanges = static_cast<unsigned>(std::count(
         m_statuses.begin(), m_statuses.end(), static_cast<unsigned>(FileEditStatus::Updated)));
     result.statuses = std::move(m_statuses);
+    result.bCancelled = m_bCancelled;
     return result;
 }
 

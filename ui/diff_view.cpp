@@ -1,0 +1,167 @@
+#include "ui/diff_view.h"
+
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
+
+#include "ui/app_icon.h"
+#include "ui/dialog_template.h"
+#include "ui/text_conversion.h"
+
+namespace qf {
+namespace {
+
+constexpr std::string_view kCrLfMark = "\xE2\x90\x8D\xE2\x90\x8A";  // "␍␊"
+constexpr std::string_view kLfMark = "\xE2\x90\x8A";                // "␊"
+constexpr char16_t kCrMark = u'\u240D';
+// A longer diff shows its first lines and says how many more it has: the view would
+// take seconds to lay out millions of lines.
+constexpr std::size_t kMostLinesShown = 200000;
+
+enum class LineEnd { CrLf, Lf, None };
+
+using K = ControlKind;
+const CControlTemplate kControls[] = {
+    {IDC_DIFF_TEXT, K::MultiLineEdit, "", 7, 7, 426, 250},
+    {IDC_DIFF_CLOSE, K::PushButton, "Close", 383, 262, 50, 14},
+};
+const CDialogTemplate kDiffDialog = {440, 283, "Quillforge - Changes", kControls};
+
+std::vector<std::string_view> SplitAtLf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t lf = text.find('\n', pos);
+        const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::vector<CDiffLine> DiffDisplayLines(std::string_view diff) {
+    const std::vector<std::string_view> raw = SplitAtLf(diff);
+    std::vector<CDiffLine> lines;
+    lines.reserve(raw.size());
+    std::vector<LineEnd> ends(raw.size(), LineEnd::Lf);
+    bool inHunks = false;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const std::string_view line = raw[i];
+        CDiffLine shown{DiffLineKind::Header, line, {}};
+        if (line.starts_with("@@")) {
+            inHunks = true;
+            shown.kind = DiffLineKind::Hunk;
+        } else if (inHunks && !line.empty()) {
+            switch (line.front()) {
+                case '-': shown.kind = DiffLineKind::Removed; break;
+                case '+': shown.kind = DiffLineKind::Added; break;
+                case '\\': shown.kind = DiffLineKind::Note; break;
+                default: shown.kind = DiffLineKind::Context; break;
+            }
+        } else if (!inHunks && !line.starts_with("--- ") && !line.starts_with("+++ ")) {
+            shown.kind = DiffLineKind::Note;  // what the diff says before its names
+        }
+        if (shown.kind == DiffLineKind::Removed || shown.kind == DiffLineKind::Added ||
+            shown.kind == DiffLineKind::Context) {
+            if (i + 1 < raw.size() && raw[i + 1].starts_with('\\')) {
+                ends[i] = LineEnd::None;
+            } else if (line.ends_with('\r')) {
+                ends[i] = LineEnd::CrLf;
+                shown.text.remove_suffix(1);
+            }
+        }
+        lines.push_back(shown);
+    }
+    // Each hunk whose changed lines end in more than one way shows their ends.
+    for (std::size_t first = 0; first < lines.size();) {
+        if (lines[first].kind != DiffLineKind::Hunk) {
+            ++first;
+            continue;
+        }
+        std::size_t last = first + 1;
+        while (last < lines.size() && lines[last].kind != DiffLineKind::Hunk) ++last;
+        bool seen = false, mixed = false;
+        LineEnd end = LineEnd::Lf;
+        for (std::size_t i = first + 1; i < last; ++i) {
+            if (lines[i].kind != DiffLineKind::Removed && lines[i].kind != DiffLineKind::Added)
+                continue;
+            mixed = mixed || (seen && ends[i] != end);
+            end = ends[i];
+            seen = true;
+        }
+        for (std::size_t i = first + 1; mixed && i < last; ++i) {
+            if (lines[i].kind != DiffLineKind::Removed && lines[i].kind != DiffLineKind::Added)
+                continue;
+            if (ends[i] == LineEnd::CrLf) lines[i].endMark = kCrLfMark;
+            else if (ends[i] == LineEnd::Lf) lines[i].endMark = kLfMark;
+        }
+        first = last;
+    }
+    return lines;
+}
+
+QColor DiffLineBackground(DiffLineKind kind) {
+    switch (kind) {
+        case DiffLineKind::Removed: return QColor(255, 220, 220);
+        case DiffLineKind::Added: return QColor(215, 245, 215);
+        case DiffLineKind::Hunk: return QColor(220, 230, 250);
+        case DiffLineKind::Header: return QColor(235, 235, 235);
+        case DiffLineKind::Context:
+        case DiffLineKind::Note: break;
+    }
+    return QColor(Qt::white);
+}
+
+CDlgDiff::CDlgDiff(QWidget* parent, const QString& name, std::string_view diff) : QDialog(parent) {
+    setFont(DialogFont());
+    setWindowTitle(QString::fromUtf8(kDiffDialog.caption) + QStringLiteral(": ") + name);
+    setWindowIcon(AppIcon());
+    const CDialogUnits units(font());
+    BuildControls(this, kDiffDialog, units);
+    setFixedSize(units.X(kDiffDialog.cx), units.Y(kDiffDialog.cy));
+    connect(Control<QPushButton>(this, IDC_DIFF_CLOSE), &QPushButton::clicked, this,
+            &QDialog::reject);
+
+    m_text = Control<QPlainTextEdit>(this, IDC_DIFF_TEXT);
+    m_text->setReadOnly(true);
+    m_text->setUndoRedoEnabled(false);
+    m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+    std::vector<CDiffLine> lines = DiffDisplayLines(diff);
+    const std::size_t hidden = lines.size() > kMostLinesShown ? lines.size() - kMostLinesShown : 0;
+    lines.resize(lines.size() - hidden);
+    if (lines.empty()) {
+        m_text->setPlainText(QStringLiteral("The edits leave this file's content as it was."));
+        return;
+    }
+    QTextCursor cursor(m_text->document());
+    cursor.beginEditBlock();
+    auto add = [&cursor, first = true](DiffLineKind kind, const QString& text) mutable {
+        QTextBlockFormat block;
+        block.setBackground(DiffLineBackground(kind));
+        QTextCharFormat chars;
+        if (kind == DiffLineKind::Note) chars.setFontItalic(true);
+        if (first) cursor.setBlockFormat(block);
+        else cursor.insertBlock(block);
+        first = false;
+        cursor.insertText(text, chars);
+    };
+    for (const CDiffLine& line : lines) {
+        QString text = ToQt(line.text);
+        text.replace(QChar('\r'), QChar(kCrMark));  // a CR inside a line
+        add(line.kind, text + QString::fromUtf8(line.endMark.data(),
+                                                static_cast<qsizetype>(line.endMark.size())));
+    }
+    if (hidden)
+        add(DiffLineKind::Note, QStringLiteral("(%1 more lines are not shown)").arg(hidden));
+    cursor.endEditBlock();
+    m_text->moveCursor(QTextCursor::Start);
+}
+
+}  // namespace qf
