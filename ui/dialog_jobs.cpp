@@ -149,7 +149,8 @@ void CQuillforgeDlg::OnPreview() {
     WaitForWorker(0);
     m_host->TakeSnapshot();
     StartWorker([this, options] {
-        auto result = std::make_shared<CPreviewResult>(PreviewJob(*m_host, options, m_bCancelRequested));
+        auto result =
+            std::make_shared<CPreviewResult>(PreviewJob(*m_host, options, m_bCancelRequested));
         if (result->bCancelled) return;
         QMetaObject::invokeMethod(
             this, [this, result] { ShowPreview(std::move(*result)); }, Qt::QueuedConnection);
@@ -159,6 +160,8 @@ void CQuillforgeDlg::OnPreview() {
 CDlgPreview* CQuillforgeDlg::Preview() const { return m_preview; }
 
 void CQuillforgeDlg::ShowPreview(CPreviewResult result) {
+    // Cancel, or closing, came after the last file: the preview is not wanted.
+    if (m_bCancelRequested) return;
     if (m_preview) m_preview->close();
     m_preview = new CDlgPreview(this, std::move(result));
     m_preview->setAttribute(Qt::WA_DeleteOnClose);

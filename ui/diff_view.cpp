@@ -31,10 +31,10 @@ const CControlTemplate kControls[] = {
 };
 const CDialogTemplate kDiffDialog = {440, 283, "Quillforge - Changes", kControls};
 
-std::vector<std::string_view> SplitAtLf(std::string_view text) {
+std::vector<std::string_view> SplitAtLf(std::string_view text, std::size_t mostLines) {
     std::vector<std::string_view> lines;
     std::size_t pos = 0;
-    while (pos < text.size()) {
+    while (pos < text.size() && lines.size() < mostLines) {
         const std::size_t lf = text.find('\n', pos);
         const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
         lines.push_back(text.substr(pos, end - pos));
@@ -45,8 +45,11 @@ std::vector<std::string_view> SplitAtLf(std::string_view text) {
 
 }  // namespace
 
-std::vector<CDiffLine> DiffDisplayLines(std::string_view diff) {
-    const std::vector<std::string_view> raw = SplitAtLf(diff);
+std::vector<CDiffLine> DiffDisplayLines(std::string_view diff, std::size_t mostLines) {
+    // One more line than shown, so that the last line shown knows whether a note on
+    // its missing line end follows it.
+    std::vector<std::string_view> raw =
+        SplitAtLf(diff, mostLines == static_cast<std::size_t>(-1) ? mostLines : mostLines + 1);
     std::vector<CDiffLine> lines;
     lines.reserve(raw.size());
     std::vector<LineEnd> ends(raw.size(), LineEnd::Lf);
@@ -78,6 +81,7 @@ std::vector<CDiffLine> DiffDisplayLines(std::string_view diff) {
         }
         lines.push_back(shown);
     }
+    if (lines.size() > mostLines) lines.resize(mostLines);
     // Each hunk whose changed lines end in more than one way shows their ends.
     for (std::size_t first = 0; first < lines.size();) {
         if (lines[first].kind != DiffLineKind::Hunk) {
@@ -133,10 +137,17 @@ CDlgDiff::CDlgDiff(QWidget* parent, const QString& name, std::string_view diff) 
     m_text->setUndoRedoEnabled(false);
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
-    std::vector<CDiffLine> lines = DiffDisplayLines(diff);
-    const std::size_t hidden = lines.size() > kMostLinesShown ? lines.size() - kMostLinesShown : 0;
-    lines.resize(lines.size() - hidden);
-    if (lines.empty()) {
+    const std::vector<CDiffLine> lines = DiffDisplayLines(diff, kMostLinesShown);
+    std::size_t hidden = 0;
+    if (lines.size() == kMostLinesShown) {
+        const std::string_view rest(lines.back().text.data() + lines.back().text.size(),
+                                    diff.data() + diff.size() -
+                                        (lines.back().text.data() + lines.back().text.size()));
+        const std::size_t breaks = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n'));
+        // The rest begins with the line end of the last line shown.
+        hidden = breaks - (rest.ends_with('\n') ? 1 : 0);
+    }
+    if (diff.empty()) {
         m_text->setPlainText(QStringLiteral("The edits leave this file's content as it was."));
         return;
     }

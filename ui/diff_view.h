@@ -34,8 +34,9 @@ struct CDiffLine {
 // first byte tells the kind. Where a hunk's removed and added lines do not all end
 // alike (CR LF, LF, or no line end at the end of the file), each of its changed lines
 // shows its line end as a mark, so a line that differs only in its line break can be
-// told from its twin; elsewhere no mark is shown.
-std::vector<CDiffLine> DiffDisplayLines(std::string_view diff);
+// told from its twin; elsewhere no mark is shown. At most 'mostLines' lines are read.
+std::vector<CDiffLine> DiffDisplayLines(std::string_view diff,
+                                        std::size_t mostLines = static_cast<std::size_t>(-1));
 
 // The background each kind of line is shown on.
 QColor DiffLineBackground(DiffLineKind kind);

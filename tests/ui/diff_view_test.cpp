@@ -81,6 +81,10 @@ TEST(DiffDisplayLines, KindsAndLineEndMarks) {
             EXPECT_EQ(lines[i].endMark, c.lines[i].endMark);
         }
     }
+    // A long diff is read only as far as it is shown.
+    const std::vector<CDiffLine> cut = DiffDisplayLines(head + "@@ -1 +1 @@\n-a\n+b\n", 3);
+    ASSERT_EQ(cut.size(), 3u);
+    EXPECT_EQ(cut.back().text, "@@ -1 +1 @@");
 }
 
 // What a person reads in the view: one line per diff line with its mark, on the
