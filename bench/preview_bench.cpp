@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
         Settle();
     });
     const qint64 stall = watch.Stop();
+    // What the allocator holds freed but has not given back yet is not the preview's.
+    malloc_trim(0);
     const std::size_t open = RssBytes();
     qf::CDlgPreview* window = dialog.Preview();
     const qf::CPreviewResult& result = window->Result();
