@@ -27,11 +27,8 @@
 
 int main(int argc, char** argv) {
     using namespace qf::bench;
-    const std::string scratch = MakeTempFolder("qf-preview-bench-");
+    const std::string scratch = MakeBenchHome("qf-preview-bench-");
     if (scratch.empty()) return 1;
-    setenv("HOME", scratch.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (scratch + "config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (scratch + "state").c_str(), 1);
     QApplication app(argc, argv);
 
     const std::string root = scratch + "tree/";

@@ -42,11 +42,8 @@ void Shell(const std::string& line) { (void)!std::system(line.c_str()); }
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string scratch = qf::bench::MakeTempFolder("qf-window-bench-");
+    const std::string scratch = qf::bench::MakeBenchHome("qf-window-bench-");
     if (scratch.empty()) return 1;
-    setenv("HOME", scratch.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (scratch + "config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (scratch + "state").c_str(), 1);
     QApplication app(argc, argv);
 
     const std::string root = scratch + "tree/";

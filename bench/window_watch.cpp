@@ -3,12 +3,25 @@
 #include <QApplication>
 #include <QEventLoop>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
 
+#include "bench/corpus.h"
+
 namespace qf::bench {
+
+std::string MakeBenchHome(std::string_view prefix) {
+    const std::string folder = MakeTempFolder(prefix);
+    if (folder.empty()) return folder;
+    setenv("HOME", folder.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder + "config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (folder + "state").c_str(), 1);
+    return folder;
+}
 
 double Seconds(const std::function<void()>& fn) {
     const auto start = std::chrono::steady_clock::now();

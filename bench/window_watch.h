@@ -7,8 +7,15 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace qf::bench {
+
+// A new temporary folder (see MakeTempFolder) that HOME, XDG_CONFIG_HOME
+// (<folder>config) and XDG_STATE_HOME (<folder>state) then point into, so that nothing
+// of the user's is read or written. Empty when it cannot be made.
+std::string MakeBenchHome(std::string_view prefix);
 
 // The seconds 'fn' takes.
 double Seconds(const std::function<void()>& fn);

@@ -3,8 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "engine/criterion.h"
-#include "engine/file_edits.h"
+#include "engine/edit_job.h"
 #include "engine/parallel_edit.h"
 
 namespace qf {
@@ -22,13 +21,8 @@ CPreviewResult PreviewJob(IJobHost& host, const CPreviewOptions& options,
     host.SetStatusText(kStatusEdits, "Previewing files...");
     host.ShowCancelButton(true);
 
-    std::vector<EditCriterion> criteria;
-    for (int i = 0; i < host.CriterionCount(); ++i)
-        criteria.push_back(ReadCriterion(host.CriterionData(i), host.CriterionStorage(i)));
-    const int fileCount = host.FileCount();
-    std::vector<std::string> paths;
-    paths.reserve(static_cast<std::size_t>(fileCount));
-    for (int i = 0; i < fileCount; ++i) paths.push_back(host.FileAt(i));
+    const std::vector<EditCriterion> criteria = JobCriteria(host);
+    const std::vector<std::string> paths = JobFiles(host);
 
     CPreviewResult result;
     result.nListed = paths.size();

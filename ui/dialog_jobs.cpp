@@ -92,13 +92,23 @@ void CQuillforgeDlg::OnAddFiles() {
     StartWorker([this, inputs] { GatherJob(*m_host, inputs); });
 }
 
+bool CQuillforgeDlg::CheckCriteria() {
+    if (m_criteria->CriterionCount() > 0) return true;
+    ShowErrorMessage(this, QStringLiteral("You must have at least 1 edit criteria defined!"));
+    m_kind->setFocus();
+    return false;
+}
+
+void CQuillforgeDlg::ShowJobProgress() {
+    QProgressBar* progress = m_statusBar->Progress();
+    progress->setRange(0, m_files.Count());
+    progress->setValue(0);
+    progress->show();
+}
+
 void CQuillforgeDlg::OnGo() {
     if (JobRunning()) return;
-    if (m_criteria->CriterionCount() == 0) {
-        ShowErrorMessage(this, QStringLiteral("You must have at least 1 edit criteria defined!"));
-        m_kind->setFocus();
-        return;
-    }
+    if (!CheckCriteria()) return;
     // Nothing is edited without a journal, and what an interrupted run left is settled
     // and told before this run begins.
     const std::string journal = StateFolder();
@@ -117,10 +127,7 @@ void CQuillforgeDlg::OnGo() {
     m_bIncludeSubdirectories = m_subdirectories->isChecked() ? 1 : 0;
     UpdateRecentLists();
     EnableJobControls(false);
-    QProgressBar* progress = m_statusBar->Progress();
-    progress->setRange(0, m_files.Count());
-    progress->setValue(0);
-    progress->show();
+    ShowJobProgress();
     const CEditJobOptions options{m_bShowReport != 0, journal, 0, m_gatheredFolders,
                                   m_bKeepLineBreaks ? LineBreaks::File : LineBreaks::CrLf};
     WaitForWorker(0);  // the snapshot below must not change under an ending worker
@@ -132,16 +139,9 @@ void CQuillforgeDlg::OnGo() {
 
 void CQuillforgeDlg::OnPreview() {
     if (JobRunning()) return;
-    if (m_criteria->CriterionCount() == 0) {
-        ShowErrorMessage(this, QStringLiteral("You must have at least 1 edit criteria defined!"));
-        m_kind->setFocus();
-        return;
-    }
+    if (!CheckCriteria()) return;
     EnableJobControls(false);
-    QProgressBar* progress = m_statusBar->Progress();
-    progress->setRange(0, m_files.Count());
-    progress->setValue(0);
-    progress->show();
+    ShowJobProgress();
     CPreviewOptions options;
     options.chosenFolders = m_gatheredFolders;
     options.diffBases = m_diffBases;

@@ -147,6 +147,10 @@ private:
     // message that says so.
     void OnJobFailed(const std::string& reason);
     void ShowPreview(CPreviewResult result);
+    // Go and Preview: false, with the message, when the command list is empty.
+    bool CheckCriteria();
+    // The progress bar shown from 0, over as many steps as the list has files.
+    void ShowJobProgress();
 
     QWidget* m_client = nullptr;
     QMenuBar* m_menuBar = nullptr;

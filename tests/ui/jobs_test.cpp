@@ -38,19 +38,6 @@ protected:
         DialogTest::SetUp();
         OpenDialog();
     }
-    void Gather(const std::string& folder, const char* filter, bool subfolders) {
-        Ctl<QComboBox>(IDC_FOLDER)->setEditText(ToQt(folder));
-        Ctl<QComboBox>(IDC_FILTER)->setEditText(QString::fromUtf8(filter));
-        Ctl<QCheckBox>(IDC_SUBDIRECTORIES)->setChecked(subfolders);
-        dialog->OnAddFiles();
-        ASSERT_TRUE(dialog->WaitForWorker(20000));
-    }
-    void AddCriterion(int kind, const char* thisText, const char* withText) {
-        Ctl<QComboBox>(IDC_KIND)->setCurrentIndex(kind);
-        Ctl<QPlainTextEdit>(IDC_THIS)->setPlainText(QString::fromUtf8(thisText));
-        Ctl<QPlainTextEdit>(IDC_WITH)->setPlainText(QString::fromUtf8(withText));
-        dialog->Criteria().AddCriterion();
-    }
     void Go() {
         dialog->OnGo();
         ASSERT_TRUE(dialog->WaitForWorker(20000));
@@ -60,11 +47,6 @@ protected:
         std::vector<std::string> paths;
         for (int i = 0; i < dialog->Files().Count(); ++i) paths.push_back(dialog->Files().PathAt(i));
         return paths;
-    }
-    bool ControlsEnabled() const {
-        for (int id : {IDC_ADD_FILES, IDC_GO, IDC_FILE_LIST, IDC_ADD_CRITERION, IDC_DOWN, IDC_UP})
-            if (!Ctl<QWidget>(id)->isEnabled()) return false;
-        return true;
     }
 };
 

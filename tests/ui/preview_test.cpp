@@ -2,8 +2,6 @@
 // diffs, nothing written, Cancel, Go from the preview, and the same diff as the batch
 // tool's dry run.
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,19 +34,6 @@ protected:
         DialogTest::SetUp();
         OpenDialog();
     }
-    void Gather(const std::string& folder, const char* filter) {
-        Ctl<QComboBox>(IDC_FOLDER)->setEditText(ToQt(folder));
-        Ctl<QComboBox>(IDC_FILTER)->setEditText(QString::fromUtf8(filter));
-        Ctl<QCheckBox>(IDC_SUBDIRECTORIES)->setChecked(true);
-        dialog->OnAddFiles();
-        ASSERT_TRUE(dialog->WaitForWorker(20000));
-    }
-    void AddCriterion(int kind, const char* thisText, const char* withText) {
-        Ctl<QComboBox>(IDC_KIND)->setCurrentIndex(kind);
-        Ctl<QPlainTextEdit>(IDC_THIS)->setPlainText(QString::fromUtf8(thisText));
-        Ctl<QPlainTextEdit>(IDC_WITH)->setPlainText(QString::fromUtf8(withText));
-        dialog->Criteria().AddCriterion();
-    }
     // Four files, one listed twice, and two replacements: three files would change.
     void ListFourFiles() {
         MakeFolder(temp / "w");
@@ -57,7 +42,7 @@ protected:
         WriteFile(temp / "w/2.htm", "plain\n");
         WriteFile(temp / "w/3.htm", "x\n");
         WriteFile(temp / "w/sub/4.htm", "one\nold\n");
-        Gather(temp / "w", "*.htm");
+        Gather(temp / "w", "*.htm", true);
         dialog->Files().Insert(dialog->Files().Count(), temp / "w/3.htm");
         AddCriterion(0, "old", "new");
         AddCriterion(0, "x", "y");
@@ -83,11 +68,6 @@ protected:
         for (QTextBlock b = preview.DiffView()->Text()->document()->begin(); b.isValid(); b = b.next())
             lines.push_back(b.text().toStdString());
         return lines;
-    }
-    bool ControlsEnabled() const {
-        for (int id : {IDC_ADD_FILES, IDC_GO, IDC_FILE_LIST, IDC_ADD_CRITERION, IDC_DOWN, IDC_UP})
-            if (!Ctl<QWidget>(id)->isEnabled()) return false;
-        return true;
     }
 };
 
@@ -216,7 +196,7 @@ TEST_F(PreviewTest, CancelStopsThePreview) {
 TEST_F(PreviewTest, SameDiffAsTheBatchToolAndItApplies) {
     ASSERT_TRUE(HaveGitAndPatch()) << "git and patch are needed (scripts/install-deps.sh installs them)";
     BuildDiffCorpus(temp / "win/");
-    Gather(temp / "win", "*.txt");
+    Gather(temp / "win", "*.txt", true);
     AddCriterion(0, "old", "NEW");
     AddCriterion(0, "drop me", "");
     CDlgPreview* preview = RunPreview();
