@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -92,6 +93,7 @@ private:
     std::condition_variable m_done;
     std::atomic<std::size_t> m_nUnitsDone{0};
     bool m_bCancelled = false;  // the handing-out thread's
+    std::atomic<bool> m_bStop{false};  // set when the handing-out thread fails
 };
 
 struct CIdentity {
@@ -196,7 +198,9 @@ void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
     }
 }
 
-bool CEditRun::Cancelled() const { return m_options.pCancel && m_options.pCancel->load(); }
+bool CEditRun::Cancelled() const {
+    return m_bStop.load() || (m_options.pCancel && m_options.pCancel->load());
+}
 
 void CEditRun::Work(CWorker& worker) {
     for (;;) {
@@ -279,12 +283,21 @@ CEditRunResult CEditRun::Run() {
         m_largeWorker = std::make_unique<CWorker>(m_options);
         std::vector<std::unique_ptr<CWorker>> pool;
         std::vector<std::thread> threads;
-        for (unsigned t = 0; t < workers; ++t) {
-            pool.push_back(std::make_unique<CWorker>(m_options));
-            threads.emplace_back([this, worker = pool.back().get()] { Work(*worker); });
+        // What the events throw (the window's requests may) ends the run: the workers
+        // stop after the files at hand and are joined before it goes on to the caller.
+        std::exception_ptr failure;
+        try {
+            for (unsigned t = 0; t < workers; ++t) {
+                pool.push_back(std::make_unique<CWorker>(m_options));
+                threads.emplace_back([this, worker = pool.back().get()] { Work(*worker); });
+            }
+            HandOut();
+        } catch (...) {
+            failure = std::current_exception();
+            m_bStop = true;
         }
-        HandOut();
         for (auto& thread : threads) thread.join();
+        if (failure) std::rethrow_exception(failure);
     }
     result.nChanges = static_cast<unsigned>(std::count(
         m_statuses.begin(), m_statuses.end(), static_cast<unsigned>(FileEditStatus::Updated)));

@@ -53,6 +53,7 @@ CPreviewResult PreviewJob(IJobHost& host, const CPreviewOptions& options,
         host.SetProgressPosition(static_cast<int>(done));
     };
     result.bCancelled = RunEdits(paths, criteria, run, events).bCancelled;
+    result.diffs.shrink_to_fit();  // kept while the preview is open
 
     host.ShowCancelButton(false);
     host.HideProgress();

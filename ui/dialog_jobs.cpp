@@ -87,6 +87,7 @@ void CQuillforgeDlg::OnAddFiles() {
     if (std::find(m_diffBases.begin(), m_diffBases.end(), base) == m_diffBases.end())
         m_diffBases.push_back(base);
     EnableJobControls(false);
+    m_bPreviewing = false;
     const CGatherInputs inputs{m_strCurrentFilter, m_strWorkingDir, m_bIncludeSubdirectories != 0,
                                m_bCancelRequested};
     StartWorker([this, inputs] { GatherJob(*m_host, inputs); });
@@ -134,6 +135,7 @@ void CQuillforgeDlg::OnGo() {
     // Both lists as they are now, in one step on this thread: the worker edits these,
     // whatever happens to the lists while it runs.
     m_host->TakeSnapshot();
+    m_bPreviewing = false;
     StartWorker([this, options] { EditJob(*m_host, options); });
 }
 
@@ -148,6 +150,7 @@ void CQuillforgeDlg::OnPreview() {
     options.lineBreaks = m_bKeepLineBreaks ? LineBreaks::File : LineBreaks::CrLf;
     WaitForWorker(0);
     m_host->TakeSnapshot();
+    m_bPreviewing = true;
     StartWorker([this, options] {
         auto result =
             std::make_shared<CPreviewResult>(PreviewJob(*m_host, options, m_bCancelRequested));
@@ -234,13 +237,16 @@ void CQuillforgeDlg::OnJobFailed(const std::string& reason) {
     m_statusBar->Progress()->hide();
     ShowFileCount();
     if (editing) m_statusBar->SetText(1, QStringLiteral("Editing stopped by an error"));
+    else if (m_bPreviewing) m_statusBar->SetText(1, QStringLiteral("Preview stopped by an error"));
     EndBusyCursor();
     m_bEditing = false;
     const std::string text =
-        (editing ? "The file editing stopped because of an unexpected error (" + reason +
-                       "). The files edited before it keep their changes."
-                 : "Adding files stopped because of an unexpected error (" + reason +
-                       "). The list keeps the files found before it.");
+        editing ? "The file editing stopped because of an unexpected error (" + reason +
+                      "). The files edited before it keep their changes."
+        : m_bPreviewing ? "The preview stopped because of an unexpected error (" + reason +
+                              "). Nothing was written."
+                        : "Adding files stopped because of an unexpected error (" + reason +
+                              "). The list keeps the files found before it.";
     // Not waited for: the worker is ending, and the window stays usable meanwhile.
     ShowErrorMessageModeless(this, ToQt(text), {});
 }

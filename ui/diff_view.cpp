@@ -15,9 +15,9 @@
 namespace qf {
 namespace {
 
-constexpr std::string_view kCrLfMark = "\xE2\x90\x8D\xE2\x90\x8A";  // "␍␊"
-constexpr std::string_view kLfMark = "\xE2\x90\x8A";                // "␊"
-constexpr char16_t kCrMark = u'\u240D';
+constexpr std::string_view kCrLfMark = "[CR LF]";
+constexpr std::string_view kLfMark = "[LF]";
+constexpr std::string_view kCrMark = "[CR]";
 // A longer diff shows its first lines and says how many more it has: the view would
 // take seconds to lay out millions of lines.
 constexpr std::size_t kMostLinesShown = 200000;
@@ -153,24 +153,39 @@ CDlgDiff::CDlgDiff(QWidget* parent, const QString& name, std::string_view diff) 
     }
     QTextCursor cursor(m_text->document());
     cursor.beginEditBlock();
-    auto add = [&cursor, first = true](DiffLineKind kind, const QString& text) mutable {
+    // Marks are set apart from the file's own text by their colour.
+    QTextCharFormat markFormat;
+    markFormat.setForeground(QColor(0, 90, 170));
+    markFormat.setFontItalic(true);
+    bool first = true;
+    const auto startLine = [&cursor, &first](DiffLineKind kind) {
         QTextBlockFormat block;
         block.setBackground(DiffLineBackground(kind));
-        QTextCharFormat chars;
-        if (kind == DiffLineKind::Note) chars.setFontItalic(true);
         if (first) cursor.setBlockFormat(block);
         else cursor.insertBlock(block);
         first = false;
-        cursor.insertText(text, chars);
     };
     for (const CDiffLine& line : lines) {
-        QString text = ToQt(line.text);
-        text.replace(QChar('\r'), QChar(kCrMark));  // a CR inside a line
-        add(line.kind, text + QString::fromUtf8(line.endMark.data(),
-                                                static_cast<qsizetype>(line.endMark.size())));
+        startLine(line.kind);
+        QTextCharFormat textFormat;
+        textFormat.setFontItalic(line.kind == DiffLineKind::Note);
+        // A CR inside a line is shown as a mark too; the text between is the file's.
+        std::string_view text = line.text;
+        for (std::size_t cr; (cr = text.find('\r')) != std::string_view::npos;
+             text.remove_prefix(cr + 1)) {
+            cursor.insertText(ToQt(text.substr(0, cr)), textFormat);
+            cursor.insertText(QString::fromLatin1(kCrMark.data(), kCrMark.size()), markFormat);
+        }
+        cursor.insertText(ToQt(text), textFormat);
+        if (!line.endMark.empty())
+            cursor.insertText(QString::fromUtf8(line.endMark.data(),
+                                                static_cast<qsizetype>(line.endMark.size())),
+                              markFormat);
     }
-    if (hidden)
-        add(DiffLineKind::Note, QStringLiteral("(%1 more lines are not shown)").arg(hidden));
+    if (hidden) {
+        startLine(DiffLineKind::Note);
+        cursor.insertText(QStringLiteral("(%1 more lines are not shown)").arg(hidden), markFormat);
+    }
     cursor.endEditBlock();
     m_text->moveCursor(QTextCursor::Start);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A file's unified diff in a read-only view: removed lines on red, added lines on
 // green, hunk heads on blue, and line ends shown as marks where a change is in them.
+// Marks are in another colour than the file's text, so that they are not taken for it.
 
 #include <QColor>
 #include <QDialog>
@@ -24,8 +25,8 @@ enum class DiffLineKind { Header, Hunk, Context, Removed, Added, Note };
 struct CDiffLine {
     DiffLineKind kind = DiffLineKind::Context;
     std::string_view text;  // without its line end; CR bytes inside it are kept
-    // The line end written as a visible mark after the text: "\xE2\x90\x8D\xE2\x90\x8A"
-    // (CR LF) or "\xE2\x90\x8A" (LF) in UTF-8; empty when none is shown.
+    // The line end written as a visible mark after the text, "[CR LF]" or "[LF]"; empty
+    // when none is shown. The view also shows a CR inside a line as "[CR]".
     std::string_view endMark;
     bool operator==(const CDiffLine&) const = default;
 };

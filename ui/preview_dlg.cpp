@@ -78,6 +78,7 @@ CDlgPreview::CDlgPreview(QWidget* parent, CPreviewResult result)
     m_list->setColumnWidth(0, client - kChangesColumnWidth);
     m_list->setColumnWidth(1, kChangesColumnWidth);
     if (!found.files.empty()) m_list->setCurrentIndex(m_list->model()->index(0, 0));
+    m_list->setFocus();  // Enter on the first row shows its diff at once
     m_list->installEventFilter(this);
     connect(m_list, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { OnShowDiff(index.row()); });

@@ -173,6 +173,7 @@ private:
     QEventLoop* m_waitLoop = nullptr;  // the dialog's thread waits for the worker in it
     bool m_bInitialised = false;
     bool m_bBusyCursorHeld = false;  // Go's busy cursor shows; dialog's thread only
+    bool m_bPreviewing = false;  // the last job started is a preview; dialog's thread only
     // The real paths of the folders the list was gathered from: a listed file reached
     // through a link out of all of them is not edited. Dialog's thread only.
     std::vector<std::string> m_gatheredFolders;

@@ -12,8 +12,8 @@ namespace qf {
 namespace {
 
 using K = DiffLineKind;
-constexpr std::string_view kCrLf = "\xE2\x90\x8D\xE2\x90\x8A";
-constexpr std::string_view kLf = "\xE2\x90\x8A";
+constexpr std::string_view kCrLf = "[CR LF]";
+constexpr std::string_view kLf = "[LF]";
 
 struct LinesCase {
     const char* name;
@@ -98,16 +98,18 @@ std::vector<std::pair<std::string, QColor>> Shown(const CDlgDiff& view) {
 
 TEST(DiffView, ShowsEachLineOnItsKindsBackground) {
     CDlgDiff view(nullptr, QStringLiteral("/d/f.txt"),
-                  "--- a/f.txt\n+++ b/f.txt\n@@ -1,2 +1,2 @@\n a\n-one\n+one\r\n");
+                  "--- a/f.txt\n+++ b/f.txt\n@@ -1,2 +1,2 @@\n a\n-one\n+o\rne\r\n");
     const std::vector<std::pair<std::string, QColor>> expected = {
         {"--- a/f.txt", DiffLineBackground(K::Header)},
         {"+++ b/f.txt", DiffLineBackground(K::Header)},
         {"@@ -1,2 +1,2 @@", DiffLineBackground(K::Hunk)},
         {" a", DiffLineBackground(K::Context)},
-        {"-one\u240A", DiffLineBackground(K::Removed)},
-        {"+one\u240D\u240A", DiffLineBackground(K::Added)},
+        {"-one[LF]", DiffLineBackground(K::Removed)},
+        {"+o[CR]ne[CR LF]", DiffLineBackground(K::Added)},
     };
     EXPECT_EQ(Shown(view), expected);
+    // A screenshot of a change in a line break, for a person to look at.
+    view.grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/preview-diff-line-break.png"));
     EXPECT_TRUE(view.Text()->isReadOnly());
     EXPECT_EQ(view.windowTitle(), "Quillforge - Changes: /d/f.txt");
     EXPECT_NE(DiffLineBackground(K::Removed), DiffLineBackground(K::Added));
