@@ -13,8 +13,8 @@
 #include <thread>
 #include <unordered_map>
 
-#include "engine/unified_diff.h"
 #include "engine/file_edits.h"
+#include "engine/unified_diff.h"
 
 namespace qf {
 namespace {

@@ -259,6 +259,7 @@ void CQuillforgeDlg::UpdateMenuBarStates() {
     FindCommand(m_menuBar, ID_MOVE_UP)->setEnabled(selected == 1);
     FindCommand(m_menuBar, ID_MOVE_DOWN)->setEnabled(selected == 1);
     FindCommand(m_menuBar, ID_REMOVE_SELECTED_CRITERIA)->setEnabled(selected > 0);
+    FindCommand(m_menuBar, ID_PREVIEW)->setEnabled(!JobRunning());
 }
 
 }  // namespace qf

@@ -100,7 +100,7 @@ public:
     // Opens the context menu for a request on 'target' at a screen point; (-1, -1)
     // stands for a request from the keyboard, shown at the mouse pointer.
     void OnContextMenu(QWidget* target, QPoint globalPos);
-    // Greys the menu bar's commands that need a selection.
+    // Greys the menu bar's commands that need a selection, and Preview while a job runs.
     void UpdateMenuBarStates();
 
     // The folder tree: filled and opened at m_strWorkingDir when "Use E&xplorer" is

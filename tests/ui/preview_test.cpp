@@ -176,6 +176,8 @@ TEST_F(PreviewTest, CancelStopsThePreview) {
     while (open.empty()) QApplication::processEvents();
     EXPECT_TRUE(Ctl<QPushButton>(IDC_CANCEL_JOB)->isVisible());
     EXPECT_FALSE(Ctl<QPushButton>(IDC_GO)->isEnabled());
+    dialog->UpdateMenuBarStates();  // as the Criteria menu does when it opens
+    EXPECT_FALSE(FindCommand(dialog->MenuBar(), ID_PREVIEW)->isEnabled());
     QTimer::singleShot(0, [&open] { open.front()(); });
     QTest::mouseClick(Ctl<QPushButton>(IDC_CANCEL_JOB), Qt::LeftButton);
     ASSERT_FALSE(dialog->JobRunning());
@@ -188,6 +190,8 @@ TEST_F(PreviewTest, CancelStopsThePreview) {
     EXPECT_FALSE(Ctl<QPushButton>(IDC_CANCEL_JOB)->isVisible());
     EXPECT_FALSE(dialog->StatusBar()->Progress()->isVisible());
     EXPECT_TRUE(ControlsEnabled());
+    dialog->UpdateMenuBarStates();
+    EXPECT_TRUE(FindCommand(dialog->MenuBar(), ID_PREVIEW)->isEnabled());
     EXPECT_EQ(TreeState(temp / "w/"), before);
 }
 
