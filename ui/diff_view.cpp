@@ -18,9 +18,6 @@ namespace {
 constexpr std::string_view kCrLfMark = "[CR LF]";
 constexpr std::string_view kLfMark = "[LF]";
 constexpr std::string_view kCrMark = "[CR]";
-// A longer diff shows its first lines and says how many more it has: the view would
-// take seconds to lay out millions of lines.
-constexpr std::size_t kMostLinesShown = 200000;
 
 enum class LineEnd { CrLf, Lf, None };
 
@@ -122,7 +119,9 @@ QColor DiffLineBackground(DiffLineKind kind) {
     return QColor(Qt::white);
 }
 
-CDlgDiff::CDlgDiff(QWidget* parent, const QString& name, std::string_view diff) : QDialog(parent) {
+CDlgDiff::CDlgDiff(QWidget* parent, const QString& name, std::string_view diff,
+                   std::size_t mostLines)
+    : QDialog(parent) {
     setFont(DialogFont());
     setWindowTitle(QString::fromUtf8(kDiffDialog.caption) + QStringLiteral(": ") + name);
     setWindowIcon(AppIcon());
@@ -137,9 +136,9 @@ CDlgDiff::CDlgDiff(QWidget* parent, const QString& name, std::string_view diff) 
     m_text->setUndoRedoEnabled(false);
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
-    const std::vector<CDiffLine> lines = DiffDisplayLines(diff, kMostLinesShown);
+    const std::vector<CDiffLine> lines = DiffDisplayLines(diff, mostLines);
     std::size_t hidden = 0;
-    if (lines.size() == kMostLinesShown) {
+    if (!lines.empty() && lines.size() == mostLines) {
         const std::string_view rest(lines.back().text.data() + lines.back().text.size(),
                                     diff.data() + diff.size() -
                                         (lines.back().text.data() + lines.back().text.size()));
@@ -184,7 +183,9 @@ CDlgDiff::CDlgDiff(QWidget* parent, const QString& name, std::string_view diff) 
     }
     if (hidden) {
         startLine(DiffLineKind::Note);
-        cursor.insertText(QStringLiteral("(%1 more lines are not shown)").arg(hidden), markFormat);
+        cursor.insertText(hidden == 1 ? QStringLiteral("(1 more line is not shown)")
+                                      : QStringLiteral("(%1 more lines are not shown)").arg(hidden),
+                          markFormat);
     }
     cursor.endEditBlock();
     m_text->moveCursor(QTextCursor::Start);

@@ -44,8 +44,14 @@ QColor DiffLineBackground(DiffLineKind kind);
 
 class CDlgDiff : public QDialog {
 public:
-    // 'name' is the file's path as the window shows it; 'diff' is copied into the view.
-    CDlgDiff(QWidget* parent, const QString& name, std::string_view diff);
+    // A longer diff shows its first lines and says how many more it has: the view would
+    // take seconds to lay out millions of lines.
+    static constexpr std::size_t kMostLinesShown = 200000;
+
+    // 'name' is the file's path as the window shows it; 'diff' is copied into the view,
+    // at most 'mostLines' of its lines.
+    CDlgDiff(QWidget* parent, const QString& name, std::string_view diff,
+             std::size_t mostLines = kMostLinesShown);
 
     QPlainTextEdit* Text() const { return m_text; }
 

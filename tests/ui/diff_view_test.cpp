@@ -118,5 +118,20 @@ TEST(DiffView, ShowsEachLineOnItsKindsBackground) {
     EXPECT_EQ(same.Text()->toPlainText(), "The edits leave this file's content as it was.");
 }
 
+// A diff longer than the view takes shows its first lines and how many it leaves out.
+TEST(DiffView, ALongDiffSaysHowManyLinesItLeavesOut) {
+    const std::string diff = "--- a/f\n+++ b/f\n@@ -1,2 +1,2 @@\n-a\r\n-b\r\n+A\r\n+B\r\n";
+    const std::pair<std::size_t, std::string> cases[] = {
+        {4, "--- a/f\n+++ b/f\n@@ -1,2 +1,2 @@\n-a\n(3 more lines are not shown)"},
+        {6, "--- a/f\n+++ b/f\n@@ -1,2 +1,2 @@\n-a\n-b\n+A\n(1 more line is not shown)"},
+        {7, "--- a/f\n+++ b/f\n@@ -1,2 +1,2 @@\n-a\n-b\n+A\n+B"},
+    };
+    for (const auto& [most, shown] : cases) {
+        SCOPED_TRACE(most);
+        CDlgDiff view(nullptr, QStringLiteral("/d/f"), diff, most);
+        EXPECT_EQ(view.Text()->toPlainText().toStdString(), shown);
+    }
+}
+
 }  // namespace
 }  // namespace qf
