@@ -16,7 +16,6 @@
 #include "batch/file_list.h"
 #include "batch/folder_check.h"
 #include "batch/gather_host.h"
-#include "batch/parallel_edit.h"
 #include "batch/progress_bar.h"
 #include "engine/criteria_file.h"
 #include "engine/edit_job.h"
@@ -24,6 +23,7 @@
 #include "engine/journal.h"
 #include "engine/kept_runs.h"
 #include "engine/ledger.h"
+#include "engine/parallel_edit.h"
 #include "engine/undo_run.h"
 #include "platform/paths.h"
 #include "selection/gather_job.h"
@@ -199,7 +199,7 @@ int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lin
     run.lineBreaks = lineBreaks;
     // Gathered paths are named in a diff from the searched folder on; listed ones as
     // they were given.
-    if (source.bGather) run.strDiffBase = AbsoluteFolder(source.strFolder);
+    if (source.bGather) run.diffBases = {AbsoluteFolder(source.strFolder)};
     const CEditRunResult result = RunEdits(files, options.criteria, run, events);
     bar.Clear();
     if (keeper) {

@@ -10,24 +10,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QListView>
 #include <QPlainTextEdit>
-#include <QTimer>
 
 #include <malloc.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench/corpus.h"
+#include "bench/window_watch.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_template.h"
 #include "ui/quillforge_dlg.h"
@@ -35,72 +30,20 @@
 
 namespace {
 
-std::size_t RssBytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
-    return 0;
-}
+using qf::bench::CStallWatch;
+using qf::bench::MiB;
+using qf::bench::RssBytes;
+using qf::bench::RunUntil;
+using qf::bench::Seconds;
+using qf::bench::Settle;
 
 void Shell(const std::string& line) { (void)!std::system(line.c_str()); }
-
-double MiB(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
-
-double Seconds(const std::function<void()>& fn) {
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Watches the window's thread: the longest gap between two ticks of a 5 ms timer.
-class CStallWatch {
-public:
-    CStallWatch() {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_nLongest = std::max(m_nLongest, m_clock.restart());
-        });
-    }
-    void Start() {
-        m_nLongest = 0;
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 Stop() {
-        m_timer.stop();
-        return m_nLongest;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_nLongest = 0;
-};
-
-// Serves the window, as its own loop would (sleeping when there is nothing to do),
-// until 'done' holds; 'done' is looked at every millisecond.
-void RunUntil(const std::function<bool()>& done) {
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done()) loop.quit();
-    });
-    check.start(1);
-    if (!done()) loop.exec();
-}
-
-void Settle() {
-    for (int i = 0; i < 20; ++i) QApplication::processEvents();
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string scratch = qf::bench::MakeTempFolder("qf-window-bench-");
+    const std::string scratch = qf::bench::MakeBenchHome("qf-window-bench-");
     if (scratch.empty()) return 1;
-    setenv("HOME", scratch.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (scratch + "config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (scratch + "state").c_str(), 1);
     QApplication app(argc, argv);
 
     const std::string root = scratch + "tree/";

@@ -15,17 +15,27 @@ std::string EditSummaryText(unsigned changes, unsigned files) {
     return text;
 }
 
-void EditJob(IJobHost& host, const CEditJobOptions& options) {
-    host.SetStatusText(kStatusEdits, "Editing files...");
-
+std::vector<EditCriterion> JobCriteria(IJobHost& host) {
     std::vector<EditCriterion> criteria;
     for (int i = 0; i < host.CriterionCount(); ++i)
         criteria.push_back(ReadCriterion(host.CriterionData(i), host.CriterionStorage(i)));
+    return criteria;
+}
 
-    const int fileCount = host.FileCount();
+std::vector<std::string> JobFiles(IJobHost& host) {
+    const int count = host.FileCount();
     std::vector<std::string> files;
-    files.reserve(static_cast<std::size_t>(fileCount));
-    for (int i = 0; i < fileCount; ++i) files.push_back(host.FileAt(i));
+    files.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) files.push_back(host.FileAt(i));
+    return files;
+}
+
+void EditJob(IJobHost& host, const CEditJobOptions& options) {
+    host.SetStatusText(kStatusEdits, "Editing files...");
+
+    const std::vector<EditCriterion> criteria = JobCriteria(host);
+    std::vector<std::string> files = JobFiles(host);
+    const int fileCount = static_cast<int>(files.size());
 
     CEditSession session(
         [&host](const std::string& path, const std::string& reason) {

@@ -8,6 +8,7 @@
 
 #include "engine/content_edits.h"
 #include "engine/kept_runs.h"
+#include "engine/criterion.h"
 #include "selection/job_host.h"
 
 namespace qf {
@@ -30,6 +31,11 @@ struct CEditJobOptions {
 
 // "1 change made in 1 file", "%d changes made in %d files", ...
 std::string EditSummaryText(unsigned changes, unsigned files);
+
+// What a job runs: the command list's criteria and the selected-file list's paths, as
+// 'host' holds them.
+std::vector<EditCriterion> JobCriteria(IJobHost& host);
+std::vector<std::string> JobFiles(IJobHost& host);
 
 // Runs on the worker; every request to the window goes through 'host'. Snapshots both
 // lists at its start, so later changes to them do not change the run. Its last

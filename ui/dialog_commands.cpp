@@ -38,6 +38,7 @@ struct CRoute {
 const CRoute kRoutes[] = {
     {IDC_ADD_FILES, [](CQuillforgeDlg& d) { d.OnAddFiles(); }},
     {IDC_GO, [](CQuillforgeDlg& d) { d.OnGo(); }},
+    {ID_PREVIEW, [](CQuillforgeDlg& d) { d.OnPreview(); }},
     {IDC_CANCEL_JOB, [](CQuillforgeDlg& d) { d.OnCancelJob(); }},
     {IDC_ADD_CRITERION, [](CQuillforgeDlg& d) { d.Criteria().AddCriterion(); }},
     {IDC_UP, [](CQuillforgeDlg& d) { d.Criteria().MoveCriterionUp(); }},
@@ -261,6 +262,7 @@ void CQuillforgeDlg::UpdateMenuBarStates() {
     FindCommand(m_menuBar, ID_MOVE_UP)->setEnabled(selected == 1);
     FindCommand(m_menuBar, ID_MOVE_DOWN)->setEnabled(selected == 1);
     FindCommand(m_menuBar, ID_REMOVE_SELECTED_CRITERIA)->setEnabled(selected > 0);
+    FindCommand(m_menuBar, ID_PREVIEW)->setEnabled(!JobRunning());
     FindCommand(m_menuBar, ID_UNDO_LAST_RUN)
         ->setEnabled(!JobRunning() && !ListKeptRuns(StateFolder(), false).empty());
 }

@@ -1,5 +1,5 @@
-// The main dialog's background jobs: starting the gather and edit jobs on a worker
-// thread, Cancel with its bounded wait, closing, and the controls they lock.
+// The main dialog's background jobs: starting the gather, edit and preview jobs on a
+// worker thread, Cancel with its bounded wait, closing, and the controls they lock.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
@@ -19,6 +20,7 @@
 #include "engine/journal.h"
 #include "engine/ledger.h"
 #include "engine/undo_job.h"
+#include "engine/preview_job.h"
 #include "platform/paths.h"
 #include "selection/gather_job.h"
 #include "settings/settings.h"
@@ -27,6 +29,7 @@
 #include "ui/dialog_template.h"
 #include "ui/dialog_job_host.h"
 #include "ui/message_box.h"
+#include "ui/preview_dlg.h"
 #include "ui/raw_text_combo.h"
 #include "ui/quillforge_dlg.h"
 #include "ui/text_conversion.h"
@@ -82,19 +85,33 @@ void CQuillforgeDlg::OnAddFiles() {
     if (!gathered.empty() && std::find(m_gatheredFolders.begin(), m_gatheredFolders.end(),
                                        gathered) == m_gatheredFolders.end())
         m_gatheredFolders.push_back(gathered);
+    const std::string base = AbsoluteFolder(m_strWorkingDir);
+    if (std::find(m_diffBases.begin(), m_diffBases.end(), base) == m_diffBases.end())
+        m_diffBases.push_back(base);
     EnableJobControls(false);
+    m_bPreviewing = false;
     const CGatherInputs inputs{m_strCurrentFilter, m_strWorkingDir, m_bIncludeSubdirectories != 0,
                                m_bCancelRequested};
     StartWorker([this, inputs] { GatherJob(*m_host, inputs); });
 }
 
+bool CQuillforgeDlg::CheckCriteria() {
+    if (m_criteria->CriterionCount() > 0) return true;
+    ShowErrorMessage(this, QStringLiteral("You must have at least 1 edit criteria defined!"));
+    m_kind->setFocus();
+    return false;
+}
+
+void CQuillforgeDlg::ShowJobProgress() {
+    QProgressBar* progress = m_statusBar->Progress();
+    progress->setRange(0, m_files.Count());
+    progress->setValue(0);
+    progress->show();
+}
+
 void CQuillforgeDlg::OnGo() {
     if (JobRunning()) return;
-    if (m_criteria->CriterionCount() == 0) {
-        ShowErrorMessage(this, QStringLiteral("You must have at least 1 edit criteria defined!"));
-        m_kind->setFocus();
-        return;
-    }
+    if (!CheckCriteria()) return;
     // Nothing is edited without a journal, and what an interrupted run left is settled
     // and told before this run begins.
     const std::string journal = StateFolder();
@@ -113,10 +130,7 @@ void CQuillforgeDlg::OnGo() {
     m_bIncludeSubdirectories = m_subdirectories->isChecked() ? 1 : 0;
     UpdateRecentLists();
     EnableJobControls(false);
-    QProgressBar* progress = m_statusBar->Progress();
-    progress->setRange(0, m_files.Count());
-    progress->setValue(0);
-    progress->show();
+    ShowJobProgress();
     CEditJobOptions options{m_bShowReport != 0, journal, 0, m_gatheredFolders,
                             m_bKeepLineBreaks ? LineBreaks::File : LineBreaks::CrLf};
     options.strWhere = AbsoluteFolder(m_strWorkingDir) + " (" + m_strCurrentFilter +
@@ -127,6 +141,7 @@ void CQuillforgeDlg::OnGo() {
     // Both lists as they are now, in one step on this thread: the worker edits these,
     // whatever happens to the lists while it runs.
     m_host->TakeSnapshot();
+    m_bPreviewing = false;
     StartWorker([this, options] { EditJob(*m_host, options); });
 }
 
@@ -160,7 +175,42 @@ void CQuillforgeDlg::OnUndoLastRun() {
                                   {saved.nRuns, std::uint64_t{saved.nMegabytes} << 20},
                                   &m_bCancelRequested};
     WaitForWorker(0);
+    m_bPreviewing = false;
     StartWorker([this, options] { UndoJob(*m_host, options); });
+}
+
+void CQuillforgeDlg::OnPreview() {
+    if (JobRunning()) return;
+    if (!CheckCriteria()) return;
+    EnableJobControls(false);
+    ShowJobProgress();
+    CPreviewOptions options;
+    options.chosenFolders = m_gatheredFolders;
+    options.diffBases = m_diffBases;
+    options.lineBreaks = m_bKeepLineBreaks ? LineBreaks::File : LineBreaks::CrLf;
+    WaitForWorker(0);
+    m_host->TakeSnapshot();
+    m_bPreviewing = true;
+    StartWorker([this, options] {
+        auto result =
+            std::make_shared<CPreviewResult>(PreviewJob(*m_host, options, m_bCancelRequested));
+        if (result->bCancelled) return;
+        QMetaObject::invokeMethod(
+            this, [this, result] { ShowPreview(std::move(*result)); }, Qt::QueuedConnection);
+    });
+}
+
+CDlgPreview* CQuillforgeDlg::Preview() const { return m_preview; }
+
+void CQuillforgeDlg::ShowPreview(CPreviewResult result) {
+    // Cancel, or closing, came after the last file: the preview is not wanted.
+    if (m_bCancelRequested) return;
+    if (m_preview) m_preview->close();
+    m_preview = new CDlgPreview(this, std::move(result));
+    m_preview->setAttribute(Qt::WA_DeleteOnClose);
+    m_preview->m_onGo = [this] { OnGo(); };
+    // Over the main window, which takes no input meanwhile; nothing here waits for it.
+    m_preview->open();
 }
 
 void CQuillforgeDlg::EndBusyCursor() {
@@ -227,13 +277,16 @@ void CQuillforgeDlg::OnJobFailed(const std::string& reason) {
     m_statusBar->Progress()->hide();
     ShowFileCount();
     if (editing) m_statusBar->SetText(1, QStringLiteral("Editing stopped by an error"));
+    else if (m_bPreviewing) m_statusBar->SetText(1, QStringLiteral("Preview stopped by an error"));
     EndBusyCursor();
     m_bEditing = false;
     const std::string text =
-        (editing ? "The file editing stopped because of an unexpected error (" + reason +
-                       "). The files edited before it keep their changes."
-                 : "Adding files stopped because of an unexpected error (" + reason +
-                       "). The list keeps the files found before it.");
+        editing ? "The file editing stopped because of an unexpected error (" + reason +
+                      "). The files edited before it keep their changes."
+        : m_bPreviewing ? "The preview stopped because of an unexpected error (" + reason +
+                              "). Nothing was written."
+                        : "Adding files stopped because of an unexpected error (" + reason +
+                              "). The list keeps the files found before it.";
     // Not waited for: the worker is ending, and the window stays usable meanwhile.
     ShowErrorMessageModeless(this, ToQt(text), {});
 }

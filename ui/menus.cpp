@@ -35,6 +35,7 @@ const CMenuItem kCriteriaItems[] = {
     {ID_OPEN_CRITERIA, "&Open Criteria..."},
     {ID_SAVE_CRITERIA, "Sa&ve Criteria As..."},
     kSeparator,
+    {ID_PREVIEW, "&Preview"},
     {ID_UNDO_LAST_RUN, "U&ndo Last Run...", true},
 };
 const CMenuItem kHelpItems[] = {

@@ -29,6 +29,8 @@ class QEventLoop;
 namespace qf {
 
 class CDialogJobHost;
+class CDlgPreview;
+struct CPreviewResult;
 
 class CQuillforgeDlg : public QDialog {
 public:
@@ -82,6 +84,9 @@ public:
     void OnHelp();
     void OnAddFiles();
     void OnGo();
+    // Runs the criteria over the files as Go would, writing nothing, as a job with
+    // progress and Cancel; then opens the preview window over the main window.
+    void OnPreview();
     void OnCancelJob();
     void OnClose(bool bSave);
     void OnShowReport();
@@ -96,7 +101,7 @@ public:
     // Opens the context menu for a request on 'target' at a screen point; (-1, -1)
     // stands for a request from the keyboard, shown at the mouse pointer.
     void OnContextMenu(QWidget* target, QPoint globalPos);
-    // Greys the menu bar's commands that need a selection.
+    // Greys the menu bar's commands that need a selection, and Preview while a job runs.
     void UpdateMenuBarStates();
 
     // The folder tree: filled and opened at m_strWorkingDir when "Use E&xplorer" is
@@ -111,7 +116,12 @@ public:
     CCriteriaEditor& Criteria() { return *m_criteria; }
     CFileList& Files() { return m_files; }
     // Forgets the folders the list was gathered from, once the list is emptied.
-    void ForgetGatheredFolders() { m_gatheredFolders.clear(); }
+    void ForgetGatheredFolders() {
+        m_gatheredFolders.clear();
+        m_diffBases.clear();
+    }
+    // The preview window, while it is open.
+    CDlgPreview* Preview() const;
     CStatusBar* StatusBar() const { return m_statusBar; }
     QMenuBar* MenuBar() const { return m_menuBar; }
     CDialogJobHost& JobHost() { return *m_host; }
@@ -137,6 +147,11 @@ private:
     // After a job stopped by an unexpected error: the window back to idle, and a
     // message that says so.
     void OnJobFailed(const std::string& reason);
+    void ShowPreview(CPreviewResult result);
+    // Go and Preview: false, with the message, when the command list is empty.
+    bool CheckCriteria();
+    // The progress bar shown from 0, over as many steps as the list has files.
+    void ShowJobProgress();
 
     QWidget* m_client = nullptr;
     QMenuBar* m_menuBar = nullptr;
@@ -159,9 +174,14 @@ private:
     QEventLoop* m_waitLoop = nullptr;  // the dialog's thread waits for the worker in it
     bool m_bInitialised = false;
     bool m_bBusyCursorHeld = false;  // Go's busy cursor shows; dialog's thread only
+    bool m_bPreviewing = false;  // the last job started is a preview; dialog's thread only
     // The real paths of the folders the list was gathered from: a listed file reached
     // through a link out of all of them is not edited. Dialog's thread only.
     std::vector<std::string> m_gatheredFolders;
+    // The same folders as the gather job names them (absolute, ending in "/", links
+    // kept), which a diff names the files from. Dialog's thread only.
+    std::vector<std::string> m_diffBases;
+    QPointer<CDlgPreview> m_preview;
     // Also the context of the tree's selection signal, so that nothing reaches the
     // dialog from the tree once the members are being destroyed.
     CDirTreeCtrl m_dirTree;

@@ -12,7 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "batch/parallel_edit.h"
+#include "engine/parallel_edit.h"
 #include "engine/criteria_file.h"
 #include "engine/edit_job.h"
 #include "engine/file_edit_status.h"

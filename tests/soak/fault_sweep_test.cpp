@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "batch/parallel_edit.h"
+#include "engine/parallel_edit.h"
 #include "engine/content_edits.h"
 #include "platform/fault_seam.h"
 #include "tests/support/temp_folder.h"

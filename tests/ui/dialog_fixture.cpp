@@ -1,6 +1,8 @@
 #include "tests/ui/dialog_fixture.h"
 
+#include <QCheckBox>
 #include <QListView>
+#include <QPlainTextEdit>
 
 #include "ui/control_ids.h"
 #include "ui/menus.h"
@@ -73,6 +75,27 @@ void DialogTest::PressEnter(QWidget* widget) {
     Focus(widget);
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : widget;
     QTest::keyClick(target, Qt::Key_Return);
+}
+
+void DialogTest::Gather(const std::string& folder, const char* filter, bool subfolders) {
+    Ctl<QComboBox>(IDC_FOLDER)->setEditText(ToQt(folder));
+    Ctl<QComboBox>(IDC_FILTER)->setEditText(QString::fromUtf8(filter));
+    Ctl<QCheckBox>(IDC_SUBDIRECTORIES)->setChecked(subfolders);
+    dialog->OnAddFiles();
+    ASSERT_TRUE(dialog->WaitForWorker(20000));
+}
+
+void DialogTest::AddCriterion(int kind, const char* thisText, const char* withText) {
+    Ctl<QComboBox>(IDC_KIND)->setCurrentIndex(kind);
+    Ctl<QPlainTextEdit>(IDC_THIS)->setPlainText(QString::fromUtf8(thisText));
+    Ctl<QPlainTextEdit>(IDC_WITH)->setPlainText(QString::fromUtf8(withText));
+    dialog->Criteria().AddCriterion();
+}
+
+bool DialogTest::ControlsEnabled() const {
+    for (int id : {IDC_ADD_FILES, IDC_GO, IDC_FILE_LIST, IDC_ADD_CRITERION, IDC_DOWN, IDC_UP})
+        if (!Ctl<QWidget>(id)->isEnabled()) return false;
+    return true;
 }
 
 }  // namespace qf::test

@@ -47,6 +47,12 @@ protected:
     void SelectFiles(std::initializer_list<int> rows) const;
     // Focuses the control and presses Enter in it.
     void PressEnter(QWidget* widget);
+    // Gathers the filter's files from the folder into the list and waits for the job.
+    void Gather(const std::string& folder, const char* filter, bool subfolders);
+    // Adds a criterion of the kind (the kind combo's index) as typed in the two edits.
+    void AddCriterion(int kind, const char* thisText, const char* withText);
+    // Whether the controls a running job locks are all enabled.
+    bool ControlsEnabled() const;
     void Focus(QWidget* widget);
 
     CScopedUserFolders folders;

@@ -23,6 +23,7 @@
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
 #include "ui/menus.h"
+#include "ui/preview_dlg.h"
 #include "ui/dialog_job_host.h"
 #include "ui/message_box.h"
 #include "ui/text_conversion.h"
@@ -38,19 +39,6 @@ protected:
         DialogTest::SetUp();
         OpenDialog();
     }
-    void Gather(const std::string& folder, const char* filter, bool subfolders) {
-        Ctl<QComboBox>(IDC_FOLDER)->setEditText(ToQt(folder));
-        Ctl<QComboBox>(IDC_FILTER)->setEditText(QString::fromUtf8(filter));
-        Ctl<QCheckBox>(IDC_SUBDIRECTORIES)->setChecked(subfolders);
-        dialog->OnAddFiles();
-        ASSERT_TRUE(dialog->WaitForWorker(20000));
-    }
-    void AddCriterion(int kind, const char* thisText, const char* withText) {
-        Ctl<QComboBox>(IDC_KIND)->setCurrentIndex(kind);
-        Ctl<QPlainTextEdit>(IDC_THIS)->setPlainText(QString::fromUtf8(thisText));
-        Ctl<QPlainTextEdit>(IDC_WITH)->setPlainText(QString::fromUtf8(withText));
-        dialog->Criteria().AddCriterion();
-    }
     void Go() {
         dialog->OnGo();
         ASSERT_TRUE(dialog->WaitForWorker(20000));
@@ -60,11 +48,6 @@ protected:
         std::vector<std::string> paths;
         for (int i = 0; i < dialog->Files().Count(); ++i) paths.push_back(dialog->Files().PathAt(i));
         return paths;
-    }
-    bool ControlsEnabled() const {
-        for (int id : {IDC_ADD_FILES, IDC_GO, IDC_FILE_LIST, IDC_ADD_CRITERION, IDC_DOWN, IDC_UP})
-            if (!Ctl<QWidget>(id)->isEnabled()) return false;
-        return true;
     }
 };
 
@@ -360,30 +343,35 @@ TEST_F(JobsTest, ListsEmptiedAfterGoStartsDoNotChangeTheRun) {
 // Whatever escapes a job stops it: the program goes on, the window returns to idle and
 // says what happened.
 TEST_F(JobsTest, AnErrorEscapingAJobReturnsTheWindowToIdle) {
+    enum class Job { Gather, Go, Preview };
     struct Case {
         const char* name;
-        bool bEdit;
+        Job job;
         const char* request;  // the request that throws
         std::function<void()> raise;
         const char* message;
         const char* editStatus;
     };
     const Case cases[] = {
-        {"out of memory while editing", true, "progress", [] { throw std::bad_alloc(); },
+        {"out of memory while editing", Job::Go, "progress", [] { throw std::bad_alloc(); },
          "The file editing stopped because of an unexpected error (out of memory). The files "
          "edited before it keep their changes.",
          "Editing stopped by an error"},
-        {"anything while gathering, at its second file", false, "insert",
+        {"anything while gathering, at its second file", Job::Gather, "insert",
          [inserts = 0]() mutable {
              if (++inserts == 2) throw std::runtime_error("boom");
          },
          "Adding files stopped because of an unexpected error (boom). The list keeps the files "
          "found before it.",
          "0 changes made in 0 files"},
-        {"not even an exception", true, "end busy cursor", [] { throw 7; },
+        {"not even an exception", Job::Go, "end busy cursor", [] { throw 7; },
          "The file editing stopped because of an unexpected error (unknown error). The files "
          "edited before it keep their changes.",
          "Editing stopped by an error"},
+        {"out of memory while previewing", Job::Preview, "progress", [] { throw std::bad_alloc(); },
+         "The preview stopped because of an unexpected error (out of memory). Nothing was "
+         "written.",
+         "Preview stopped by an error"},
     };
     WriteFile(temp / "a.htm", "old");
     WriteFile(temp / "b.htm", "old");
@@ -392,12 +380,15 @@ TEST_F(JobsTest, AnErrorEscapingAJobReturnsTheWindowToIdle) {
         SCOPED_TRACE(c.name);
         messages.clear();
         dialog->Files().RemoveAllFiles();
-        if (c.bEdit) Gather(temp.path(), "*.htm", false);
+        if (c.job != Job::Gather) Gather(temp.path(), "*.htm", false);
         dialog->JobHost().m_onRequest = [&c, raise = c.raise](const char* request) mutable {
             if (std::string_view(request) == c.request) raise();
         };
-        if (c.bEdit) {
+        if (c.job == Job::Go) {
             Go();
+        } else if (c.job == Job::Preview) {
+            dialog->OnPreview();
+            ASSERT_TRUE(dialog->WaitForWorker(20000));
         } else {
             Gather(temp.path(), "*.htm", false);
         }
@@ -412,7 +403,9 @@ TEST_F(JobsTest, AnErrorEscapingAJobReturnsTheWindowToIdle) {
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_EQ(dialog->StatusBar()->Text(1), c.editStatus);
         EXPECT_EQ(dialog->StatusBar()->Text(0), ToQt(FileCountText(dialog->Files().Count())));
-        EXPECT_EQ(dialog->Files().Count(), c.bEdit ? 2 : 1);  // a stopped gather keeps what it found
+        // A stopped gather keeps what it found; a stopped preview opens no window.
+        EXPECT_EQ(dialog->Files().Count(), c.job != Job::Gather ? 2 : 1);
+        EXPECT_EQ(dialog->Preview(), nullptr);
     }
     dialog->close();  // nothing holds the window open
     EXPECT_FALSE(dialog->isVisible());

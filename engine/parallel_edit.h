@@ -1,7 +1,7 @@
 #pragma once
-// The batch tool's edit run: every criterion on every file of a list, several files
-// at once on the machine's cores, ending with the bytes and the outcomes that the
-// window's edit job gives for the same criteria and files.
+// The edit run of the batch tool and of the window's preview: every criterion on every
+// file of a list, several files at once on the machine's cores, ending with the bytes
+// and the outcomes that the window's edit job gives for the same criteria and files.
 //
 // Each file is edited by one chain of all criteria (CEditSession::ApplyAll): one read,
 // at most one write. List entries that name the same file (the same path again, a
@@ -11,6 +11,7 @@
 // than the rest go through one shared session, one at a time, so that the memory of a
 // run stays within a small multiple of its largest file.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -37,9 +38,12 @@ struct CEditRunOptions {
     // The folders the files were gathered from (absolute, free of links): a file
     // reached through a link out of all of them is not edited. Empty: none such.
     std::vector<std::string> chosenFolders;
-    // A path that begins with this folder (ending in "/") is named in its diff by the
-    // rest of it; any other path as it stands.
-    std::string strDiffBase;
+    // The folders (each ending in "/") a path is named from in its diff (DiffName in
+    // unified_diff.h); a path under none of them is named as it stands.
+    std::vector<std::string> diffBases;
+    // Set on any thread to stop the run: no file is begun after it, and the run ends
+    // once the files being edited are done. Null: the run goes to its end.
+    const std::atomic<bool>* pCancel = nullptr;
     LineBreaks lineBreaks = LineBreaks::CrLf;
 };
 
@@ -54,9 +58,10 @@ struct CFileDone {
     std::size_t nIndex = 0;
     FileEditStatus status = FileEditStatus::Unchanged;  // the report's outcome (ReportStatus)
     // With the first entry of each file: the paths of the file-access messages its
-    // edits met, in order, and its diff.
+    // edits met, in order, its diff, and its Updated outcomes over all its entries.
     std::span<const CFileMessage> messages;
     std::string_view diff;
+    unsigned nFileChanges = 0;
 };
 
 struct CEditRunEvents {
@@ -72,6 +77,8 @@ struct CEditRunResult {
     // its report. A criterion of a kind outside 0..4 has none, as in the job.
     std::vector<unsigned> statuses;
     unsigned nChanges = 0;  // the Updated codes
+    // The run was stopped by its cancel flag before every entry was handed out.
+    bool bCancelled = false;
 };
 
 CEditRunResult RunEdits(const std::vector<std::string>& files,

@@ -1,4 +1,4 @@
-#include "batch/unified_diff.h"
+#include "engine/unified_diff.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -147,6 +147,17 @@ void AppendFileName(std::string_view mark, std::string_view prefix, std::string_
 }
 
 }  // namespace
+
+std::string_view DiffName(std::string_view path, std::span<const std::string> bases) {
+    std::size_t cut = 0;
+    bool found = false;
+    for (const std::string& base : bases) {
+        if (base.empty() || !path.starts_with(base)) continue;
+        if (!found || base.size() < cut) cut = base.size();
+        found = true;
+    }
+    return path.substr(cut);
+}
 
 void AppendUnifiedDiff(std::string_view path, std::string_view former, std::string_view fresh,
                        std::string& out) {

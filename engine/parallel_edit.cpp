@@ -1,4 +1,4 @@
-#include "batch/parallel_edit.h"
+#include "engine/parallel_edit.h"
 
 #include <sys/stat.h>
 
@@ -6,14 +6,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
 #include <unordered_map>
 
-#include "batch/unified_diff.h"
 #include "engine/file_edits.h"
+#include "engine/unified_diff.h"
 
 namespace qf {
 namespace {
@@ -67,6 +68,8 @@ private:
     void EditUnit(std::size_t u, CWorker& worker);
     void HandOut();
     void WaitFor(std::size_t u);
+    bool Cancelled() const;
+    unsigned FileChanges(const CUnit& unit) const;
 
     const std::vector<std::string>& m_files;
     const std::vector<EditCriterion> m_criteria;
@@ -90,6 +93,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_done;
     std::atomic<std::size_t> m_nUnitsDone{0};
+    bool m_bCancelled = false;  // the handing-out thread's
+    std::atomic<bool> m_bStop{false};  // set when the handing-out thread fails
 };
 
 struct CIdentity {
@@ -176,11 +181,8 @@ void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
                 static_cast<unsigned>(worker.outcomes[j * unit.nCount + e]);
     if (m_options.bDiff) {
         try {
-            std::string_view name = *worker.paths[0];
-            if (!m_options.strDiffBase.empty() && name.starts_with(m_options.strDiffBase))
-                name.remove_prefix(m_options.strDiffBase.size());
-            AppendFileDiff(name, worker.session.FormerContent(), worker.session.NewContent(),
-                           unit.diff);
+            AppendFileDiff(DiffName(*worker.paths[0], m_options.diffBases),
+                           worker.session.FormerContent(), worker.session.NewContent(), unit.diff);
         } catch (const std::bad_alloc&) {
             std::string().swap(unit.diff);
             unit.messages.push_back({*worker.paths[0], "there was not enough memory for its diff"});
@@ -197,8 +199,13 @@ void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
     }
 }
 
+bool CEditRun::Cancelled() const {
+    return m_bStop.load() || (m_options.pCancel && m_options.pCancel->load());
+}
+
 void CEditRun::Work(CWorker& worker) {
     for (;;) {
+        if (Cancelled()) return;
         const std::size_t u = m_nNextUnit.fetch_add(1);
         if (u >= m_nUnits) return;
         if (m_units[u].nSize >= m_nLargeFrom) {
@@ -215,6 +222,17 @@ void CEditRun::WaitFor(std::size_t u) {
     m_done.wait_for(lock, kProgressEvery, [&] { return m_units[u].bDone.load(); });
 }
 
+unsigned CEditRun::FileChanges(const CUnit& unit) const {
+    const std::size_t n = m_files.size();
+    unsigned changes = 0;
+    for (std::size_t j = 0; j < m_criteria.size(); ++j)
+        for (std::size_t e = 0; e < unit.nCount; ++e)
+            if (m_statuses[j * n + m_entries[unit.nFirst + e]] ==
+                static_cast<unsigned>(FileEditStatus::Updated))
+                ++changes;
+    return changes;
+}
+
 void CEditRun::HandOut() {
     const std::size_t n = m_files.size();
     auto lastProgress = std::chrono::steady_clock::now();
@@ -223,6 +241,10 @@ void CEditRun::HandOut() {
         lastProgress = std::chrono::steady_clock::now();
     };
     for (std::size_t i = 0; i < n;) {
+        if (Cancelled()) {
+            m_bCancelled = true;
+            break;
+        }
         CUnit& unit = m_units[m_unitOf[i]];
         if (!unit.bDone.load()) {
             WaitFor(m_unitOf[i]);
@@ -236,6 +258,7 @@ void CEditRun::HandOut() {
         if (firstOfFile) {
             done.messages = unit.messages;
             done.diff = unit.diff;
+            done.nFileChanges = FileChanges(unit);
         }
         if (m_events.fileDone) m_events.fileDone(done);
         if (firstOfFile) {
@@ -261,16 +284,26 @@ CEditRunResult CEditRun::Run() {
         m_largeWorker = std::make_unique<CWorker>(m_options);
         std::vector<std::unique_ptr<CWorker>> pool;
         std::vector<std::thread> threads;
-        for (unsigned t = 0; t < workers; ++t) {
-            pool.push_back(std::make_unique<CWorker>(m_options));
-            threads.emplace_back([this, worker = pool.back().get()] { Work(*worker); });
+        // What the events throw (the window's requests may) ends the run: the workers
+        // stop after the files at hand and are joined before it goes on to the caller.
+        std::exception_ptr failure;
+        try {
+            for (unsigned t = 0; t < workers; ++t) {
+                pool.push_back(std::make_unique<CWorker>(m_options));
+                threads.emplace_back([this, worker = pool.back().get()] { Work(*worker); });
+            }
+            HandOut();
+        } catch (...) {
+            failure = std::current_exception();
+            m_bStop = true;
         }
-        HandOut();
         for (auto& thread : threads) thread.join();
+        if (failure) std::rethrow_exception(failure);
     }
     result.nChanges = static_cast<unsigned>(std::count(
         m_statuses.begin(), m_statuses.end(), static_cast<unsigned>(FileEditStatus::Updated)));
     result.statuses = std::move(m_statuses);
+    result.bCancelled = m_bCancelled;
     return result;
 }
 

@@ -1,4 +1,7 @@
-#include "batch/unified_diff.h"
+#include "engine/unified_diff.h"
+
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +80,23 @@ TEST(UnifiedDiff, HeaderNames) {
         AppendUnifiedDiff(name, "x\n", "y\n", out);
         EXPECT_EQ(out, header + "@@ -1 +1 @@\n-x\n+y\n");
     }
+}
+
+// A file is named from the outermost folder of the run that holds it, else as it stands.
+TEST(UnifiedDiff, DiffNameIsThePathFromTheOutermostBase) {
+    const std::vector<std::string> bases = {"/w/sub/", "/w/", "/other/"};
+    const std::pair<const char*, const char*> cases[] = {
+        {"/w/sub/a.txt", "sub/a.txt"},   // under two bases: from the shorter
+        {"/w/b.txt", "b.txt"},
+        {"/other/c.txt", "c.txt"},
+        {"/wide/d.txt", "/wide/d.txt"},  // "/w" without its "/" is no base of it
+        {"rel/e.txt", "rel/e.txt"},
+    };
+    for (const auto& [path, name] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(DiffName(path, bases), name);
+    }
+    EXPECT_EQ(DiffName("/w/b.txt", {}), "/w/b.txt");
 }
 
 // Beyond the look-ahead nothing matches: the diff still turns the one into the other.

@@ -1,10 +1,17 @@
 #pragma once
-// A unified diff of a file's former and new content, for the dry run's preview.
+// A unified diff of a file's former and new content, for the batch tool's dry run and
+// the window's preview.
 
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace qf {
+
+// The name a diff gives 'path': the rest of it after the shortest of 'bases' (folders
+// ending in "/") that begins it, so that files gathered from nested folders are all
+// named from the outermost one; the path as it stands when no base begins it.
+std::string_view DiffName(std::string_view path, std::span<const std::string> bases);
 
 // Appends to 'out' the diff that turns 'former' into 'fresh', with three lines of
 // context, headed "--- a/path" and "+++ b/path"; nothing when they are equal. A name

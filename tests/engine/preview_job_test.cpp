@@ -1,0 +1,95 @@
+// The preview job on its own: the files that would change, counted as Go counts them,
+// each file once however it is listed, nothing written, and Cancel.
+
+#include "engine/preview_job.h"
+
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/criterion.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/temp_folder.h"
+
+namespace qf {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(PreviewSummaryText, SingularAndPluralForms) {
+    EXPECT_EQ(PreviewSummaryText(1, 1), "1 change would be made in 1 file");
+    EXPECT_EQ(PreviewSummaryText(3, 2), "3 changes would be made in 2 files");
+    EXPECT_EQ(PreviewSummaryText(0, 0), "0 changes would be made in 0 files");
+}
+
+class PreviewJobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const EditCriterion& criterion :
+             {EditCriterion{CriterionKind::Replace, "old", "new"},
+              EditCriterion{CriterionKind::AddToFileStart, "top", ""}})
+            host.criteria.push_back({static_cast<unsigned>(criterion.kind), StorageText(criterion)});
+        test::WriteFile(temp / "a.txt", "old\n");
+        test::WriteFile(temp / "b.bin", std::string("old\0", 4));  // binary: left alone
+        ASSERT_EQ(link((temp / "a.txt").c_str(), (temp / "link.txt").c_str()), 0);
+        test::WriteFile(temp / "c.txt", "x\r\n");
+        // The same file three times: by its path, again, and by a hard link.
+        host.files = {temp / "a.txt", temp / "b.bin", temp / "a.txt", temp / "link.txt",
+                      temp / "c.txt"};
+    }
+    CPreviewResult Run() {
+        CPreviewOptions options;
+        options.diffBases = {temp.path()};
+        options.nWorkers = 2;
+        return PreviewJob(host, options, cancel);
+    }
+
+    test::CScopedUserFolders folders;
+    test::CTempFolder temp;
+    test::CRecordingHost host;
+    std::atomic<bool> cancel{false};
+};
+
+// Go would replace once in a.txt (the later entries find "new") and add "top" once per
+// entry: 1 + 3 changes there, 1 in c.txt.
+TEST_F(PreviewJobTest, ListsEachChangedFileOnceWithGosCountAndItsDiff) {
+    const auto before = test::ReadFile(temp / "a.txt");
+    const CPreviewResult result = Run();
+    ASSERT_EQ(result.files.size(), 2u);
+    EXPECT_EQ(result.files[0].strPath, temp / "a.txt");
+    EXPECT_EQ(result.files[0].nChanges, 4u);
+    EXPECT_EQ(result.DiffOf(result.files[0]),
+              "--- a/a.txt\n+++ b/a.txt\n@@ -1 +1,4 @@\n-old\n+top\r\n+top\r\n+top\r\n+new\n");
+    EXPECT_EQ(result.files[1].strPath, temp / "c.txt");
+    EXPECT_EQ(result.files[1].nChanges, 1u);
+    EXPECT_EQ(result.DiffOf(result.files[1]),
+              "--- a/c.txt\n+++ b/c.txt\n@@ -1 +1,2 @@\n+top\r\n x\r\n");
+    EXPECT_EQ(result.nChanges, 5u);
+    EXPECT_EQ(result.nListed, 5u);
+    EXPECT_FALSE(result.bCancelled);
+
+    EXPECT_EQ(test::ReadFile(temp / "a.txt"), before);
+    EXPECT_EQ(test::ReadFile(temp / "c.txt"), "x\r\n");
+    EXPECT_NE(access(folders.JournalFolder().c_str(), F_OK), 0);  // no journal begun
+    EXPECT_THAT(host.Lines("status"), ElementsAre("status 1: Previewing files...",
+                                                  "status 1: 5 changes would be made in 2 files"));
+    const std::vector<std::string> tail(host.log.end() - 4, host.log.end());
+    EXPECT_THAT(tail, ElementsAre("hide cancel", "hide progress",
+                                  "status 1: 5 changes would be made in 2 files", "enable 1"));
+}
+
+TEST_F(PreviewJobTest, CancelEndsItWithoutAResult) {
+    host.onRequest = [this](const std::string& request) {
+        if (request == "show cancel") cancel = true;
+    };
+    const CPreviewResult result = Run();
+    EXPECT_TRUE(result.bCancelled);
+    EXPECT_TRUE(result.files.empty());
+    EXPECT_THAT(host.Lines("status"),
+                ElementsAre("status 1: Previewing files...", "status 1: Preview cancelled"));
+    EXPECT_EQ(host.log.back(), "enable 1");
+}
+
+}  // namespace
+}  // namespace qf
