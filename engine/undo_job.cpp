@@ -59,11 +59,11 @@ void UndoJob(IJobHost& host, const CUndoJobOptions& options) {
     host.ShowCancelButton(false);
     host.EnableJobControls(true);
     host.HideProgress();
-    host.SetStatusText(kStatusEdits, result.strMessage.empty() ? UndoSummaryText(result)
+    host.SetStatusText(kStatusEdits, result.strMessage.empty() ? UndoSummaryText(result, false)
                                                                : std::string("Nothing was undone"));
     std::string message = result.strMessage;
     if (message.empty() && result.status != UndoStatus::Done)
-        message = UndoSummaryText(result) + "." + LeftFilesText(result);
+        message = UndoSummaryText(result, false) + "." + LeftFilesText(result);
     if (!result.strKeepNote.empty()) message += (message.empty() ? "" : "\n\n") + result.strKeepNote;
     if (!message.empty()) host.ShowJobMessage(message);
     if (options.bShowReport && !result.files.empty()) {

@@ -336,11 +336,12 @@ CUndoResult UndoRun(const std::string& stateFolder, const std::string& runId,
     }
 }
 
-std::string UndoSummaryText(const CUndoResult& result) {
+std::string UndoSummaryText(const CUndoResult& result, bool withId) {
     std::size_t left = 0;
     for (const CUndoFile& file : result.files)
         if (file.outcome == Outcome::LeftAlone || file.outcome == Outcome::Failed) ++left;
-    std::string text = "Undid run " + result.strRunId + ": " + std::to_string(result.nRestored) +
+    std::string text = (withId ? "Undid run " + result.strRunId : std::string("Run undone")) + ": " +
+                       std::to_string(result.nRestored) +
                        (result.nRestored == 1 ? " file" : " files") + " put back";
     if (left) text += ", " + std::to_string(left) + (left == 1 ? " file left as it is" : " files left as they are");
     if (result.status == UndoStatus::Cancelled) text += " (cancelled before the end)";

@@ -69,8 +69,9 @@ struct CUndoResult {
 CUndoResult UndoRun(const std::string& stateFolder, const std::string& runId,
                     const CUndoOptions& options, const CUndoEvents& events);
 
-// "Undid run ID: N files put back" and the like, for the end of an undo.
-std::string UndoSummaryText(const CUndoResult& result);
+// "Undid run ID: N files put back" and the like, for the end of an undo; without the
+// id, "Run undone: N files put back".
+std::string UndoSummaryText(const CUndoResult& result, bool withId = true);
 // One line for a file that was not put back: "PATH: left alone: it has changed since".
 std::string UndoFileText(const CUndoFile& file);
 

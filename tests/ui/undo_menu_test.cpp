@@ -112,8 +112,7 @@ TEST_F(UndoMenuTest, UndoLastRunPutsTheFormerFilesBack) {
     EXPECT_EQ(ReadFile(temp / "b.htm"), "old b\r\n");
     EXPECT_EQ(ReadFile(temp / "c.htm"), "nothing here\n");
     EXPECT_THAT(messages, ElementsAre());
-    const std::string status = FromQt(dialog->StatusBar()->Text(1));
-    EXPECT_TRUE(status.starts_with("Undid run ") && status.ends_with(": 2 files put back")) << status;
+    EXPECT_EQ(dialog->StatusBar()->Text(1), "Run undone: 2 files put back");
     EXPECT_EQ(nReports, 1);
     EXPECT_THAT(reportFiles, ElementsAre(temp / "a.htm", temp / "b.htm"));
     EXPECT_THAT(reportStatuses, ElementsAre(1u, 1u));  // both "Updated"
@@ -146,9 +145,8 @@ TEST_F(UndoMenuTest, AFileChangedSinceIsLeftAloneAndTold) {
     EXPECT_EQ(ReadFile(temp / "a.htm"), "old a\n");
     EXPECT_EQ(ReadFile(temp / "b.htm"), "new b\nand a line by hand\n");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].ends_with(": 1 file put back, 1 file left as it is.\n" + (temp / "b.htm") +
-                                      ": left as it is: it has changed since the run"))
-        << messages[0];
+    EXPECT_EQ(messages[0], "Run undone: 1 file put back, 1 file left as it is.\n" + (temp / "b.htm") +
+                               ": left as it is: it has changed since the run");
     EXPECT_THAT(reportStatuses, ElementsAre(1u, 0u));  // "Updated", "Unchanged"
 }
 
