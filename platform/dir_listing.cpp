@@ -47,7 +47,7 @@ bool ListDirectory(std::string_view folder, std::string_view pattern, NameMatche
     return completed;
 }
 
-bool CDirEntry::Identity(dev_t& device, ino_t& inode) const {
+bool CDirEntry::Identity(std::uint64_t& device, std::uint64_t& inode) const {
     struct stat st;
     const std::string terminated(name);
     if (fstatat(nFolderFd, terminated.c_str(), &st, 0) != 0) return false;
@@ -56,7 +56,7 @@ bool CDirEntry::Identity(dev_t& device, ino_t& inode) const {
     return true;
 }
 
-bool FolderIdentity(const std::string& path, dev_t& device, ino_t& inode) {
+bool FolderIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     device = st.st_dev;

@@ -84,6 +84,20 @@ std::string UserFolder(const char* variable, const char* fallbackUnderHome) {
 }
 }  // namespace
 
+std::string OwnProgramPath() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) return {};
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            // A program replaced while it runs reads as "<path> (deleted)".
+            const std::string path(buffer.data(), static_cast<std::size_t>(length));
+            return access(path.c_str(), X_OK) == 0 ? path : std::string();
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
 std::string ConfigFolder() { return UserFolder("XDG_CONFIG_HOME", ".config"); }
 std::string StateFolder() { return UserFolder("XDG_STATE_HOME", ".local/state"); }
 

@@ -24,6 +24,10 @@ std::string ExistingPath(const std::string& path);
 // empty when it does not exist or cannot be resolved.
 std::string RealPath(const std::string& path);
 
+// The absolute path of the running program's executable; empty when it cannot be
+// found or is no longer there (replaced or deleted while running).
+std::string OwnProgramPath();
+
 // The per-user folders, each ending in "/quillforge/": $XDG_CONFIG_HOME (default
 // ~/.config) and $XDG_STATE_HOME (default ~/.local/state). Empty when neither the
 // variable nor HOME is set.

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/registry_hive.h"
-#include "platform/registry_store.h"
+#include "registry/registry_hive.h"
+#include "registry/registry_store.h"
 
 namespace qf {
 namespace {

@@ -8,7 +8,7 @@
 // Key and value names compare without regard to ASCII letter case; the empty value
 // name is the key's default value.
 //
-// An open key is a session on its root's hive (platform/registry_store.h): a key
+// An open key is a session on its root's hive (registry/registry_store.h): a key
 // opened for reading sees the hive as it was when opened; a key opened with a right to
 // change it, and every created key, holds the hive's lock until it is closed, and what
 // was written reaches the disk when the process's last such key is closed (Close then

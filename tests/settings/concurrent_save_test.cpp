@@ -10,8 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/registry_hive.h"
-#include "platform/registry_text.h"
+#include "registry/registry_hive.h"
+#include "registry/registry_text.h"
 #include "platform/registry_types.h"
 #include "settings/registry_key.h"
 #include "settings/settings.h"

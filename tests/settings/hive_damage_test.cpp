@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry_file.h"
-#include "platform/registry_store.h"
-#include "platform/registry_text.h"
+#include "registry/registry_store.h"
+#include "registry/registry_text.h"
 #include "platform/registry_types.h"
 #include "tests/settings/hive_fixture.h"
 

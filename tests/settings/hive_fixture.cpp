@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/paths.h"
-#include "platform/registry_store.h"
+#include "registry/registry_store.h"
 
 namespace qf {
 

@@ -42,8 +42,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/lock_file.h"
 #include "platform/registry_file.h"
-#include "platform/registry_hive.h"
+#include "registry/registry_hive.h"
 #include "platform/registry_types.h"
 
 namespace qf {
@@ -127,7 +128,7 @@ private:
 
     std::mutex m_mutex;
     std::string m_strFolder;  // taken when a session begins with none open
-    int m_hLock = -1;         // the lock file, locked while writing sessions are open
+    CLockFile m_lock;         // the lock file, locked while writing sessions are open
     int m_nWriteSessions = 0;
     bool m_bReadOnly = false;
     std::chrono::milliseconds m_lockWait{5000};
