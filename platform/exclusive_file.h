@@ -71,7 +71,7 @@ public:
     std::string CanonicalPath() const;
 
 private:
-    int m_fd = -1;
+    std::intptr_t m_fd = -1;  // a descriptor, or a handle on Windows; -1 when closed
     CFileIdentity m_identity;
 };
 

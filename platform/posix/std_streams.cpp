@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/descriptor_io.h"
+#include "platform/posix/descriptor_io.h"
 
 namespace qf {
 namespace {

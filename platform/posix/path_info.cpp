@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "platform/descriptor_io.h"
+#include "platform/posix/descriptor_io.h"
 
 namespace qf {
 

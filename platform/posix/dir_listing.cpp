@@ -20,13 +20,7 @@ bool IsFolder(DIR* dir, const struct dirent* entry) {
 
 bool ListDirectory(std::string_view folder, std::string_view pattern, NameMatcher matches,
                    const EntryVisitor& visit) {
-    std::string where(folder);
-    const auto slash = pattern.rfind('/');
-    if (slash != std::string_view::npos) {
-        where = JoinPath(where.empty() ? "." : where, pattern.substr(0, slash));
-        pattern.remove_prefix(slash + 1);
-    }
-    const std::string absolute = AbsoluteFolder(where);
+    const std::string absolute = ListedFolder(folder, pattern);
 
     DIR* dir = opendir(absolute.c_str());
     if (!dir) return false;
