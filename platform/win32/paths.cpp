@@ -2,8 +2,6 @@
 
 #include "platform/win32/wide_path.h"
 
-#include <cstdlib>
-#include <vector>
 
 namespace qf {
 
@@ -45,8 +43,14 @@ std::string OwnProgramPath() {
 namespace {
 // The program's folder under the folder an environment variable names.
 std::string UserFolder(const wchar_t* variable) {
-    const wchar_t* base = _wgetenv(variable);
-    if (!base || !base[0]) return {};
+    std::wstring base(MAX_PATH, L'\0');
+    DWORD length = GetEnvironmentVariableW(variable, base.data(), static_cast<DWORD>(base.size()));
+    if (length >= base.size()) {
+        base.resize(length);
+        length = GetEnvironmentVariableW(variable, base.data(), static_cast<DWORD>(base.size()));
+    }
+    if (length == 0 || length >= base.size()) return {};
+    base.resize(length);
     return JoinPath(ProgramPath(base), "quillforge/");
 }
 }  // namespace
