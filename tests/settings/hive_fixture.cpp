@@ -6,6 +6,7 @@
 
 #include "platform/paths.h"
 #include "registry/registry_store.h"
+#include "settings/registry_key.h"
 
 namespace qf {
 
@@ -58,6 +59,10 @@ const std::string& DefaultSettingsValues() {
     });
     return values;
 }
+
+CHiveFixture::CHiveFixture() { UseSystemRegistry(false); }
+
+CHiveFixture::~CHiveFixture() { UseSystemRegistry(true); }
 
 void CHiveFixture::SetUp() { CRegistryStore::Instance().TakeNotices(); }
 
