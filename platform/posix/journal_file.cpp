@@ -76,14 +76,19 @@ bool CJournalFile::WriteAt(std::uint64_t offset, std::span<const std::string_vie
     std::vector<std::string_view> left(parts.begin(), parts.end());
     std::size_t first = 0;
     while (first < left.size()) {
+        if (left[first].empty()) {
+            ++first;
+            continue;
+        }
         iovec vectors[IOV_MAX < 1024 ? IOV_MAX : 1024];
         const std::size_t count = std::min(left.size() - first, std::size(vectors));
         for (std::size_t k = 0; k < count; ++k)
             vectors[k] = {const_cast<char*>(left[first + k].data()), left[first + k].size()};
         const ssize_t n = pwritev(static_cast<int>(m_hFile), vectors, static_cast<int>(count),
                                   static_cast<off_t>(offset));
-        if (n < 0) {
-            if (errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0) errno = EIO;  // nothing of a part that is not empty went out
             return false;
         }
         offset += static_cast<std::uint64_t>(n);
