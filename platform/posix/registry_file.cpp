@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/hive_file_steps.h"
 #include "platform/paths.h"
 #include "platform/registry_types.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kNewHiveMode = 0600;
-constexpr int kMostAsideNames = 1000;
 
 long StatusFromErrno(int error) {
     switch (error) {
@@ -74,12 +74,6 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
     return true;
 }
 
-// "<path>.damaged" for n = 1, "<path>.damaged.n" after it.
-std::string AsideName(const std::string& path, int n) {
-    std::string aside = path + ".damaged";
-    if (n > 1) aside += '.' + std::to_string(n);
-    return aside;
-}
 
 }  // namespace
 
@@ -153,39 +147,22 @@ std::string SetHiveAside(const std::string& path, int& error) {
     return {};
 }
 
-std::string KeepDamagedCopy(const std::string& path, std::string_view text, int& error) {
+bool CreateHiveCopy(const std::string& path, std::string_view text) {
     const std::string folder = ParentFolder(path);
-    if (!FolderWritable(folder)) {
-        error = EACCES;
-        return {};
+    std::string temp = JoinPath(folder, "." + LastComponent(path) + ".XXXXXX");
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fchmod(fd, kNewHiveMode) == 0 && WriteAll(fd, text) && fdatasync(fd) == 0;
+    int failure = errno;
+    if (::close(fd) != 0 && ok) ok = false, failure = errno;
+    if (ok && MoveWithoutReplacing(temp, path)) {
+        SyncFolder(folder);
+        return true;
     }
-    for (int n = 1; n <= kMostAsideNames; ++n) {
-        const std::string aside = AsideName(path, n);
-        std::string found;
-        bool writable = false;
-        const HiveFileRead existing = ReadHiveFile(aside, found, writable);
-        if (existing == HiveFileRead::Read && found == text) return aside;
-        if (existing != HiveFileRead::Missing) continue;
-
-        std::string temp = JoinPath(folder, "." + LastComponent(aside) + ".XXXXXX");
-        const int fd = mkostemp(temp.data(), O_CLOEXEC);
-        if (fd < 0) break;
-        bool ok = fchmod(fd, kNewHiveMode) == 0 && WriteAll(fd, text) && fdatasync(fd) == 0;
-        int failure = errno;
-        if (::close(fd) != 0 && ok) ok = false, failure = errno;
-        if (ok && MoveWithoutReplacing(temp, aside)) {
-            SyncFolder(folder);
-            return aside;
-        }
-        if (ok) failure = errno;
-        unlink(temp.c_str());
-        if (failure != EEXIST) {
-            errno = failure;
-            break;
-        }
-    }
-    error = errno;
-    return {};
+    if (ok) failure = errno;
+    unlink(temp.c_str());
+    errno = failure;
+    return false;
 }
 
 bool FolderWritable(const std::string& folder) {

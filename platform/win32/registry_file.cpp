@@ -4,6 +4,7 @@
 // numbers.
 #include "platform/registry_types.h"
 
+#include "platform/hive_file_steps.h"
 #include "platform/paths.h"
 #include "platform/win32/wide_path.h"
 
@@ -11,8 +12,6 @@
 
 namespace qf {
 namespace {
-
-constexpr int kMostAsideNames = 1000;
 
 long StatusOf(DWORD error) {
     switch (error) {
@@ -28,12 +27,6 @@ long StatusOf(DWORD error) {
     }
 }
 
-// "<path>.damaged" for n = 1, "<path>.damaged.n" after it.
-std::string AsideName(const std::string& path, int n) {
-    std::string aside = path + ".damaged";
-    if (n > 1) aside += '.' + std::to_string(n);
-    return aside;
-}
 
 // Writes 'text' to a new file at 'path' and flushes it; false (GetLastError set) when
 // the name is taken or the file cannot be written, leaving no file behind.
@@ -123,24 +116,8 @@ std::string SetHiveAside(const std::string& path, int& error) {
     return {};
 }
 
-std::string KeepDamagedCopy(const std::string& path, std::string_view text, int& error) {
-    if (!FolderWritable(ParentFolder(path))) {
-        error = EACCES;
-        return {};
-    }
-    for (int n = 1; n <= kMostAsideNames; ++n) {
-        const std::string aside = AsideName(path, n);
-        std::string found;
-        bool writable = false;
-        const HiveFileRead existing = ReadHiveFile(aside, found, writable);
-        if (existing == HiveFileRead::Read && found == text) return aside;
-        if (existing != HiveFileRead::Missing) continue;
-        // Created only where no file stands, so an older copy is never replaced.
-        if (WriteNewFile(LongPath(aside), text)) return aside;
-        if (GetLastError() != ERROR_FILE_EXISTS) break;
-    }
-    error = ErrnoOf(GetLastError());
-    return {};
+bool CreateHiveCopy(const std::string& path, std::string_view text) {
+    return WriteNewFile(LongPath(path), text) || Failed();
 }
 
 bool FolderWritable(const std::string& folder) {
