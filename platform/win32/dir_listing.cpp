@@ -14,7 +14,7 @@ bool IdentityAt(const std::wstring& path, bool mustBeFolder, std::uint64_t& devi
     if (!file.Valid() || !GetFileInformationByHandle(file.get(), &info)) return false;
     if (mustBeFolder && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
     device = info.dwVolumeSerialNumber;
-    inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    inode = FileIndex(info);
     return true;
 }
 

@@ -28,7 +28,7 @@ bool IdentityOf(HANDLE file, CFileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(file, &info)) return false;
     identity.device = info.dwVolumeSerialNumber;
-    identity.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    identity.inode = FileIndex(info);
     const std::uint64_t created =
         (std::uint64_t{info.ftCreationTime.dwHighDateTime} << 32) | info.ftCreationTime.dwLowDateTime;
     identity.bHasBirth = created != 0;

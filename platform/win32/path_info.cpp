@@ -21,7 +21,7 @@ bool LookAtPath(const std::string& path, CPathInfo& info, int& error) {
     info.bAnyRead = info.bAnyEnter = true;
     info.bAnyWrite = (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0 || info.bFolder;
     info.device = found.dwVolumeSerialNumber;
-    info.node = (std::uint64_t{found.nFileIndexHigh} << 32) | found.nFileIndexLow;
+    info.node = FileIndex(found);
     info.size = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
     return true;
 }

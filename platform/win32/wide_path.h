@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,12 @@ std::string ProgramPath(std::wstring_view path);
 // The path of the file an open handle holds, links resolved, in the program's form;
 // empty when it cannot be told.
 std::string FinalPath(HANDLE file);
+
+// The file index of an open file: with the volume serial number, the same for every
+// path of one file.
+inline std::uint64_t FileIndex(const BY_HANDLE_FILE_INFORMATION& info) {
+    return (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+}
 
 // The C library's error number nearest to a Win32 error code.
 int ErrnoOf(DWORD error);
