@@ -32,9 +32,10 @@ std::string RealPath(const std::string& path);
 // found or is no longer there (replaced or deleted while running).
 std::string OwnProgramPath();
 
-// The per-user folders, each ending in "/quillforge/": $XDG_CONFIG_HOME (default
-// ~/.config) and $XDG_STATE_HOME (default ~/.local/state). Empty when neither the
-// variable nor HOME is set.
+// The per-user folders, each ending in "/quillforge/": on Linux $XDG_CONFIG_HOME
+// (default ~/.config) and $XDG_STATE_HOME (default ~/.local/state), empty when neither
+// the variable nor HOME is set; on Windows %APPDATA% and %LOCALAPPDATA%, empty when
+// the variable is not set.
 std::string ConfigFolder();
 std::string StateFolder();
 // Creates the folder and every missing folder above it (mode 0700 for new ones).

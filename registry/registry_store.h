@@ -5,7 +5,7 @@
 // Work on a hive happens in sessions, one for each open key. A reading session sees
 // the hive as it was read when the process's first session on that root began; it
 // takes no lock, since a hive file is only ever replaced whole. A writing session
-// holds the lock file ".lock" of the folder (flock) from its beginning, when the hive
+// holds the lock file ".lock" of the folder (CLockFile) from its beginning, when the hive
 // is read again under the lock, to the end of the process's last writing session,
 // when every changed hive is replaced at once: written to a temporary file in the same
 // folder, flushed, renamed over the old one. So two processes never lose each other's

@@ -109,7 +109,7 @@ void CJournalFile::Close() {
 std::string PreparePrivateFolder(const std::string& folder) {
     DWORD attributes = GetFileAttributesW(LongPath(folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        if (!EnsureFolder(folder)) return std::strerror(ErrnoOf(GetLastError()));
+        if (!EnsureFolder(folder)) return std::strerror(errno);
         attributes = GetFileAttributesW(LongPath(folder).c_str());
     }
     if (attributes == INVALID_FILE_ATTRIBUTES) return std::strerror(ErrnoOf(GetLastError()));

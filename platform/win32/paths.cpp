@@ -2,6 +2,7 @@
 
 #include "platform/win32/wide_path.h"
 
+#include <cerrno>
 
 namespace qf {
 
@@ -63,10 +64,14 @@ bool EnsureFolder(const std::string& path) {
     if (path.empty()) return false;
     const std::wstring wide = LongPath(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+        errno = ENOTDIR;
+        return false;
+    }
     std::string parent = ParentFolder(path.back() == '/' ? path.substr(0, path.size() - 1) : path);
     if (!parent.empty() && parent != path && parent.back() != ':' && !EnsureFolder(parent)) return false;
-    return CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+    return CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS || Failed();
 }
 
 }  // namespace qf
