@@ -102,7 +102,11 @@ bool CJournalFile::CutTo(std::uint64_t length) {
 bool CJournalFile::Sync() { return FlushFileBuffers(HandleOf(m_hFile)) || Failed(); }
 
 void CJournalFile::Close() {
-    if (m_hFile != kNoFile) CloseHandle(HandleOf(m_hFile));
+    if (m_hFile == kNoFile) return;
+    // Unlocked before the close, which frees the lock only at the system's leisure.
+    OVERLAPPED whole{};
+    UnlockFileEx(HandleOf(m_hFile), 0, MAXDWORD, MAXDWORD, &whole);
+    CloseHandle(HandleOf(m_hFile));
     m_hFile = kNoFile;
 }
 

@@ -31,8 +31,12 @@ CLockFile::Try CLockFile::TryLock() {
 }
 
 void CLockFile::Release() {
-    // Closing the handle gives up the lock.
-    if (m_hFile != kNoFile) CloseHandle(reinterpret_cast<HANDLE>(m_hFile));
+    if (m_hFile == kNoFile) return;
+    // Unlocked before the close: the system frees the locks of a closed handle only
+    // when it gets round to it, and the next taker must not find the lock still held.
+    OVERLAPPED whole{};
+    UnlockFileEx(reinterpret_cast<HANDLE>(m_hFile), 0, MAXDWORD, MAXDWORD, &whole);
+    CloseHandle(reinterpret_cast<HANDLE>(m_hFile));
     m_hFile = kNoFile;
 }
 
