@@ -86,6 +86,10 @@ HiveFileRead ReadHiveFile(const std::string& path, std::string& text, bool& writ
 
 long ReplaceHiveFile(const std::string& path, std::string_view text) {
     const std::string target = RealPath(path).empty() ? path : RealPath(path);
+    // A folder in the way is a failure to write, not a refusal, as on Linux.
+    const DWORD attributes = GetFileAttributesW(LongPath(target).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return ERROR_WRITE_FAULT;
     for (int attempt = 1; attempt <= kMostAsideNames; ++attempt) {
         const std::wstring temp = TemporaryBeside(target, attempt);
         if (!WriteNewFile(temp, text)) {
