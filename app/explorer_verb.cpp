@@ -1,10 +1,9 @@
 #include "app/explorer_verb.h"
 
-#include <unistd.h>
-
 #include <string_view>
 #include <vector>
 
+#include "platform/paths.h"
 #include "settings/registry_key.h"
 
 namespace qf {
@@ -79,18 +78,6 @@ bool UnregisterExplorerVerb() {
     return true;
 }
 
-std::string ProgramPath() {
-    std::vector<char> buffer(4096);
-    for (;;) {
-        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0) return {};
-        if (static_cast<std::size_t>(length) < buffer.size()) {
-            // A program replaced while it runs reads as "<path> (deleted)".
-            const std::string path(buffer.data(), static_cast<std::size_t>(length));
-            return access(path.c_str(), X_OK) == 0 ? path : std::string();
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
+std::string ProgramPath() { return OwnProgramPath(); }
 
 }  // namespace qf

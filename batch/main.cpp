@@ -1,7 +1,5 @@
 // quillforge-batch: the edits of the Quillforge window from the command line.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -11,13 +9,14 @@
 #include "batch/batch_options.h"
 #include "batch/batch_run.h"
 #include "batch/help_text.h"
+#include "platform/std_streams.h"
 
 int main(int argc, char** argv) {
     using namespace qf;
     // Lists and reports can be long: a pipe or file gets them in large writes, a
     // terminal line by line.
     static char outBuffer[1 << 16];
-    std::setvbuf(stdout, outBuffer, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof outBuffer);
+    std::setvbuf(stdout, outBuffer, IsTerminal(StdStream::Output) ? _IOLBF : _IOFBF, sizeof outBuffer);
 
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const CParsedArguments parsed = ParseArguments(args);

@@ -1,8 +1,8 @@
 #include "batch/progress_bar.h"
 
-#include <unistd.h>
-
 #include <string>
+
+#include "platform/std_streams.h"
 
 namespace qf {
 namespace {
@@ -10,14 +10,7 @@ namespace {
 constexpr int kBarWidth = 30;
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
-void WriteToStderr(const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
-}
+void WriteToStderr(const std::string& text) { WriteUnbuffered(StdStream::Error, text); }
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "engine/parallel_edit.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,6 +13,7 @@
 
 #include "engine/file_edits.h"
 #include "engine/unified_diff.h"
+#include "platform/path_info.h"
 
 namespace qf {
 namespace {
@@ -98,8 +97,8 @@ private:
 };
 
 struct CIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     std::uint64_t size = 0;
     bool bKnown = false;
 };
@@ -120,17 +119,18 @@ void CEditRun::GroupSameFiles(unsigned workers) {
     const std::size_t n = m_files.size();
     std::vector<CIdentity> identities(n);
     RunSpread(n, workers, [&](std::size_t i) {
-        struct stat st;
-        if (stat(m_files[i].c_str(), &st) == 0)
-            identities[i] = {st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size), true};
+        CPathInfo info;
+        int error = 0;
+        if (LookAtPath(m_files[i], info, error))
+            identities[i] = {info.device, info.node, info.size, true};
     });
 
     struct CKeyHash {
-        std::size_t operator()(const std::pair<dev_t, ino_t>& key) const {
-            return std::hash<ino_t>()(key.second) * 31 + std::hash<dev_t>()(key.first);
+        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& key) const {
+            return std::hash<std::uint64_t>()(key.second) * 31 + std::hash<std::uint64_t>()(key.first);
         }
     };
-    std::unordered_map<std::pair<dev_t, ino_t>, std::size_t, CKeyHash> unitOfFile;
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, CKeyHash> unitOfFile;
     unitOfFile.reserve(n);
     m_unitOf.resize(n);
     std::vector<std::uint64_t> sizes;

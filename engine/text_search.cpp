@@ -2,22 +2,13 @@
 
 #include <cstring>
 
+#include "platform/byte_search.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace qf {
-namespace {
-
-std::size_t FindWithMemmem(std::string_view haystack, std::string_view needle,
-                           std::size_t from) {
-    const void* hit = memmem(haystack.data() + from, haystack.size() - from, needle.data(),
-                             needle.size());
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data())
-               : std::string_view::npos;
-}
-
-}  // namespace
 
 std::size_t FindText(std::string_view haystack, std::string_view needle, std::size_t from) {
     const std::size_t n = needle.size();
@@ -30,7 +21,7 @@ std::size_t FindText(std::string_view haystack, std::string_view needle, std::si
 #if defined(__SSE2__)
     // Compare the needle's first and last bytes against 16 positions at once and check
     // the candidates in full. A haystack that makes many false candidates (runs of one
-    // byte) hands over to memmem, whose time stays linear.
+    // byte) hands over to FindBytes, whose time stays linear.
     const char* const h = haystack.data();
     const __m128i first = _mm_set1_epi8(needle[0]);
     const __m128i last = _mm_set1_epi8(needle[n - 1]);
@@ -47,11 +38,11 @@ std::size_t FindText(std::string_view haystack, std::string_view needle, std::si
             verified += n;
             mask &= mask - 1;
         }
-        if (verified > 4 * (i - from) + 65536) return FindWithMemmem(haystack, needle, i + 16);
+        if (verified > 4 * (i - from) + 65536) return FindBytes(haystack, needle, i + 16);
     }
-    return FindWithMemmem(haystack, needle, i);
+    return FindBytes(haystack, needle, i);
 #else
-    return FindWithMemmem(haystack, needle, from);
+    return FindBytes(haystack, needle, from);
 #endif
 }
 

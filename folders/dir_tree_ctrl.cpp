@@ -1,7 +1,5 @@
 #include "folders/dir_tree_ctrl.h"
 
-#include <sys/stat.h>
-
 #include <QApplication>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include "folders/sort_string_array.h"
 #include "platform/ascii_case.h"
 #include "platform/dir_listing.h"
+#include "platform/path_info.h"
 #include "platform/paths.h"
 
 namespace qf {
@@ -25,11 +24,6 @@ bool MatchAll(std::string_view, std::string_view) { return true; }
 
 bool IsSubfolder(const CDirEntry& entry) {
     return entry.bFolder && entry.name != "." && entry.name != "..";
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The path without trailing "/", the root excepted.
@@ -117,7 +111,7 @@ bool CDirTreeCtrl::ShowDrives() {
     if (!AttachImageList()) return false;
     // One file system root stands for all the drives.
     const std::string root(kRoot);
-    if (!IsFolder(root)) {
+    if (!IsFolderPath(root)) {
         m_strLastError = kNoRoots;
         return false;
     }
@@ -129,7 +123,7 @@ bool CDirTreeCtrl::ShowDrives() {
 QTreeWidgetItem* CDirTreeCtrl::InsertFolderItem(QTreeWidgetItem* parent, const std::string& path) {
     if (!m_tree) return nullptr;
     const std::string folder = WithoutTrailingSlashes(path);
-    if (!IsFolder(folder)) {
+    if (!IsFolderPath(folder)) {
         m_strLastError = kNoFolderInfo;
         return nullptr;
     }
@@ -202,7 +196,7 @@ bool CDirTreeCtrl::CanSelectPath(const std::string& path) const {
     const std::string upper = UpperAscii(folder);
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
         const std::string root = UpperAscii(ItemPath(m_tree->topLevelItem(i)));
-        if (!root.empty() && upper.starts_with(root)) return IsFolder(folder);
+        if (!root.empty() && upper.starts_with(root)) return IsFolderPath(folder);
     }
     return false;
 }

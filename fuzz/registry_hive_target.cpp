@@ -2,7 +2,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_targets.h"
-#include "platform/registry_text.h"
+#include "registry/registry_text.h"
 
 namespace qf::fuzz {
 namespace {

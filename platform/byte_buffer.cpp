@@ -1,10 +1,10 @@
 #include "platform/byte_buffer.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "platform/page_memory.h"
 
 namespace qf {
 namespace {
@@ -37,7 +37,7 @@ void CByteBuffer::Swap(CByteBuffer& other) noexcept {
 void CByteBuffer::Release() {
     if (m_data) {
         if (m_bMapped)
-            munmap(m_data, m_capacity);
+            ReleasePages(m_data, m_capacity);
         else
             std::free(m_data);
     }
@@ -57,11 +57,8 @@ bool CByteBuffer::Reserve(std::size_t capacity) {
     bool mapped = false;
     if (want >= kMapThreshold) {
         want = RoundUp(want, kHugePage);
-        void* p = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                       -1, 0);
-        if (p == MAP_FAILED) return false;
-        madvise(p, want, MADV_HUGEPAGE);  // a hint; no huge pages is not an error
-        fresh = static_cast<char*>(p);
+        fresh = static_cast<char*>(TakePages(want));
+        if (!fresh) return false;
         mapped = true;
     } else {
         fresh = static_cast<char*>(std::malloc(want));

@@ -1,8 +1,7 @@
 #pragma once
 // Listing one folder's entries whose names match a pattern.
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,7 +21,7 @@ struct CDirEntry {
     }
     // Device and inode of the entry (links followed); false when it cannot be reached.
     // Costs one lookup of the name within the open folder.
-    bool Identity(dev_t& device, ino_t& inode) const;
+    bool Identity(std::uint64_t& device, std::uint64_t& inode) const;
 };
 
 // Whether a name matches a pattern (the selection layer's wildcard rules).
@@ -40,6 +39,6 @@ bool ListDirectory(std::string_view folder, std::string_view pattern, NameMatche
 
 // Device and inode of the folder at path (links followed); false when it cannot be
 // reached.
-bool FolderIdentity(const std::string& path, dev_t& device, ino_t& inode);
+bool FolderIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode);
 
 }  // namespace qf

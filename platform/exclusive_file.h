@@ -6,8 +6,6 @@
 // opened first and the file within it, so that a missing folder and a missing file
 // are told apart. Every operation goes through the fault seam (fault_seam.h).
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -65,15 +63,15 @@ public:
     // Closes and releases the lock; false when the close reported an error.
     bool Close();
 
-    dev_t Device() const { return static_cast<dev_t>(m_identity.device); }
-    ino_t Inode() const { return static_cast<ino_t>(m_identity.inode); }
+    std::uint64_t Device() const { return m_identity.device; }
+    std::uint64_t Inode() const { return m_identity.inode; }
     const CFileIdentity& Identity() const { return m_identity; }
     // The absolute path, free of links, "." and "..", of the file this handle holds
     // (not of whatever now stands at the path it was opened by); empty if unknown.
     std::string CanonicalPath() const;
 
 private:
-    int m_fd = -1;
+    std::intptr_t m_fd = -1;  // a descriptor, or a handle on Windows; -1 when closed
     CFileIdentity m_identity;
 };
 

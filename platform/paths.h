@@ -18,18 +18,28 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 // the current folder, doubled separators count once, "." and ".." are resolved by
 // name. An empty text is the root.
 std::string AbsoluteFolder(std::string_view dir);
+// The folder a listing of 'folder' with 'pattern' reads, absolute: 'folder' itself, or
+// for a pattern that holds "/" ("sub/*.txt") the subfolder it names, with 'pattern'
+// cut to the part after its last "/".
+std::string ListedFolder(std::string_view folder, std::string_view& pattern);
 // The path as given when something exists there, otherwise the empty text.
 std::string ExistingPath(const std::string& path);
 // The absolute path of what 'path' names, with every link, "." and ".." resolved;
 // empty when it does not exist or cannot be resolved.
 std::string RealPath(const std::string& path);
 
-// The per-user folders, each ending in "/quillforge/": $XDG_CONFIG_HOME (default
-// ~/.config) and $XDG_STATE_HOME (default ~/.local/state). Empty when neither the
-// variable nor HOME is set.
+// The absolute path of the running program's executable; empty when it cannot be
+// found or is no longer there (replaced or deleted while running).
+std::string OwnProgramPath();
+
+// The per-user folders, each ending in "/quillforge/": on Linux $XDG_CONFIG_HOME
+// (default ~/.config) and $XDG_STATE_HOME (default ~/.local/state), empty when neither
+// the variable nor HOME is set; on Windows %APPDATA% and %LOCALAPPDATA%, empty when
+// the variable is not set.
 std::string ConfigFolder();
 std::string StateFolder();
 // Creates the folder and every missing folder above it (mode 0700 for new ones).
+// False when it cannot, with errno set (ENOTDIR when a file stands in the way).
 bool EnsureFolder(const std::string& path);
 
 }  // namespace qf

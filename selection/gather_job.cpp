@@ -1,7 +1,5 @@
 #include "selection/gather_job.h"
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -42,8 +40,8 @@ bool ReachesIntoSubfolder(std::string_view pattern) {
 struct CSearchFolder {
     std::string strPath;  // absolute, ending in "/"
     std::size_t nParent;  // the folder it was found in; kNoParent for the root
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     bool bIdentified = false;  // device and inode are known
     bool bRead = false;        // its matches below have been collected
     std::size_t nFirstMatch = 0, nMatchEnd = 0;
@@ -70,7 +68,7 @@ private:
     bool Cancelled() const { return m_inputs.bCancelRequested.load(std::memory_order_acquire); }
     bool ReadFolder(std::size_t index, bool bCollectSubfolders);
     void AddSubfolder(std::size_t parent, const CDirEntry& entry);
-    bool IsAncestorOrSelf(std::size_t index, dev_t device, ino_t inode) const;
+    bool IsAncestorOrSelf(std::size_t index, std::uint64_t device, std::uint64_t inode) const;
     bool IsExcluded(std::string_view folderName) const;
     bool ReachesIntoExcluded(std::string_view pattern) const;
     bool SearchFolder(std::size_t index);
@@ -171,7 +169,7 @@ void CGatherRun::AddSubfolder(std::size_t parent, const CDirEntry& entry) {
     m_folders.push_back(std::move(folder));
 }
 
-bool CGatherRun::IsAncestorOrSelf(std::size_t index, dev_t device, ino_t inode) const {
+bool CGatherRun::IsAncestorOrSelf(std::size_t index, std::uint64_t device, std::uint64_t inode) const {
     for (; index != kNoParent; index = m_folders[index].nParent) {
         const CSearchFolder& folder = m_folders[index];
         if (folder.bIdentified && folder.device == device && folder.inode == inode) return true;

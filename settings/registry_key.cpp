@@ -1,9 +1,11 @@
 #include "settings/registry_key.h"
 
+#include <atomic>
 #include <cstring>
 
-#include "platform/registry_hive.h"
-#include "platform/registry_store.h"
+#include "platform/system_registry.h"
+#include "registry/registry_hive.h"
+#include "registry/registry_store.h"
 
 namespace qf {
 namespace {
@@ -17,7 +19,13 @@ bool AllStorable(const std::vector<std::string>& names) {
     return true;
 }
 
+// Set before keys are opened; read by every Open and Create.
+std::atomic<bool> g_bSystemRegistry{SystemRegistryAvailable()};
+
 }  // namespace
+
+void UseSystemRegistry(bool use) { g_bSystemRegistry = use && SystemRegistryAvailable(); }
+bool UsingSystemRegistry() { return g_bSystemRegistry; }
 
 CRegistryKey::~CRegistryKey() {
     if (m_hKey) Close();
@@ -25,8 +33,17 @@ CRegistryKey::~CRegistryKey() {
 
 long CRegistryKey::Open(RegistryRoot root, std::string_view subkey, std::uint32_t access) {
     if (RegistryRootName(root).empty()) return ERROR_INVALID_HANDLE;
-    auto key = std::make_unique<COpenKey>(COpenKey{root, {}, access, (access & kChangeRights) != 0});
+    auto key = std::make_unique<COpenKey>(
+        COpenKey{root, {}, access, (access & kChangeRights) != 0, nullptr});
     if (!SplitKeyPath(subkey, key->m_path)) return ERROR_BAD_PATHNAME;
+    if (UsingSystemRegistry()) {
+        key->m_system = std::make_unique<CSystemRegistryKey>();
+        const long status = key->m_system->Open(root, key->m_path, access);
+        if (status != ERROR_SUCCESS) return status;
+        if (m_hKey) Close();
+        m_hKey = std::move(key);
+        return ERROR_SUCCESS;
+    }
 
     auto& store = CRegistryStore::Instance();
     long status = store.BeginSession(root, key->m_bWriting);
@@ -48,10 +65,20 @@ long CRegistryKey::Create(RegistryRoot root, std::string_view subkey, const char
                           std::uint32_t* disposition) {
     if (RegistryRootName(root).empty()) return ERROR_INVALID_HANDLE;
     if (options != REG_OPTION_NON_VOLATILE) return ERROR_INVALID_PARAMETER;
-    auto key = std::make_unique<COpenKey>(COpenKey{root, {}, access, true});
+    auto key = std::make_unique<COpenKey>(COpenKey{root, {}, access, true, nullptr});
     if (!SplitKeyPath(subkey, key->m_path)) return ERROR_BAD_PATHNAME;
     if (!AllStorable(key->m_path) || key->m_path.size() > kMostKeyDepth)
         return ERROR_INVALID_PARAMETER;
+    if (UsingSystemRegistry()) {
+        key->m_system = std::make_unique<CSystemRegistryKey>();
+        bool created = false;
+        const long status = key->m_system->Create(root, key->m_path, access, created);
+        if (status != ERROR_SUCCESS) return status;
+        if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+        if (m_hKey) Close();
+        m_hKey = std::move(key);
+        return ERROR_SUCCESS;
+    }
 
     auto& store = CRegistryStore::Instance();
     long status = store.BeginSession(root, true);
@@ -80,6 +107,7 @@ long CRegistryKey::Create(RegistryRoot root, std::string_view subkey, const char
 long CRegistryKey::Close() {
     if (!m_hKey) return ERROR_INVALID_HANDLE;
     const auto key = std::move(m_hKey);
+    if (key->m_system) return key->m_system->Close();
     return CRegistryStore::Instance().EndSession(key->m_root, key->m_bWriting);
 }
 
@@ -89,6 +117,7 @@ long CRegistryKey::DeleteSubKey(std::string_view name) {
     std::vector<std::string> path;
     if (!SplitKeyPath(name, path)) return ERROR_BAD_PATHNAME;
     if (path.empty()) return ERROR_INVALID_PARAMETER;
+    if (m_hKey->m_system) return m_hKey->m_system->DeleteSubKey(path);
 
     return CRegistryStore::Instance().Change(m_hKey->m_root, [&](CHiveKey& keys, bool& changed) {
         CHiveKey* parent = keys.Find(m_hKey->m_path);
@@ -108,6 +137,7 @@ long CRegistryKey::WriteValue(std::string_view name, std::uint32_t type, std::st
     if (!m_hKey) return ERROR_INVALID_HANDLE;
     if (!(m_hKey->m_nAccess & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     if (!IsStorableName(name)) return ERROR_INVALID_PARAMETER;
+    if (m_hKey->m_system) return m_hKey->m_system->SetValue(name, type, bytes);
     return CRegistryStore::Instance().Change(m_hKey->m_root, [&](CHiveKey& keys, bool& changed) {
         CHiveKey* key = keys.Find(m_hKey->m_path);
         if (!key) return ERROR_KEY_DELETED;
@@ -134,6 +164,15 @@ long CRegistryKey::ReadValue(std::string_view name, long capacity, std::string& 
     if (!(m_hKey->m_nAccess & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     if (capacity == -1) capacity = kNumberSize;
     if (capacity < 0) return ERROR_INVALID_PARAMETER;
+    if (m_hKey->m_system) {
+        std::uint32_t type = 0;
+        std::string found;
+        const long status = m_hKey->m_system->GetValue(name, type, found);
+        if (status != ERROR_SUCCESS) return status;
+        if (found.size() > static_cast<unsigned long>(capacity)) return ERROR_MORE_DATA;
+        bytes = std::move(found);
+        return ERROR_SUCCESS;
+    }
     return CRegistryStore::Instance().Inspect(m_hKey->m_root, [&](const CHiveKey& keys) {
         const CHiveKey* key = keys.Find(m_hKey->m_path);
         if (!key) return ERROR_KEY_DELETED;
@@ -174,6 +213,12 @@ long CRegistryKey::ReadText(std::string& text, std::string_view name, long capac
 long CRegistryKey::QueryValue(std::string_view name, std::uint32_t& type, std::size_t& size) {
     if (!m_hKey) return ERROR_INVALID_HANDLE;
     if (!(m_hKey->m_nAccess & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    if (m_hKey->m_system) {
+        std::string bytes;
+        const long status = m_hKey->m_system->GetValue(name, type, bytes);
+        if (status == ERROR_SUCCESS) size = bytes.size();
+        return status;
+    }
     return CRegistryStore::Instance().Inspect(m_hKey->m_root, [&](const CHiveKey& keys) {
         const CHiveKey* key = keys.Find(m_hKey->m_path);
         if (!key) return ERROR_KEY_DELETED;

@@ -8,7 +8,10 @@
 // Key and value names compare without regard to ASCII letter case; the empty value
 // name is the key's default value.
 //
-// An open key is a session on its root's hive (platform/registry_store.h): a key
+// Where the system has a registry of its own (Windows), keys live there; elsewhere, or
+// when UseSystemRegistry(false) was called, in the hive files of registry/.
+//
+// An open key on a hive is a session on its root's hive (registry/registry_store.h): a key
 // opened for reading sees the hive as it was when opened; a key opened with a right to
 // change it, and every created key, holds the hive's lock until it is closed, and what
 // was written reaches the disk when the process's last such key is closed (Close then
@@ -22,8 +25,14 @@
 #include <vector>
 
 #include "platform/registry_types.h"
+#include "platform/system_registry.h"
 
 namespace qf {
+
+// Chooses the back end of the keys opened from then on: the system's registry (the
+// default where there is one) or the hive files. For the hive's own tests on Windows.
+void UseSystemRegistry(bool use);
+bool UsingSystemRegistry();
 
 class CRegistryKey {
 public:
@@ -87,6 +96,8 @@ private:
         std::vector<std::string> m_path;
         std::uint32_t m_nAccess;
         bool m_bWriting;  // holds a writing session on the hive
+        std::unique_ptr<CSystemRegistryKey> m_system;  // the key in the system's registry,
+                                                       // null for a key of a hive
     };
 
     long WriteValue(std::string_view name, std::uint32_t type, std::string bytes);

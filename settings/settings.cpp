@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <variant>
 
-#include "platform/registry_text.h"
+#include "registry/registry_text.h"
 #include "selection/filters.h"
 #include "selection/split_list.h"
 #include "settings/registry_key.h"

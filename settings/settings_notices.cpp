@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "platform/registry_file.h"
-#include "platform/registry_store.h"
+#include "registry/registry_store.h"
 #include "settings/settings.h"
 
 namespace qf {

@@ -104,8 +104,8 @@ TEST_F(DirListingTest, VisitorStopsTheListing) {
 }
 
 TEST_F(DirListingTest, FolderIdentityFollowsLinks) {
-    dev_t dev1, dev2;
-    ino_t ino1, ino2;
+    std::uint64_t dev1, dev2;
+    std::uint64_t ino1, ino2;
     ASSERT_TRUE(FolderIdentity(temp / "sub", dev1, ino1));
     ASSERT_TRUE(FolderIdentity(temp / "link", dev2, ino2));
     EXPECT_EQ(dev1, dev2);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fault_seam.h"
+#include "platform/path_info.h"
 #include "tests/support/temp_folder.h"
 
 namespace qf {
@@ -18,8 +19,10 @@ protected:
         test::WriteFile(temp / "readonly.txt", "ro");
         ASSERT_EQ(chmod((temp / "readonly.txt").c_str(), 0444), 0);
         test::MakeFolder(temp / "folder");
+#ifndef _WIN32
         ASSERT_EQ(mkfifo((temp / "fifo").c_str(), 0644), 0);
         ASSERT_EQ(symlink("file.txt", (temp / "link.txt").c_str()), 0);
+#endif
     }
     void TearDown() override { SetFileOpHook({}); }
     test::CTempFolder temp;
@@ -31,13 +34,15 @@ TEST_F(ExclusiveFileTest, OpenClassifiesEveryCause) {
         OpenError expected;
     } cases[] = {
         {"file.txt", OpenError::None},
-        {"link.txt", OpenError::None},  // a link to a file opens the file
         {"missing.txt", OpenError::DoesNotExist},
         {"no-folder/file.txt", OpenError::Other},
         {"file.txt/inner", OpenError::Other},
         {"readonly.txt", OpenError::AccessDenied},  // even for root
         {"folder", OpenError::Other},
+#ifndef _WIN32  // Windows has neither FIFOs nor links that a user may make
+        {"link.txt", OpenError::None},  // a link to a file opens the file
         {"fifo", OpenError::Other},  // returns at once, never blocks
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.relative);
@@ -45,8 +50,10 @@ TEST_F(ExclusiveFileTest, OpenClassifiesEveryCause) {
         EXPECT_EQ(file.Open(temp / c.relative), c.expected);
         EXPECT_EQ(file.IsOpen(), c.expected == OpenError::None);
     }
+#ifndef _WIN32
     CExclusiveFile device;
     EXPECT_EQ(device.Open("/dev/null"), OpenError::Other);
+#endif
 }
 
 TEST_F(ExclusiveFileTest, SecondOpenerIsRefusedUntilClose) {
@@ -58,10 +65,13 @@ TEST_F(ExclusiveFileTest, SecondOpenerIsRefusedUntilClose) {
 }
 
 TEST_F(ExclusiveFileTest, ReadWriteAndCutKeepTheInode) {
-    const ino_t inode = test::StatOf(temp / "file.txt").st_ino;
+    CPathInfo before, after;
+    int error = 0;
+    ASSERT_TRUE(LookAtPath(temp / "file.txt", before, error));
     CExclusiveFile file;
     ASSERT_EQ(file.Open(temp / "file.txt"), OpenError::None);
-    EXPECT_EQ(file.Inode(), inode);
+    EXPECT_EQ(file.Inode(), before.node);
+    EXPECT_EQ(file.Device(), before.device);
     std::uint64_t size = 0;
     ASSERT_TRUE(file.Size(size));
     EXPECT_EQ(size, 5u);
@@ -72,12 +82,15 @@ TEST_F(ExclusiveFileTest, ReadWriteAndCutKeepTheInode) {
     ASSERT_TRUE(file.Reserve(11));
     ASSERT_TRUE(file.WriteAtStart("hello world"));
     ASSERT_TRUE(file.CutTo(11));
+#ifndef _WIN32  // Windows lets nobody else read the file while it is held
     EXPECT_EQ(test::ReadFile(temp / "file.txt"), "hello world");
+#endif
     ASSERT_TRUE(file.WriteAtStart("bye"));
     ASSERT_TRUE(file.CutTo(3));
     ASSERT_TRUE(file.Close());
     EXPECT_EQ(test::ReadFile(temp / "file.txt"), "bye");
-    EXPECT_EQ(test::StatOf(temp / "file.txt").st_ino, inode);
+    ASSERT_TRUE(LookAtPath(temp / "file.txt", after, error));
+    EXPECT_EQ(after.node, before.node);
 }
 
 TEST_F(ExclusiveFileTest, FaultSeamFailsTheChosenOperation) {

@@ -45,9 +45,11 @@ void MakeTree(const CTempFolder& tmp, const Lines& entries) {
     }
 }
 
+#ifndef _WIN32
 void Link(const std::string& target, const std::string& at) {
     ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
 }
+#endif
 
 class GatherJobTest : public ::testing::Test {
 protected:
@@ -228,10 +230,14 @@ TEST_F(GatherJobTest, FolderTextWithOrWithoutTrailingSlashGivesTheSameRun) {
 }
 
 TEST_F(GatherJobTest, EmptyFolderTextSearchesTheRoot) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: the root folder \"/\"";
+#else
     Make({"a.htm"});
     // A pattern that reaches from "/" into the temporary folder shows where the search began.
     Run(m_tmp.path().substr(1) + "*.htm", "", false);
     EXPECT_EQ(m_host.files, Items({"a.htm"}));
+#endif
 }
 
 TEST_F(GatherJobTest, FolderThatCannotBeSearchedAddsNothingAndShowsNoMessage) {
@@ -257,6 +263,9 @@ TEST_F(GatherJobTest, FolderThatCannotBeSearchedAddsNothingAndShowsNoMessage) {
 }
 
 TEST_F(GatherJobTest, UnreadableSubfolderAddsNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: mode bits";
+#else
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads a folder of mode 000; FolderBeyondThePathLimitAddsNothing "
                         "covers an unreadable folder for root";
@@ -267,8 +276,10 @@ TEST_F(GatherJobTest, UnreadableSubfolderAddsNothing) {
     EXPECT_EQ(m_host.Lines("status 0").back(),
               "status 0: 1 file selected for editing (1 subdirectory)");
     EXPECT_TRUE(m_host.fileAccessMessages.empty());
+#endif
 }
 
+#ifndef _WIN32
 // A chain of long-named folders whose deepest path is longer than the system allows:
 // that folder cannot be opened by its path, not even by root.
 class CTooDeepChain {
@@ -306,8 +317,12 @@ private:
     std::vector<int> m_fds;  // the base, then each folder of the chain
     bool m_bDeep = false;
 };
+#endif
 
 TEST_F(GatherJobTest, FolderBeyondThePathLimitAddsNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: the path length limit of Linux";
+#else
     Make({"a.htm"});
     const CTooDeepChain chain(m_tmp.path());
     ASSERT_TRUE(chain.IsDeep());
@@ -318,9 +333,13 @@ TEST_F(GatherJobTest, FolderBeyondThePathLimitAddsNothing) {
               "status 0: 1 file selected for editing (" + std::to_string(chain.Folders()) +
                   " subdirectories)");
     EXPECT_TRUE(m_host.fileAccessMessages.empty());
+#endif
 }
 
 TEST_F(GatherJobTest, LinkBackToAnAncestorIsNotWalkedAgain) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: symbolic links";
+#else
     const struct {
         const char* name;
         std::string target;  // of the link sub/deep/link
@@ -347,9 +366,13 @@ TEST_F(GatherJobTest, LinkBackToAnAncestorIsNotWalkedAgain) {
                       "status 0: 2 files selected for editing (2 subdirectories)",
                   }));
     }
+#endif
 }
 
 TEST_F(GatherJobTest, TwoLinksToOneFolderAreBothWalked) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: symbolic links";
+#else
     CTempFolder elsewhere;
     test::MakeFolder(elsewhere / "x");
     test::WriteFile(elsewhere / "x/f.htm", "");
@@ -362,12 +385,17 @@ TEST_F(GatherJobTest, TwoLinksToOneFolderAreBothWalked) {
     EXPECT_EQ(m_host.files, Items(expected));
     EXPECT_EQ(m_host.Lines("status 0").back(),
               "status 0: 2 files selected for editing (2 subdirectories)");
+#endif
 }
 
 TEST_F(GatherJobTest, NameThatIsNotUtf8KeepsItsBytes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: names of raw bytes; Windows names are UTF-16";
+#else
     Make({"caf\xe9.htm", "d\xff/", "d\xff/x.htm"});
     Run("*.htm", true);
     EXPECT_EQ(m_host.files, Items({"caf\xe9.htm", "d\xff/x.htm"}));
+#endif
 }
 
 TEST_F(GatherJobTest, CancelEndsTheJobAtOnceAndKeepsWhatWasAdded) {

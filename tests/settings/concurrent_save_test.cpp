@@ -10,9 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/registry_hive.h"
-#include "platform/registry_text.h"
 #include "platform/registry_types.h"
+#include "registry/registry_hive.h"
+#include "registry/registry_text.h"
 #include "settings/registry_key.h"
 #include "settings/settings.h"
 #include "tests/settings/hive_fixture.h"

@@ -2,8 +2,6 @@
 // reads, and a lock held by another process: no value that can be read is lost, the
 // hive as found is kept, and the user is told once.
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,10 +12,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/lock_file.h"
 #include "platform/registry_file.h"
-#include "platform/registry_store.h"
-#include "platform/registry_text.h"
 #include "platform/registry_types.h"
+#include "registry/registry_store.h"
+#include "registry/registry_text.h"
 #include "tests/settings/hive_fixture.h"
 
 namespace qf {
@@ -176,13 +175,13 @@ TEST_F(HiveDamage, ReadOnlyStoreLeavesTheFolderAsItIs) {
 TEST_F(HiveDamage, SavingGivesUpWhenTheLockIsHeldTooLong) {
     ASSERT_EQ(SaveSettings(Kept()), ERROR_SUCCESS);
     const std::string before = ReadHive();
-    const int holder = ::open((Folder() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    CLockFile holder;
+    ASSERT_TRUE(holder.Open(Folder() + ".lock"));
+    ASSERT_EQ(holder.TryLock(), CLockFile::Try::Locked);
     CRegistryStore::Instance().SetLockWait(std::chrono::milliseconds(200));
 
     const long status = SaveSettings(CSettings{});
-    ::close(holder);
+    holder.Release();
     EXPECT_EQ(status, ERROR_TIMEOUT);
     EXPECT_EQ(SettingsSaveErrorText(status),
               HivePath() + ": settings not saved: another process held the settings lock for more "

@@ -73,6 +73,9 @@ TEST_F(HiveFile, SavingLeavesTheOtherRootAlone) {
 }
 
 TEST_F(HiveFile, LinkedHiveIsReplacedAtItsTarget) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: symbolic links and mode bits";
+#else
     const test::CTempFolder dotfiles;
     const std::string target = dotfiles / "hkcu.reg";
     WriteFile(target, CrLf({"REGEDIT4", ""}));
@@ -88,6 +91,7 @@ TEST_F(HiveFile, LinkedHiveIsReplacedAtItsTarget) {
     EXPECT_EQ(test::StatOf(target).st_mode & 07777, 0640u);
     EXPECT_EQ(LoadSettings(), CSettings{});
     EXPECT_NE(ReadFile(target).find("\"ShowReport\"=dword:00000001"), std::string::npos);
+#endif
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include <algorithm>
 
 #include "platform/paths.h"
-#include "platform/registry_store.h"
+#include "registry/registry_store.h"
+#include "settings/registry_key.h"
 
 namespace qf {
 
@@ -58,6 +59,10 @@ const std::string& DefaultSettingsValues() {
     });
     return values;
 }
+
+CHiveFixture::CHiveFixture() { UseSystemRegistry(false); }
+
+CHiveFixture::~CHiveFixture() { UseSystemRegistry(true); }
 
 void CHiveFixture::SetUp() { CRegistryStore::Instance().TakeNotices(); }
 

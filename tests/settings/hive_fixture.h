@@ -30,6 +30,9 @@ const std::string& DefaultSettingsValues();
 
 class CHiveFixture : public ::testing::Test {
 protected:
+    // Keys live in the hive files, also where the system has a registry of its own.
+    CHiveFixture();
+    ~CHiveFixture() override;
     // The store starts with no notice pending, writable, with its usual lock wait.
     void SetUp() override;
     void TearDown() override;

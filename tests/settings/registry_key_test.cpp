@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/registry_hive.h"
+#include "registry/registry_hive.h"
 #include "tests/settings/hive_fixture.h"
 
 namespace qf {

@@ -206,6 +206,9 @@ TEST_F(SettingsFile, HistoriesAreSavedAsTheirNewestItemsThatFit) {
 // a folder or hive file whose mode grants write permission to nobody as read-only for
 // every process, root included, as the program does for the files it edits.
 TEST_F(SettingsFile, HiveThatCannotBeWrittenIsLeftAlone) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: folder and file mode bits";
+#else
     const CSettings stored = With([](CSettings& s) { s.m_strWorkingDir = "/stored"; });
     const struct {
         const char* name;
@@ -244,6 +247,7 @@ TEST_F(SettingsFile, HiveThatCannotBeWrittenIsLeftAlone) {
         chmod(HivePath().c_str(), 0600);
     }
     chmod(Folder().c_str(), 0700);
+#endif
 }
 
 }  // namespace

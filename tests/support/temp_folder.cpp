@@ -1,5 +1,16 @@
 #include "tests/support/temp_folder.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+#else
 #include <fcntl.h>
 #include <ftw.h>
 #include <unistd.h>
@@ -7,10 +18,81 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
+#endif
 
 #include <gtest/gtest.h>
 
 namespace qf::test {
+
+#ifdef _WIN32
+namespace fs = std::filesystem;
+
+CTempFolder::CTempFolder() {
+    std::random_device random;
+    std::error_code error;
+    const fs::path base = fs::temp_directory_path(error);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = base / ("qf-test-" + std::to_string(random()));
+        if (fs::create_directory(candidate, error)) {
+            m_path = candidate.generic_string() + "/";
+            return;
+        }
+    }
+    throw std::runtime_error("no temporary folder could be made");
+}
+
+CTempFolder::~CTempFolder() {
+    std::error_code error;
+    // Read-only files would stay behind.
+    for (const auto& entry : fs::recursive_directory_iterator(m_path, error))
+        fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, error);
+    fs::remove_all(m_path, error);
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(out) << path;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.flush()) << path;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void MakeFolder(const std::string& path) {
+    std::error_code error;
+    ASSERT_TRUE(fs::create_directory(path, error)) << path;
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+namespace {
+void SetVariable(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
+void UnsetVariable(const char* name) { _putenv_s(name, ""); }
+}  // namespace
+
+// Windows keeps the settings under %APPDATA% and the journal under %LOCALAPPDATA%.
+CScopedUserFolders::CScopedUserFolders() {
+    if (const char* v = std::getenv("APPDATA")) m_oldConfig = v, m_hadConfig = true;
+    if (const char* v = std::getenv("LOCALAPPDATA")) m_oldState = v, m_hadState = true;
+    SetVariable("APPDATA", ConfigHome());
+    SetVariable("LOCALAPPDATA", StateHome());
+}
+
+CScopedUserFolders::~CScopedUserFolders() {
+    if (m_hadConfig) SetVariable("APPDATA", m_oldConfig);
+    else UnsetVariable("APPDATA");
+    if (m_hadState) SetVariable("LOCALAPPDATA", m_oldState);
+    else UnsetVariable("LOCALAPPDATA");
+}
+#else
 
 CTempFolder::CTempFolder() {
     const char* base = std::getenv("TMPDIR");
@@ -74,5 +156,6 @@ CScopedUserFolders::~CScopedUserFolders() {
     if (m_hadState) setenv("XDG_STATE_HOME", m_oldState.c_str(), 1);
     else unsetenv("XDG_STATE_HOME");
 }
+#endif
 
 }  // namespace qf::test

@@ -19,7 +19,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/paths.h"
-#include "platform/registry_store.h"
+#include "registry/registry_store.h"
 #include "selection/filters.h"
 #include "settings/settings.h"
 #include "tests/ui/dialog_fixture.h"

@@ -47,13 +47,7 @@ bool IdentityOf(int fd, bool& isRegular, CFileIdentity& identity) {
 }  // namespace
 
 CExclusiveFile::~CExclusiveFile() {
-    if (m_fd >= 0) ::close(m_fd);
-}
-
-bool CFileIdentity::Matches(const CFileIdentity& other) const {
-    if (device != other.device || inode != other.inode) return false;
-    if (!bHasBirth || !other.bHasBirth) return true;
-    return birthSeconds == other.birthSeconds && birthNanoseconds == other.birthNanoseconds;
+    if (m_fd >= 0) ::close(static_cast<int>(m_fd));
 }
 
 OpenError CExclusiveFile::Open(const std::string& path, bool followLink) {
@@ -98,7 +92,7 @@ OpenError CExclusiveFile::Open(const std::string& path, bool followLink) {
 bool CExclusiveFile::Size(std::uint64_t& size) {
     if (!FileOpAllowed(FileOp::Size)) return false;
     struct stat st;
-    if (fstat(m_fd, &st) != 0) return false;
+    if (fstat(static_cast<int>(m_fd), &st) != 0) return false;
     size = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
@@ -111,7 +105,7 @@ bool CExclusiveFile::ReadAll(std::uint64_t size, CByteBuffer& out) {
     }
     std::uint64_t done = 0;
     while (done < size) {
-        const ssize_t n = pread(m_fd, out.data() + done, size - done, static_cast<off_t>(done));
+        const ssize_t n = pread(static_cast<int>(m_fd), out.data() + done, size - done, static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -125,7 +119,7 @@ bool CExclusiveFile::ReadAll(std::uint64_t size, CByteBuffer& out) {
 
 bool CExclusiveFile::Reserve(std::uint64_t length) {
     if (!FileOpAllowed(FileOp::Reserve)) return false;
-    if (fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0) return true;
+    if (fallocate(static_cast<int>(m_fd), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0) return true;
     return errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
@@ -133,7 +127,7 @@ bool CExclusiveFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
     if (!FileOpAllowed(FileOp::Write)) return false;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = pwrite(m_fd, bytes.data() + done, bytes.size() - done,
+        const ssize_t n = pwrite(static_cast<int>(m_fd), bytes.data() + done, bytes.size() - done,
                                  static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -146,13 +140,13 @@ bool CExclusiveFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
 
 bool CExclusiveFile::CutTo(std::uint64_t length) {
     if (!FileOpAllowed(FileOp::Truncate)) return false;
-    return ftruncate(m_fd, static_cast<off_t>(length)) == 0;
+    return ftruncate(static_cast<int>(m_fd), static_cast<off_t>(length)) == 0;
 }
 
 std::string CExclusiveFile::CanonicalPath() const {
     if (m_fd < 0) return {};
     // The kernel names the file behind a descriptor by its path as resolved at open.
-    const std::string link = "/proc/self/fd/" + std::to_string(m_fd);
+    const std::string link = "/proc/self/fd/" + std::to_string(static_cast<int>(m_fd));
     std::string target(4096, '\0');
     for (;;) {
         const ssize_t n = readlink(link.c_str(), target.data(), target.size());
@@ -167,11 +161,11 @@ std::string CExclusiveFile::CanonicalPath() const {
     return target;
 }
 
-bool CExclusiveFile::Sync() { return fdatasync(m_fd) == 0; }
+bool CExclusiveFile::Sync() { return fdatasync(static_cast<int>(m_fd)) == 0; }
 
 bool CExclusiveFile::Close() {
     if (m_fd < 0) return true;
-    const int fd = m_fd;
+    const int fd = static_cast<int>(m_fd);
     m_fd = -1;
     const bool allowed = FileOpAllowed(FileOp::Close);
     const bool closed = ::close(fd) == 0;

@@ -40,7 +40,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/registry_hive.h"
+#include "registry/registry_hive.h"
 
 namespace qf {
 

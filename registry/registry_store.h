@@ -5,7 +5,7 @@
 // Work on a hive happens in sessions, one for each open key. A reading session sees
 // the hive as it was read when the process's first session on that root began; it
 // takes no lock, since a hive file is only ever replaced whole. A writing session
-// holds the lock file ".lock" of the folder (flock) from its beginning, when the hive
+// holds the lock file ".lock" of the folder (CLockFile) from its beginning, when the hive
 // is read again under the lock, to the end of the process's last writing session,
 // when every changed hive is replaced at once: written to a temporary file in the same
 // folder, flushed, renamed over the old one. So two processes never lose each other's
@@ -42,8 +42,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/lock_file.h"
 #include "platform/registry_file.h"
-#include "platform/registry_hive.h"
+#include "registry/registry_hive.h"
 #include "platform/registry_types.h"
 
 namespace qf {
@@ -127,7 +128,7 @@ private:
 
     std::mutex m_mutex;
     std::string m_strFolder;  // taken when a session begins with none open
-    int m_hLock = -1;         // the lock file, locked while writing sessions are open
+    CLockFile m_lock;         // the lock file, locked while writing sessions are open
     int m_nWriteSessions = 0;
     bool m_bReadOnly = false;
     std::chrono::milliseconds m_lockWait{5000};

@@ -1,4 +1,4 @@
-#include "platform/registry_hive.h"
+#include "registry/registry_hive.h"
 
 #include <algorithm>
 

@@ -20,13 +20,7 @@ bool IsFolder(DIR* dir, const struct dirent* entry) {
 
 bool ListDirectory(std::string_view folder, std::string_view pattern, NameMatcher matches,
                    const EntryVisitor& visit) {
-    std::string where(folder);
-    const auto slash = pattern.rfind('/');
-    if (slash != std::string_view::npos) {
-        where = JoinPath(where.empty() ? "." : where, pattern.substr(0, slash));
-        pattern.remove_prefix(slash + 1);
-    }
-    const std::string absolute = AbsoluteFolder(where);
+    const std::string absolute = ListedFolder(folder, pattern);
 
     DIR* dir = opendir(absolute.c_str());
     if (!dir) return false;
@@ -47,7 +41,7 @@ bool ListDirectory(std::string_view folder, std::string_view pattern, NameMatche
     return completed;
 }
 
-bool CDirEntry::Identity(dev_t& device, ino_t& inode) const {
+bool CDirEntry::Identity(std::uint64_t& device, std::uint64_t& inode) const {
     struct stat st;
     const std::string terminated(name);
     if (fstatat(nFolderFd, terminated.c_str(), &st, 0) != 0) return false;
@@ -56,7 +50,7 @@ bool CDirEntry::Identity(dev_t& device, ino_t& inode) const {
     return true;
 }
 
-bool FolderIdentity(const std::string& path, dev_t& device, ino_t& inode) {
+bool FolderIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     device = st.st_dev;

@@ -1,15 +1,11 @@
-#include "platform/registry_store.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include "registry/registry_store.h"
 
 #include <cerrno>
 #include <thread>
 #include <utility>
 
 #include "platform/paths.h"
-#include "platform/registry_text.h"
+#include "registry/registry_text.h"
 
 namespace qf {
 
@@ -48,28 +44,21 @@ bool CRegistryStore::AnySession() const {
 long CRegistryStore::TakeLock() {
     if (m_strFolder.empty() || !EnsureFolder(m_strFolder) || !FolderWritable(m_strFolder))
         return ERROR_ACCESS_DENIED;
-    const int fd = ::open(JoinPath(m_strFolder, ".lock").c_str(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-    if (fd < 0) return ERROR_ACCESS_DENIED;
+    if (!m_lock.Open(JoinPath(m_strFolder, ".lock"))) return ERROR_ACCESS_DENIED;
     // A stuck copy of the program must not hang this one: the wait has an end.
     const auto deadline = std::chrono::steady_clock::now() + m_lockWait;
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        if (error == EINTR) continue;
-        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-            ::close(fd);
-            return error == EWOULDBLOCK ? ERROR_TIMEOUT : ERROR_ACCESS_DENIED;
+    while (true) {
+        const CLockFile::Try taken = m_lock.TryLock();
+        if (taken == CLockFile::Try::Locked) return ERROR_SUCCESS;
+        if (taken == CLockFile::Try::Failed || std::chrono::steady_clock::now() >= deadline) {
+            m_lock.Release();
+            return taken == CLockFile::Try::Busy ? ERROR_TIMEOUT : ERROR_ACCESS_DENIED;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    m_hLock = fd;
-    return ERROR_SUCCESS;
 }
 
-void CRegistryStore::ReleaseLock() {
-    if (m_hLock >= 0) ::close(m_hLock);
-    m_hLock = -1;
-}
+void CRegistryStore::ReleaseLock() { m_lock.Release(); }
 
 // A hive too large to read is moved aside, under the lock: a writer may have replaced
 // it by a sound one since. Missing when it was moved, or what a new read found.

@@ -1,0 +1,142 @@
+#include "platform/journal_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/paths.h"
+
+namespace qf {
+namespace {
+
+bool Trusted(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
+}
+
+}  // namespace
+
+CJournalFile::~CJournalFile() { Close(); }
+
+CJournalFile::Opened CJournalFile::CreateNew(const std::string& path) {
+    Close();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return errno == EEXIST ? Opened::Exists : Opened::Failed;
+    flock(fd, LOCK_EX | LOCK_NB);  // a fresh file: nobody else can hold it yet
+    m_hFile = fd;
+    return Opened::Yes;
+}
+
+CJournalFile::Opened CJournalFile::OpenExisting(const std::string& path) {
+    Close();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return Opened::Missing;
+        return errno == ELOOP ? Opened::Untrusted : Opened::Failed;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !Trusted(st)) {
+        ::close(fd);
+        return Opened::Untrusted;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return busy ? Opened::Busy : Opened::Failed;
+    }
+    m_hFile = fd;
+    return Opened::Yes;
+}
+
+bool CJournalFile::ReadAt(std::uint64_t offset, void* into, std::size_t size) {
+    auto* p = static_cast<char*>(into);
+    while (size) {
+        const ssize_t n = pread(static_cast<int>(m_hFile), p, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+bool CJournalFile::WriteAt(std::uint64_t offset, std::span<const std::string_view> parts) {
+    // Many small parts go out a thousand at a time, in as few calls as the kernel takes.
+    std::vector<std::string_view> left(parts.begin(), parts.end());
+    std::size_t first = 0;
+    while (first < left.size()) {
+        if (left[first].empty()) {
+            ++first;
+            continue;
+        }
+        iovec vectors[IOV_MAX < 1024 ? IOV_MAX : 1024];
+        const std::size_t count = std::min(left.size() - first, std::size(vectors));
+        for (std::size_t k = 0; k < count; ++k)
+            vectors[k] = {const_cast<char*>(left[first + k].data()), left[first + k].size()};
+        const ssize_t n = pwritev(static_cast<int>(m_hFile), vectors, static_cast<int>(count),
+                                  static_cast<off_t>(offset));
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0) errno = EIO;  // nothing of a part that is not empty went out
+            return false;
+        }
+        offset += static_cast<std::uint64_t>(n);
+        auto written = static_cast<std::size_t>(n);
+        while (first < left.size() && written >= left[first].size()) written -= left[first++].size();
+        if (first < left.size()) left[first].remove_prefix(written);
+    }
+    return true;
+}
+
+bool CJournalFile::Size(std::uint64_t& size) {
+    struct stat st;
+    if (fstat(static_cast<int>(m_hFile), &st) != 0) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool CJournalFile::Reserve(std::uint64_t length) {
+    if (fallocate(static_cast<int>(m_hFile), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0)
+        return true;
+    return errno == EOPNOTSUPP || errno == ENOSYS;
+}
+
+bool CJournalFile::CutTo(std::uint64_t length) {
+    return ftruncate(static_cast<int>(m_hFile), static_cast<off_t>(length)) == 0;
+}
+
+bool CJournalFile::Sync() { return fdatasync(static_cast<int>(m_hFile)) == 0; }
+
+void CJournalFile::Close() {
+    if (m_hFile != kNoFile) ::close(static_cast<int>(m_hFile));
+    m_hFile = kNoFile;
+}
+
+std::string PreparePrivateFolder(const std::string& folder) {
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) {
+        if (!EnsureFolder(folder) || lstat(folder.c_str(), &st) != 0) return std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (st.st_uid != geteuid()) return "it belongs to another user";
+    if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) return std::strerror(errno);
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return {};
+}
+
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+std::uint64_t CurrentProcessId() { return static_cast<std::uint64_t>(getpid()); }
+
+}  // namespace qf

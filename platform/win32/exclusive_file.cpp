@@ -1,0 +1,133 @@
+#include "platform/exclusive_file.h"
+
+#include "platform/fault_seam.h"
+#include "platform/paths.h"
+#include "platform/win32/wide_path.h"
+
+#include <cerrno>
+
+namespace qf {
+namespace {
+
+HANDLE HandleOf(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+OpenError Classify(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+            return OpenError::DoesNotExist;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:
+            return OpenError::AccessDenied;
+        default:  // ERROR_SHARING_VIOLATION: the file is open in another program
+            return OpenError::Other;
+    }
+}
+
+// The open file's identity: volume serial number, file index and creation time.
+bool IdentityOf(HANDLE file, CFileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info)) return false;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.inode = FileIndex(info);
+    const std::uint64_t created =
+        (std::uint64_t{info.ftCreationTime.dwHighDateTime} << 32) | info.ftCreationTime.dwLowDateTime;
+    identity.bHasBirth = created != 0;
+    identity.birthSeconds = static_cast<std::int64_t>(created / 10000000u);
+    identity.birthNanoseconds = static_cast<std::uint32_t>(created % 10000000u) * 100u;
+    return true;
+}
+
+}  // namespace
+
+CExclusiveFile::~CExclusiveFile() {
+    if (m_fd >= 0) CloseHandle(HandleOf(m_fd));
+}
+
+OpenError CExclusiveFile::Open(const std::string& path, bool followLink) {
+    if (m_fd >= 0) return OpenError::Other;
+    if (!FileOpAllowed(FileOp::Open)) return OpenError::Other;
+    const std::string name = LastComponent(path);
+    if (name.empty()) return OpenError::Other;
+
+    const std::wstring wide = LongPath(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        // A missing folder on the way is not a missing file.
+        return error == ERROR_FILE_NOT_FOUND ? OpenError::DoesNotExist : Classify(error);
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return OpenError::Other;
+    if (!followLink && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return OpenError::Other;
+    if (attributes & FILE_ATTRIBUTE_READONLY) return OpenError::AccessDenied;
+
+    // No sharing: while this handle is open no other program can open the file.
+    CHandle file(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                             nullptr));
+    if (!file.Valid()) return Classify(GetLastError());
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || !IdentityOf(file.get(), m_identity))
+        return OpenError::Other;
+    m_fd = reinterpret_cast<std::intptr_t>(file.Release());
+    return OpenError::None;
+}
+
+bool CExclusiveFile::Size(std::uint64_t& size) {
+    if (!FileOpAllowed(FileOp::Size)) return false;
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(HandleOf(m_fd), &length)) return Failed();
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    return true;
+}
+
+bool CExclusiveFile::ReadAll(std::uint64_t size, CByteBuffer& out) {
+    if (!FileOpAllowed(FileOp::Read)) return false;
+    if (!out.Resize(size)) {
+        errno = ENOMEM;
+        return false;
+    }
+    std::size_t got = 0;
+    if (!ReadAtOffset(HandleOf(m_fd), 0, out.data(), size, got)) return false;
+    out.Resize(got);  // shorter than it was a moment ago
+    return true;
+}
+
+bool CExclusiveFile::Reserve(std::uint64_t length) {
+    if (!FileOpAllowed(FileOp::Reserve)) return false;
+    FILE_ALLOCATION_INFO allocation;
+    allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(length);
+    if (SetFileInformationByHandle(HandleOf(m_fd), FileAllocationInfo, &allocation, sizeof allocation))
+        return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return Failed();
+    return true;  // a file system that cannot reserve
+}
+
+bool CExclusiveFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
+    if (!FileOpAllowed(FileOp::Write)) return false;
+    return WriteAtOffset(HandleOf(m_fd), offset, bytes);
+}
+
+bool CExclusiveFile::CutTo(std::uint64_t length) {
+    if (!FileOpAllowed(FileOp::Truncate)) return false;
+    FILE_END_OF_FILE_INFO end;
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+    return SetFileInformationByHandle(HandleOf(m_fd), FileEndOfFileInfo, &end, sizeof end) || Failed();
+}
+
+std::string CExclusiveFile::CanonicalPath() const {
+    if (m_fd < 0) return {};
+    return FinalPath(HandleOf(m_fd));
+}
+
+bool CExclusiveFile::Sync() { return FlushFileBuffers(HandleOf(m_fd)) || Failed(); }
+
+bool CExclusiveFile::Close() {
+    if (m_fd < 0) return true;
+    const HANDLE file = HandleOf(m_fd);
+    m_fd = -1;
+    const bool allowed = FileOpAllowed(FileOp::Close);
+    const bool closed = CloseHandle(file) != 0;
+    return allowed && closed;
+}
+
+}  // namespace qf

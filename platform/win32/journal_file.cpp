@@ -1,0 +1,129 @@
+#include "platform/journal_file.h"
+
+#include "platform/paths.h"
+#include "platform/win32/wide_path.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace qf {
+namespace {
+
+HANDLE HandleOf(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+// Locks the whole file without waiting.
+bool LockWhole(HANDLE file) {
+    OVERLAPPED whole{};
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                      &whole) != 0;
+}
+
+}  // namespace
+
+CJournalFile::~CJournalFile() { Close(); }
+
+CJournalFile::Opened CJournalFile::CreateNew(const std::string& path) {
+    Close();
+    // CREATE_NEW never opens what is there, a link included. The journal folder is the
+    // user's own (%LOCALAPPDATA%), whose permissions the new file inherits.
+    const HANDLE file = CreateFileW(LongPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return Opened::Exists;
+        return Failed(), Opened::Failed;
+    }
+    LockWhole(file);  // a fresh file: nobody else can hold it yet
+    m_hFile = reinterpret_cast<std::intptr_t>(file);
+    return Opened::Yes;
+}
+
+CJournalFile::Opened CJournalFile::OpenExisting(const std::string& path) {
+    Close();
+    CHandle file(CreateFileW(LongPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.Valid()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Opened::Missing;
+        return Failed(), Opened::Failed;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file.get(), &info) || GetFileType(file.get()) != FILE_TYPE_DISK ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return Opened::Untrusted;
+    if (!LockWhole(file.get())) {
+        const DWORD error = GetLastError();
+        return error == ERROR_LOCK_VIOLATION ? Opened::Busy : (Failed(), Opened::Failed);
+    }
+    m_hFile = reinterpret_cast<std::intptr_t>(file.Release());
+    return Opened::Yes;
+}
+
+bool CJournalFile::ReadAt(std::uint64_t offset, void* into, std::size_t size) {
+    std::size_t got = 0;
+    if (!ReadAtOffset(HandleOf(m_hFile), offset, into, size, got)) return false;
+    if (got == size) return true;
+    errno = EIO;
+    return false;
+}
+
+bool CJournalFile::WriteAt(std::uint64_t offset, std::span<const std::string_view> parts) {
+    for (std::string_view part : parts) {
+        if (!WriteAtOffset(HandleOf(m_hFile), offset, part)) return false;
+        offset += part.size();
+    }
+    return true;
+}
+
+bool CJournalFile::Size(std::uint64_t& size) {
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(HandleOf(m_hFile), &length)) return Failed();
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    return true;
+}
+
+bool CJournalFile::Reserve(std::uint64_t length) {
+    FILE_ALLOCATION_INFO allocation;
+    allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(length);
+    if (SetFileInformationByHandle(HandleOf(m_hFile), FileAllocationInfo, &allocation, sizeof allocation))
+        return true;
+    const DWORD error = GetLastError();
+    return (error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL) || Failed();
+}
+
+bool CJournalFile::CutTo(std::uint64_t length) {
+    FILE_END_OF_FILE_INFO end;
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+    return SetFileInformationByHandle(HandleOf(m_hFile), FileEndOfFileInfo, &end, sizeof end) || Failed();
+}
+
+bool CJournalFile::Sync() { return FlushFileBuffers(HandleOf(m_hFile)) || Failed(); }
+
+void CJournalFile::Close() {
+    if (m_hFile == kNoFile) return;
+    // Unlocked before the close, which frees the lock only at the system's leisure.
+    OVERLAPPED whole{};
+    UnlockFileEx(HandleOf(m_hFile), 0, MAXDWORD, MAXDWORD, &whole);
+    CloseHandle(HandleOf(m_hFile));
+    m_hFile = kNoFile;
+}
+
+std::string PreparePrivateFolder(const std::string& folder) {
+    DWORD attributes = GetFileAttributesW(LongPath(folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (!EnsureFolder(folder)) return std::strerror(errno);
+        attributes = GetFileAttributesW(LongPath(folder).c_str());
+    }
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::strerror(ErrnoOf(GetLastError()));
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return "it is not a folder";
+    return {};
+}
+
+bool RemoveFile(const std::string& path) { return DeleteFileW(LongPath(path).c_str()) || Failed(); }
+
+std::uint64_t CurrentProcessId() { return GetCurrentProcessId(); }
+
+}  // namespace qf

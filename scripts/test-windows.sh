@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Cross-builds the core libraries and their tests for 64-bit Windows with mingw-w64 in
+# build-win/ (or $QF_WIN_BUILD_DIR) and runs the tests under Wine, headless, in a
+# Wine prefix of their own that is removed afterwards.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake ninja-build mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+build_dir="${QF_WIN_BUILD_DIR:-build-win}"
+cmake -S . -B "$build_dir" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DQF_GTEST_SOURCE_DIR=/usr/src/googletest \
+  -DQF_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build_dir" -j "$(nproc)"
+
+# Wine: no display, no questions about its own add-ons, no debug chatter, and a
+# prefix that nothing else shares.
+WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/qf-wine-XXXXXX")"
+export WINEPREFIX
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+unset DISPLAY WAYLAND_DISPLAY
+wine wineboot -i >/dev/null 2>&1
+
+cd "$build_dir"
+ctest --output-on-failure -j "$(nproc)"
