@@ -255,10 +255,16 @@ TEST_F(UndoTest, DamagedJournalRefusesTheWholeUndo) {
              WriteFile(ledger, good);
              chmod(ledger.c_str(), 0666);
          }},
+        // Only root can give a file away; run as another user the case changes nothing.
+        {"another user's", [&] {
+             WriteFile(ledger, good);
+             if (geteuid() == 0 && chown(ledger.c_str(), 12345, 12345) != 0) ADD_FAILURE();
+         }},
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.name);
         damage.apply();
+        if (std::string_view(damage.name) == "another user's" && geteuid() != 0) continue;
         const auto before = StateOf(dir);
         const test::CBatchResult undo = RunBatchTool({"-q", "--undo", run});
         EXPECT_EQ(undo.nExitStatus, 1);
@@ -267,6 +273,7 @@ TEST_F(UndoTest, DamagedJournalRefusesTheWholeUndo) {
         EXPECT_EQ(StateOf(dir), before);
         WriteFile(ledger, good);
         chmod(ledger.c_str(), 0600);
+        if (geteuid() == 0 && chown(ledger.c_str(), 0, 0) != 0) ADD_FAILURE();
     }
     EXPECT_EQ(RunBatchTool({"-q", "--undo", run}).nExitStatus, 0);
     EXPECT_EQ(ReadFile(dir + "a.txt"), "alpha\n");
