@@ -50,13 +50,35 @@ CJournalFile::Opened CJournalFile::OpenExisting(const std::string& path) {
         return Failed(), Opened::Failed;
     }
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file.get(), &info) || GetFileType(file.get()) != FILE_TYPE_DISK ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+    if (!GetFileInformationByHandle(file.get(), &info)) return Failed(), Opened::Failed;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return Opened::Link;
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return Opened::Untrusted;
     if (!LockWhole(file.get())) {
         const DWORD error = GetLastError();
         return error == ERROR_LOCK_VIOLATION ? Opened::Busy : (Failed(), Opened::Failed);
     }
+    m_hFile = reinterpret_cast<std::intptr_t>(file.Release());
+    return Opened::Yes;
+}
+
+CJournalFile::Opened CJournalFile::OpenForReading(const std::string& path, bool /*ownOnly*/) {
+    Close();
+    // The journal folder lies in the user's own profile, whose permissions keep other
+    // users out; ownership is not checked here, as OpenExisting does not.
+    CHandle file(CreateFileW(LongPath(path).c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.Valid()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Opened::Missing;
+        return Failed(), Opened::Failed;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file.get(), &info)) return Failed(), Opened::Failed;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return Opened::Link;
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Opened::Untrusted;
     m_hFile = reinterpret_cast<std::intptr_t>(file.Release());
     return Opened::Yes;
 }
@@ -93,6 +115,14 @@ bool CJournalFile::Reserve(std::uint64_t length) {
     return (error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL) || Failed();
 }
 
+bool CJournalFile::Allocate(std::uint64_t offset, std::uint64_t length) {
+    std::uint64_t size = 0;
+    if (!Size(size)) return false;
+    if (offset + length <= size) return true;
+    // Moving the end allocates the space up to it, or fails on a full disk.
+    return CutTo(offset + length);
+}
+
 bool CJournalFile::CutTo(std::uint64_t length) {
     FILE_END_OF_FILE_INFO end;
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
@@ -123,6 +153,35 @@ std::string PreparePrivateFolder(const std::string& folder) {
 }
 
 bool RemoveFile(const std::string& path) { return DeleteFileW(LongPath(path).c_str()) || Failed(); }
+
+// Every journal file is opened with FILE_SHARE_DELETE, so that a ledger can be moved
+// while its writer still holds it open and locked, as on Linux.
+bool RenamePath(const std::string& from, const std::string& to) {
+    return MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(), MOVEFILE_REPLACE_EXISTING) ||
+           Failed();
+}
+
+// The folder inherits the permissions of the user's profile it is made in.
+bool CreatePrivateFolder(const std::string& path) {
+    return CreateDirectoryW(LongPath(path).c_str(), nullptr) || Failed();
+}
+
+bool RemoveFolder(const std::string& path) {
+    return RemoveDirectoryW(LongPath(path).c_str()) || Failed();
+}
+
+FolderTrust CheckPrivateFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(LongPath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FolderTrust::Missing;
+        Failed();
+        return FolderTrust::Failed;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return FolderTrust::Foreign;
+    return FolderTrust::Own;
+}
 
 std::uint64_t CurrentProcessId() { return GetCurrentProcessId(); }
 
