@@ -22,6 +22,23 @@ bool Trusted(const struct stat& st) {
     return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
 }
 
+// Opens an existing regular file without following a link; with 'ownOnly', only when
+// it is trusted. 'fd' is the descriptor when the result is Yes.
+CJournalFile::Opened OpenPlain(const std::string& path, int flags, bool ownOnly, int& fd) {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return CJournalFile::Opened::Missing;
+        return errno == ELOOP ? CJournalFile::Opened::Link : CJournalFile::Opened::Failed;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (ownOnly && !Trusted(st))) {
+        ::close(fd);
+        fd = -1;
+        return CJournalFile::Opened::Untrusted;
+    }
+    return CJournalFile::Opened::Yes;
+}
+
 }  // namespace
 
 CJournalFile::~CJournalFile() { Close(); }
@@ -37,22 +54,15 @@ CJournalFile::Opened CJournalFile::CreateNew(const std::string& path) {
 
 CJournalFile::Opened CJournalFile::OpenExisting(const std::string& path) {
     Close();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT) return Opened::Missing;
-        return errno == ELOOP ? Opened::Link : Opened::Failed;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !Trusted(st)) {
-        ::close(fd);
-        return Opened::Untrusted;
-    }
+    int fd = -1;
+    if (const Opened opened = OpenPlain(path, O_RDWR, true, fd); opened != Opened::Yes) return opened;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const bool busy = errno == EWOULDBLOCK;
         ::close(fd);
         return busy ? Opened::Busy : Opened::Failed;
     }
     // Removed by its holder before the lock came free: nothing is left to play back.
+    struct stat st;
     if (fstat(fd, &st) != 0 || st.st_nlink == 0) {
         ::close(fd);
         return Opened::Missing;
@@ -63,18 +73,10 @@ CJournalFile::Opened CJournalFile::OpenExisting(const std::string& path) {
 
 CJournalFile::Opened CJournalFile::OpenForReading(const std::string& path, bool ownOnly) {
     Close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT) return Opened::Missing;
-        return errno == ELOOP ? Opened::Link : Opened::Failed;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (ownOnly && !Trusted(st))) {
-        ::close(fd);
-        return Opened::Untrusted;
-    }
-    m_hFile = fd;
-    return Opened::Yes;
+    int fd = -1;
+    const Opened opened = OpenPlain(path, O_RDONLY, ownOnly, fd);
+    if (opened == Opened::Yes) m_hFile = fd;
+    return opened;
 }
 
 bool CJournalFile::ReadAt(std::uint64_t offset, void* into, std::size_t size) {

@@ -18,6 +18,28 @@ bool LockWhole(HANDLE file) {
                       &whole) != 0;
 }
 
+// Opens an existing file on the disk without following a link, shared so that the
+// others that hold it may write, lock and rename it. 'handle' is the open file when
+// the result is Yes.
+CJournalFile::Opened OpenPlain(const std::string& path, DWORD access, HANDLE& handle) {
+    using Opened = CJournalFile::Opened;
+    CHandle file(CreateFileW(LongPath(path).c_str(), access,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.Valid()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Opened::Missing;
+        return Failed(), Opened::Failed;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file.get(), &info)) return Failed(), Opened::Failed;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return Opened::Link;
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Opened::Untrusted;
+    handle = file.Release();
+    return Opened::Yes;
+}
+
 }  // namespace
 
 CJournalFile::~CJournalFile() { Close(); }
@@ -41,19 +63,10 @@ CJournalFile::Opened CJournalFile::CreateNew(const std::string& path) {
 
 CJournalFile::Opened CJournalFile::OpenExisting(const std::string& path) {
     Close();
-    CHandle file(CreateFileW(LongPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.Valid()) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Opened::Missing;
-        return Failed(), Opened::Failed;
-    }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file.get(), &info)) return Failed(), Opened::Failed;
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return Opened::Link;
-    if (GetFileType(file.get()) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return Opened::Untrusted;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (const Opened opened = OpenPlain(path, GENERIC_READ | GENERIC_WRITE, handle); opened != Opened::Yes)
+        return opened;
+    CHandle file(handle);
     if (!LockWhole(file.get())) {
         const DWORD error = GetLastError();
         return error == ERROR_LOCK_VIOLATION ? Opened::Busy : (Failed(), Opened::Failed);
@@ -62,25 +75,14 @@ CJournalFile::Opened CJournalFile::OpenExisting(const std::string& path) {
     return Opened::Yes;
 }
 
+// The journal folder lies in the user's own profile, whose permissions keep other users
+// out; ownership is not checked here, as OpenExisting does not check it either.
 CJournalFile::Opened CJournalFile::OpenForReading(const std::string& path, bool /*ownOnly*/) {
     Close();
-    // The journal folder lies in the user's own profile, whose permissions keep other
-    // users out; ownership is not checked here, as OpenExisting does not.
-    CHandle file(CreateFileW(LongPath(path).c_str(), GENERIC_READ,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.Valid()) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Opened::Missing;
-        return Failed(), Opened::Failed;
-    }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file.get(), &info)) return Failed(), Opened::Failed;
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return Opened::Link;
-    if (GetFileType(file.get()) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return Opened::Untrusted;
-    m_hFile = reinterpret_cast<std::intptr_t>(file.Release());
-    return Opened::Yes;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    const Opened opened = OpenPlain(path, GENERIC_READ, handle);
+    if (opened == Opened::Yes) m_hFile = reinterpret_cast<std::intptr_t>(handle);
+    return opened;
 }
 
 bool CJournalFile::ReadAt(std::uint64_t offset, void* into, std::size_t size) {
