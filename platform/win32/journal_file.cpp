@@ -29,6 +29,11 @@ CJournalFile::Opened OpenPlain(const std::string& path, DWORD access, HANDLE& ha
     if (!file.Valid()) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Opened::Missing;
+        // A folder cannot be opened as a file at all.
+        const DWORD attributes = GetFileAttributesW(LongPath(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? Opened::Link : Opened::Untrusted;
+        SetLastError(error);
         return Failed(), Opened::Failed;
     }
     BY_HANDLE_FILE_INFORMATION info;
