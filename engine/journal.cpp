@@ -220,7 +220,7 @@ bool SettleOldSlot(const std::string& folder, CJournalFile& slot, std::vector<CP
     CByteBuffer former, current;
     if (!slot.ReadAt(sizeof head, path.data(), path.size()) || !former.Resize(head.oldSize) ||
         (head.oldSize && !slot.ReadAt(sizeof head + path.size(), former.data(), former.size())) ||
-        ContentHash(former.view()) != head.oldHash || path.front() != '/')
+        ContentHash(former.view()) != head.oldHash || !IsAbsolutePath(path))
         return true;  // torn while it was written: its file was never touched
     CExclusiveFile file;
     const OpenError error = file.Open(path, false);

@@ -53,7 +53,9 @@ TEST(KeptRunTest, AKeptRunIsListedUndoneAndForgotten) {
     }
 
     const CUndoResult result = UndoRun(state, keeper.RunId(), {}, {});
-    EXPECT_EQ(result.status, UndoStatus::Done) << result.strMessage;
+    ASSERT_EQ(result.files.size(), 1u) << result.strMessage;
+    EXPECT_EQ(UndoFileText(result.files[0]), temp / "a.txt: put back");
+    EXPECT_EQ(result.status, UndoStatus::Done);
     EXPECT_EQ(UndoSummaryText(result, false), "Run undone: 1 file put back");
     EXPECT_EQ(ReadFile(temp / "a.txt"), "one\r\ntwo\n");
     EXPECT_EQ(ReadFile(temp / "b.txt"), "unmatched text\n");
