@@ -280,7 +280,10 @@ std::string RestoredFileText(std::string_view path) {
 
 std::string PlaybackMessage(const std::vector<CPlaybackNotice>& notices) {
     std::string text = "Quillforge was stopped while it was rewriting files:\n";
-    for (const CPlaybackNotice& notice : notices) text += "\n" + PlaybackNoticeText(notice);
+    for (const CPlaybackNotice& notice : notices) {
+        text += '\n';
+        text += PlaybackNoticeText(notice);
+    }
     return text;
 }
 

@@ -140,7 +140,12 @@ void RemoveLeftovers(const std::string& stateFolder) {
         if (std::string_view(name).starts_with(kGonePrefix)) RemoveFolderFiles(JoinPath(runs, name));
 }
 
-std::string Quote(std::string_view text) { return "'" + EscapeText(text) + "'"; }
+std::string Quote(std::string_view text) {
+    std::string quoted = "'";
+    quoted += EscapeText(text);
+    quoted += '\'';
+    return quoted;
+}
 
 }  // namespace
 
@@ -184,7 +189,10 @@ std::string EditsText(std::span<const EditCriterion> edits) {
         text += kKeywords[kind];
         text += ' ';
         text += Quote(edit.text);
-        if (edit.kind == CriterionKind::Replace) text += " " + Quote(edit.replacement);
+        if (edit.kind == CriterionKind::Replace) {
+            text += ' ';
+            text += Quote(edit.replacement);
+        }
     }
     return text;
 }
