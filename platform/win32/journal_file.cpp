@@ -11,11 +11,22 @@ namespace {
 
 HANDLE HandleOf(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
-// Locks the whole file without waiting.
-bool LockWhole(HANDLE file) {
-    OVERLAPPED whole{};
-    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                      &whole) != 0;
+// The lock covers one byte far past the end of any journal file. Windows locks are
+// mandatory: a lock over the content would bar reading it through any other handle,
+// even this process's own (a run's run.info is read while the run is held). Every
+// holder locks the same byte, so that they still keep each other out.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+
+OVERLAPPED LockPlace() {
+    OVERLAPPED place{};
+    place.OffsetHigh = kLockOffsetHigh;
+    return place;
+}
+
+// Locks without waiting.
+bool TakeLock(HANDLE file) {
+    OVERLAPPED place = LockPlace();
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place) != 0;
 }
 
 // Opens an existing file on the disk without following a link, shared so that the
@@ -61,7 +72,7 @@ CJournalFile::Opened CJournalFile::CreateNew(const std::string& path) {
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return Opened::Exists;
         return Failed(), Opened::Failed;
     }
-    LockWhole(file);  // a fresh file: nobody else can hold it yet
+    TakeLock(file);  // a fresh file: nobody else can hold it yet
     m_hFile = reinterpret_cast<std::intptr_t>(file);
     return Opened::Yes;
 }
@@ -72,7 +83,7 @@ CJournalFile::Opened CJournalFile::OpenExisting(const std::string& path) {
     if (const Opened opened = OpenPlain(path, GENERIC_READ | GENERIC_WRITE, handle); opened != Opened::Yes)
         return opened;
     CHandle file(handle);
-    if (!LockWhole(file.get())) {
+    if (!TakeLock(file.get())) {
         const DWORD error = GetLastError();
         return error == ERROR_LOCK_VIOLATION ? Opened::Busy : (Failed(), Opened::Failed);
     }
@@ -141,8 +152,8 @@ bool CJournalFile::Sync() { return FlushFileBuffers(HandleOf(m_hFile)) || Failed
 void CJournalFile::Close() {
     if (m_hFile == kNoFile) return;
     // Unlocked before the close, which frees the lock only at the system's leisure.
-    OVERLAPPED whole{};
-    UnlockFileEx(HandleOf(m_hFile), 0, MAXDWORD, MAXDWORD, &whole);
+    OVERLAPPED place = LockPlace();
+    UnlockFileEx(HandleOf(m_hFile), 0, 1, 0, &place);
     CloseHandle(HandleOf(m_hFile));
     m_hFile = kNoFile;
 }
