@@ -1,7 +1,5 @@
 #include "batch/batch_run.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -26,6 +24,7 @@
 #include "engine/parallel_edit.h"
 #include "engine/undo_run.h"
 #include "platform/paths.h"
+#include "platform/std_streams.h"
 #include "selection/gather_job.h"
 #include "settings/settings.h"
 
@@ -141,10 +140,10 @@ std::string RunWhere(const CBatchOptions& options, const CFileSource& source,
 
 int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lineBreaks,
          const std::vector<std::string>& files, std::vector<std::string> chosenFolders) {
-    CProgressBar bar(!options.bQuiet && isatty(STDERR_FILENO));
+    CProgressBar bar(!options.bQuiet && IsTerminal(StdStream::Error));
     // On a terminal the report lines and the bar share the screen: the bar steps
     // aside for them and comes back with the next progress.
-    const bool outputOnScreen = isatty(STDOUT_FILENO) && (options.bReport || options.bDiff);
+    const bool outputOnScreen = IsTerminal(StdStream::Output) && (options.bReport || options.bDiff);
     bool failed = false;
     std::set<std::pair<std::string, std::string>> told;  // (path, reason) already said
     CEditRunEvents events;
@@ -226,7 +225,7 @@ int Undo(const CBatchOptions& options, const std::string& state) {
     undo.bDurable = options.bDurable;
     undo.bKeep = !options.bNoUndo;
     undo.limits = UndoLimits();
-    CProgressBar bar(!options.bQuiet && isatty(STDERR_FILENO));
+    CProgressBar bar(!options.bQuiet && IsTerminal(StdStream::Error));
     CUndoEvents events;
     events.progress = [&bar](bool, std::size_t done, std::size_t total) { bar.Show(done, total); };
     const CUndoResult result = UndoRun(state, options.strRunId, undo, events);

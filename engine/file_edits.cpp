@@ -1,12 +1,11 @@
 #include "engine/file_edits.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "engine/change_ranges.h"
 #include "engine/content_hash.h"
+#include "platform/memory_info.h"
 
 namespace qf {
 namespace {
@@ -14,10 +13,8 @@ namespace {
 // Refuse files larger than an eighth of the physical memory: an edit holds the
 // former and the new content at once, and other programs need room too.
 std::uint64_t DefaultMaxFileSize() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return std::uint64_t{1} << 30;
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 8;
+    const std::uint64_t memory = PhysicalMemoryBytes();
+    return memory ? memory / 8 : std::uint64_t{1} << 30;
 }
 
 bool IsUnder(const std::string& path, const std::string& folder) {

@@ -1,11 +1,5 @@
 #include "engine/journal.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -16,7 +10,9 @@
 #include "engine/ledger.h"
 #include "engine/ledger_record.h"
 #include "platform/byte_buffer.h"
+#include "platform/dir_listing.h"
 #include "platform/exclusive_file.h"
+#include "platform/journal_file.h"
 #include "platform/paths.h"
 
 namespace qf {
@@ -78,22 +74,22 @@ std::string KeepCopy(const std::string& folder, const std::string& path, std::st
     const std::string base = LastComponent(path) + "." + std::to_string(now) + ".former";
     for (int n = 1; n < 1000; ++n) {
         const std::string copy = JoinPath(kept, n == 1 ? base : base + "." + std::to_string(n));
-        const int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return {};
-        }
-        const bool ok = WriteWhole(fd, bytes) && fsync(fd) == 0;
-        close(fd);
+        CJournalFile file;
+        const CJournalFile::Opened opened = file.CreateNew(copy);
+        if (opened == CJournalFile::Opened::Exists) continue;
+        if (opened != CJournalFile::Opened::Yes) return {};
+        const std::string_view parts[] = {bytes};
+        const bool ok = file.WriteAt(0, parts) && file.Sync();
+        file.Close();
         if (ok) return copy;
-        unlink(copy.c_str());
+        RemoveFile(copy);
         return {};
     }
     return {};
 }
 
 // Settles one active record. Returns false when it must wait for a later start.
-bool Settle(const std::string& folder, int ledgerFd, const CFoundRecord& found,
+bool Settle(const std::string& folder, CJournalFile& ledger, const CFoundRecord& found,
             std::vector<CPlaybackNotice>& notices) {
     const CLedgerRecord& record = found.record;
     const auto tell = [&](Kind kind, std::string detail = {}) {
@@ -123,10 +119,10 @@ bool Settle(const std::string& folder, int ledgerFd, const CFoundRecord& found,
     if (!file.Size(size) || !file.ReadAll(size, current) ||
         !formerBytes.Resize(found.nFormerSize) ||
         (found.nFormerSize &&
-         !ReadLedgerAt(ledgerFd, formerBytes.data(), formerBytes.size(), found.nFormerOffset)) ||
+         !ledger.ReadAt(found.nFormerOffset, formerBytes.data(), formerBytes.size())) ||
         !newBytes.Resize(found.nNewBytesSize) ||
         (found.nNewBytesSize &&
-         !ReadLedgerAt(ledgerFd, newBytes.data(), newBytes.size(), found.nNewBytesOffset))) {
+         !ledger.ReadAt(found.nNewBytesOffset, newBytes.data(), newBytes.size()))) {
         tell(Kind::TryLater, std::strerror(errno ? errno : EIO));
         return false;
     }
@@ -161,50 +157,46 @@ bool Settle(const std::string& folder, int ledgerFd, const CFoundRecord& found,
     return true;
 }
 
-void MarkSettled(int fd, std::uint64_t recordOffset) {
+void MarkSettled(CJournalFile& ledger, std::uint64_t recordOffset) {
     const auto state = static_cast<std::uint32_t>(LedgerState::Done);
-    if (pwrite(fd, &state, sizeof state, static_cast<off_t>(recordOffset + kRecordStateOffset)) !=
-        sizeof state) {
+    const std::string_view parts[] = {{reinterpret_cast<const char*>(&state), sizeof state}};
+    ledger.WriteAt(recordOffset + kRecordStateOffset, parts);
+}
+
+// Opens and locks a journal file of the folder; false when it is not to be played
+// back: gone, held by a running edit, or not to be trusted (which is told).
+bool OpenJournalFile(const std::string& path, CJournalFile& file, std::uint64_t& size,
+                     std::vector<CPlaybackNotice>& notices) {
+    switch (file.OpenExisting(path)) {
+        case CJournalFile::Opened::Yes:
+            return file.Size(size);
+        case CJournalFile::Opened::Untrusted:
+            notices.push_back({Kind::Refused, path, {}});
+            return false;
+        default:
+            return false;
     }
 }
 
-// Opens and locks a journal file of the folder; -1 when it is not to be played back:
-// gone, held by a running edit, or not to be trusted (which is told).
-int OpenJournalFile(const std::string& folder, int dirFd, const char* name, std::uint64_t& size,
+void PlayBackLedger(const std::string& folder, const std::string& name,
                     std::vector<CPlaybackNotice>& notices) {
-    const int fd = openat(dirFd, name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return -1;
-    if (!TrustedLedger(fd, size)) {
-        notices.push_back({Kind::Refused, JoinPath(folder, name), {}});
-        close(fd);
-        return -1;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-void PlayBackLedger(const std::string& folder, int dirFd, const char* name,
-                    std::vector<CPlaybackNotice>& notices) {
+    const std::string path = JoinPath(folder, name);
+    CJournalFile ledger;
     std::uint64_t ledgerSize = 0;
-    const int fd = OpenJournalFile(folder, dirFd, name, ledgerSize, notices);
-    if (fd < 0) return;
-    const auto reader = [fd](void* into, std::size_t size, std::uint64_t offset) {
-        return ReadLedgerAt(fd, into, size, offset);
+    if (!OpenJournalFile(path, ledger, ledgerSize, notices)) return;
+    const auto reader = [&ledger](void* into, std::size_t size, std::uint64_t offset) {
+        return ledger.ReadAt(offset, into, size);
     };
     bool settled = true;
-    for (const CFoundRecord& found :
-         ReadLedgerRecords(reader, ledgerSize)) {
+    for (const CFoundRecord& found : ReadLedgerRecords(reader, ledgerSize)) {
         if (found.state == LedgerState::Done) continue;
-        if (Settle(folder, fd, found, notices))
-            MarkSettled(fd, found.nOffset);
+        if (Settle(folder, ledger, found, notices))
+            MarkSettled(ledger, found.nOffset);
         else
             settled = false;
     }
-    if (settled) unlinkat(dirFd, name, 0);
-    close(fd);
+    // Removed while still locked, so that no other playback opens it in between.
+    if (settled) RemoveFile(path);
 }
 
 // The slots an earlier version of the tool rewrote for every edit: fixed head, path,
@@ -219,16 +211,16 @@ struct COldSlotHead {
 };
 static_assert(sizeof(COldSlotHead) == 64);
 
-bool SettleOldSlot(const std::string& folder, int fd, std::vector<CPlaybackNotice>& notices) {
+bool SettleOldSlot(const std::string& folder, CJournalFile& slot, std::vector<CPlaybackNotice>& notices) {
     COldSlotHead head;
-    if (!ReadLedgerAt(fd, &head, sizeof head, 0) || std::memcmp(head.magic, "QFJ1", 4) != 0 ||
+    if (!slot.ReadAt(0, &head, sizeof head) || std::memcmp(head.magic, "QFJ1", 4) != 0 ||
         head.state != 1 || head.pathSize == 0 || head.pathSize > (1u << 20))
         return true;
     std::string path(head.pathSize, '\0');
     CByteBuffer former, current;
-    if (!ReadLedgerAt(fd, path.data(), path.size(), sizeof head) || !former.Resize(head.oldSize) ||
-        (head.oldSize && !ReadLedgerAt(fd, former.data(), former.size(), sizeof head + path.size())) ||
-        ContentHash(former.view()) != head.oldHash || path.front() != '/')
+    if (!slot.ReadAt(sizeof head, path.data(), path.size()) || !former.Resize(head.oldSize) ||
+        (head.oldSize && !slot.ReadAt(sizeof head + path.size(), former.data(), former.size())) ||
+        ContentHash(former.view()) != head.oldHash || !IsAbsolutePath(path))
         return true;  // torn while it was written: its file was never touched
     CExclusiveFile file;
     const OpenError error = file.Open(path, false);
@@ -251,13 +243,13 @@ bool SettleOldSlot(const std::string& folder, int fd, std::vector<CPlaybackNotic
     return true;
 }
 
-void PlayBackOldSlot(const std::string& folder, int dirFd, const char* name,
+void PlayBackOldSlot(const std::string& folder, const std::string& name,
                      std::vector<CPlaybackNotice>& notices) {
+    const std::string path = JoinPath(folder, name);
+    CJournalFile slot;
     std::uint64_t size = 0;
-    const int fd = OpenJournalFile(folder, dirFd, name, size, notices);
-    if (fd < 0) return;
-    if (SettleOldSlot(folder, fd, notices)) unlinkat(dirFd, name, 0);
-    close(fd);
+    if (!OpenJournalFile(path, slot, size, notices)) return;
+    if (SettleOldSlot(folder, slot, notices)) RemoveFile(path);
 }
 
 }  // namespace
@@ -265,19 +257,18 @@ void PlayBackOldSlot(const std::string& folder, int dirFd, const char* name,
 std::vector<CPlaybackNotice> PlayBackJournal(const std::string& folder) {
     std::vector<CPlaybackNotice> notices;
     if (folder.empty()) return notices;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return notices;
     std::vector<std::string> names, oldSlots;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name.ends_with(kLedgerSuffix)) names.emplace_back(name);
-        if (name.starts_with("slot-") && name.ends_with(".journal")) oldSlots.emplace_back(name);
-    }
-    for (const std::string& name : oldSlots) PlayBackOldSlot(folder, dirfd(dir), name.c_str(), notices);
+    const auto any = [](std::string_view, std::string_view) { return true; };
+    ListDirectory(folder, "*", any, [&](const CDirEntry& entry) {
+        if (entry.name.ends_with(kLedgerSuffix)) names.emplace_back(entry.name);
+        if (entry.name.starts_with("slot-") && entry.name.ends_with(".journal"))
+            oldSlots.emplace_back(entry.name);
+        return true;
+    });
+    for (const std::string& name : oldSlots) PlayBackOldSlot(folder, name, notices);
     // In the order the runs began, so that an older run's file is settled first.
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names) PlayBackLedger(folder, dirfd(dir), name.c_str(), notices);
-    closedir(dir);
+    for (const std::string& name : names) PlayBackLedger(folder, name, notices);
     return notices;
 }
 
@@ -289,7 +280,10 @@ std::string RestoredFileText(std::string_view path) {
 
 std::string PlaybackMessage(const std::vector<CPlaybackNotice>& notices) {
     std::string text = "Quillforge was stopped while it was rewriting files:\n";
-    for (const CPlaybackNotice& notice : notices) text += "\n" + PlaybackNoticeText(notice);
+    for (const CPlaybackNotice& notice : notices) {
+        text += '\n';
+        text += PlaybackNoticeText(notice);
+    }
     return text;
 }
 

@@ -1,22 +1,18 @@
 #include "engine/kept_runs.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <set>
 #include <utility>
 
 #include "engine/criteria_file.h"
 #include "engine/ledger_record.h"
+#include "platform/dir_listing.h"
+#include "platform/journal_file.h"
+#include "platform/local_time.h"
+#include "platform/path_info.h"
 #include "platform/paths.h"
 
 namespace qf {
@@ -83,29 +79,21 @@ bool ParseInfo(std::string_view text, CKeptRun& run) {
 }
 
 bool ReadInfo(const std::string& path, CKeptRun& run) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    struct stat st;
-    std::string text;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              static_cast<std::uint64_t>(st.st_size) <= kMostInfoSize;
-    if (ok) {
-        text.resize(static_cast<std::size_t>(st.st_size));
-        ok = ReadLedgerAt(fd, text.data(), text.size(), 0);
-    }
-    close(fd);
-    return ok && ParseInfo(text, run);
+    CJournalFile file;
+    if (file.OpenForReading(path, false) != CJournalFile::Opened::Yes) return false;
+    std::uint64_t size = 0;
+    if (!file.Size(size) || size > kMostInfoSize) return false;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    return file.ReadAt(0, text.data(), text.size()) && ParseInfo(text, run);
 }
 
 std::vector<std::string> FolderNames(const std::string& folder) {
     std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string_view name = entry->d_name;
-            if (name != "." && name != "..") names.emplace_back(name);
-        }
-        closedir(dir);
-    }
+    const auto any = [](std::string_view, std::string_view) { return true; };
+    ListDirectory(folder, "*", any, [&names](const CDirEntry& entry) {
+        if (entry.name != "." && entry.name != "..") names.emplace_back(entry.name);
+        return true;
+    });
     return names;
 }
 
@@ -114,18 +102,17 @@ void CountLedgers(CKeptRun& run) {
     std::set<std::string> paths;
     for (const std::string& name : FolderNames(run.strFolder)) {
         if (!std::string_view(name).ends_with(kLedgerSuffix)) continue;
-        const int fd = open(JoinPath(run.strFolder, name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
+        CJournalFile ledger;
         std::uint64_t size = 0;
-        if (TrustedLedger(fd, size)) {
-            run.nBytes += size;
-            const auto reader = [fd](void* into, std::size_t bytes, std::uint64_t offset) {
-                return ReadLedgerAt(fd, into, bytes, offset);
-            };
-            for (const CFoundRecord& found : ReadLedgerRecords(reader, size))
-                paths.insert(found.record.strPath);
-        }
-        close(fd);
+        if (ledger.OpenForReading(JoinPath(run.strFolder, name), true) != CJournalFile::Opened::Yes ||
+            !ledger.Size(size))
+            continue;
+        run.nBytes += size;
+        const auto reader = [&ledger](void* into, std::size_t bytes, std::uint64_t offset) {
+            return ledger.ReadAt(offset, into, bytes);
+        };
+        for (const CFoundRecord& found : ReadLedgerRecords(reader, size))
+            paths.insert(found.record.strPath);
     }
     run.nFiles = paths.size();
 }
@@ -134,17 +121,16 @@ void CountLedgers(CKeptRun& run) {
 std::uint64_t LedgerBytes(const std::string& folder) {
     std::uint64_t bytes = 0;
     for (const std::string& name : FolderNames(folder)) {
-        struct stat st;
-        if (std::string_view(name).ends_with(kLedgerSuffix) &&
-            lstat(JoinPath(folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            bytes += static_cast<std::uint64_t>(st.st_size);
+        std::uint64_t size = 0;
+        if (std::string_view(name).ends_with(kLedgerSuffix) && RegularFileSize(JoinPath(folder, name), size))
+            bytes += size;
     }
     return bytes;
 }
 
 void RemoveFolderFiles(const std::string& folder) {
-    for (const std::string& name : FolderNames(folder)) unlink(JoinPath(folder, name).c_str());
-    rmdir(folder.c_str());
+    for (const std::string& name : FolderNames(folder)) RemoveFile(JoinPath(folder, name));
+    RemoveFolder(folder);
 }
 
 // Folders of runs removed halfway by a program that was stopped.
@@ -154,22 +140,12 @@ void RemoveLeftovers(const std::string& stateFolder) {
         if (std::string_view(name).starts_with(kGonePrefix)) RemoveFolderFiles(JoinPath(runs, name));
 }
 
-std::uint64_t FreeBytes(const std::string& folder) {
-    struct statvfs fs;
-    if (statvfs(folder.c_str(), &fs) != 0) return 0;
-    return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+std::string Quote(std::string_view text) {
+    std::string quoted = "'";
+    quoted += EscapeText(text);
+    quoted += '\'';
+    return quoted;
 }
-
-std::string LocalTime(std::int64_t seconds) {
-    const std::time_t when = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
-std::string Quote(std::string_view text) { return "'" + EscapeText(text) + "'"; }
 
 }  // namespace
 
@@ -213,14 +189,17 @@ std::string EditsText(std::span<const EditCriterion> edits) {
         text += kKeywords[kind];
         text += ' ';
         text += Quote(edit.text);
-        if (edit.kind == CriterionKind::Replace) text += " " + Quote(edit.replacement);
+        if (edit.kind == CriterionKind::Replace) {
+            text += ' ';
+            text += Quote(edit.replacement);
+        }
     }
     return text;
 }
 
 std::string KeptRunLine(const CKeptRun& run) {
     std::string line = run.strId;
-    line += '\t' + LocalTime(run.nWhen);
+    line += '\t' + LocalTimeText(run.nWhen);
     line += '\t' + EscapeText(run.strWhere);
     line += '\t';
     line += run.strUndoes.empty() ? EditsText(run.edits) : "undo of run " + run.strUndoes;
@@ -229,35 +208,37 @@ std::string KeptRunLine(const CKeptRun& run) {
     return line;
 }
 
-CRunHold::~CRunHold() {
-    if (m_fd >= 0) close(m_fd);
-}
+CRunHold::~CRunHold() = default;
 
 RunLock CRunHold::Take(const std::string& stateFolder, const std::string& runId) {
     if (!ValidRunId(runId) || stateFolder.empty()) return RunLock::Missing;
     const std::string folder = RunFolder(stateFolder, runId);
-    struct stat st;
-    if (lstat(folder.c_str(), &st) != 0) return errno == ENOENT ? RunLock::Missing : RunLock::Failed;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 022) != 0)
-        return RunLock::Refused;
-    const int fd = open(JoinPath(folder, kInfoName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return errno == ENOENT ? RunLock::Missing : RunLock::Failed;
-    std::uint64_t size = 0;
-    if (!TrustedLedger(fd, size)) {
-        close(fd);
-        return RunLock::Refused;
+    switch (CheckPrivateFolder(folder)) {
+        case FolderTrust::Own:
+            break;
+        case FolderTrust::Missing:
+            return RunLock::Missing;
+        case FolderTrust::Foreign:
+            return RunLock::Refused;
+        case FolderTrust::Failed:
+            return RunLock::Failed;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return RunLock::Busy;
+    auto info = std::make_unique<CJournalFile>();
+    switch (info->OpenExisting(JoinPath(folder, kInfoName))) {
+        case CJournalFile::Opened::Yes:
+            break;
+        case CJournalFile::Opened::Missing:  // also when it was removed while being opened
+            return RunLock::Missing;
+        case CJournalFile::Opened::Untrusted:
+            return RunLock::Refused;
+        case CJournalFile::Opened::Busy:
+            return RunLock::Busy;
+        case CJournalFile::Opened::Exists:
+        case CJournalFile::Opened::Link:
+        case CJournalFile::Opened::Failed:
+            return RunLock::Failed;
     }
-    // Removed while it was being opened: the run is gone.
-    if (fstat(fd, &st) != 0 || st.st_nlink == 0) {
-        close(fd);
-        return RunLock::Missing;
-    }
-    if (m_fd >= 0) close(m_fd);
-    m_fd = fd;
+    m_pInfo = std::move(info);
     return RunLock::Locked;
 }
 
@@ -265,7 +246,7 @@ bool RemoveKeptRun(const std::string& stateFolder, const std::string& runId) {
     if (!ValidRunId(runId)) return false;
     const std::string runs = KeptRunsFolder(stateFolder);
     const std::string gone = JoinPath(runs, std::string(kGonePrefix) + runId);
-    if (rename(JoinPath(runs, runId).c_str(), gone.c_str()) != 0) return false;
+    if (!RenamePath(JoinPath(runs, runId), gone)) return false;
     RemoveFolderFiles(gone);
     return true;
 }
@@ -278,11 +259,13 @@ CRunKeeper::CRunKeeper(std::string stateFolder, const CRunDescription& descripti
       m_pIncomplete(std::make_shared<std::atomic<bool>>(false)) {
     if (!keep || m_limits.nRuns == 0 || m_strState.empty()) return;
     const std::string folder = RunFolder(m_strState, m_strRunId);
-    if (!EnsureFolder(KeptRunsFolder(m_strState)) || mkdir(folder.c_str(), 0700) != 0) return;
-    const int fd = open(JoinPath(folder, kInfoName).c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    const bool written = fd >= 0 && WriteWhole(fd, FormatInfo(description));
-    if (fd >= 0) close(fd);
+    if (!EnsureFolder(KeptRunsFolder(m_strState)) || !CreatePrivateFolder(folder)) return;
+    CJournalFile info;
+    const std::string text = FormatInfo(description);
+    const std::string_view parts[] = {text};
+    const bool written = info.CreateNew(JoinPath(folder, kInfoName)) == CJournalFile::Opened::Yes &&
+                         info.WriteAt(0, parts);
+    info.Close();
     if (!written) {
         RemoveFolderFiles(folder);
         return;

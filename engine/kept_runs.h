@@ -79,7 +79,7 @@ public:
     RunLock Take(const std::string& stateFolder, const std::string& runId);
 
 private:
-    int m_fd = -1;
+    std::unique_ptr<CJournalFile> m_pInfo;  // run.info, open and locked
 };
 
 // Removes a kept run whole: its folder is first renamed out of the list, so a crash

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "engine/ledger_record.h"
+#include "platform/journal_file.h"
 
 namespace qf {
 
@@ -63,20 +64,12 @@ private:
 
     std::string m_strFolder;
     std::string m_strPath;
-    int m_fd = -1;
+    CJournalFile m_file;
     std::uint64_t m_nEnd = 0;
     std::size_t m_nActive = 0;
     bool m_bReserved = false;
     CLedgerRun m_run;
 };
-
-// Reads 'size' bytes at 'offset' of an open ledger; false when they cannot all be read.
-bool ReadLedgerAt(int fd, void* into, std::size_t size, std::uint64_t offset);
-// Writes all of 'bytes' at the file's position; false on failure, with errno set.
-bool WriteWhole(int fd, std::string_view bytes);
-// A ledger is trusted only when it is this user's own plain file that nobody else may
-// write; 'size' receives its size.
-bool TrustedLedger(int fd, std::uint64_t& size);
 
 // A new run id, "<milliseconds since 1970, 13 digits>-<process>-<number>": unique on
 // the machine, and in the order the runs began when compared as text.

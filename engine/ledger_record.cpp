@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/content_hash.h"
+#include "platform/paths.h"
 
 namespace qf {
 namespace {
@@ -208,7 +209,7 @@ std::vector<CFoundRecord> ReadLedgerRecords(const LedgerReader& read, std::uint6
         record.plan.bTail = (head.flags & kTail) != 0;
         record.bKeepLineBreaks = (head.flags & kKeepLineBreaks) != 0;
         record.bStoresNew = (head.flags & kStoresNew) != 0;
-        if (!TakeBytes(in, head.pathSize, record.strPath) || record.strPath.front() != '/' ||
+        if (!TakeBytes(in, head.pathSize, record.strPath) || !IsAbsolutePath(record.strPath) ||
             record.strPath.find('\0') != std::string::npos)
             break;
         if (!DecodeChain(in.substr(0, head.chainSize), record.chain)) break;

@@ -27,8 +27,12 @@ std::string LeftFilesText(const CUndoResult& result) {
     for (const CUndoFile& file : result.files) {
         if (file.outcome != CUndoFile::Outcome::LeftAlone && file.outcome != CUndoFile::Outcome::Failed)
             continue;
-        if (listed++ < kMostListed) text += "\n" + UndoFileText(file);
-        else ++more;
+        if (listed++ < kMostListed) {
+            text += '\n';
+            text += UndoFileText(file);
+        } else {
+            ++more;
+        }
     }
     if (more) text += "\n... and " + std::to_string(more) + " more (see the report)";
     return text;
@@ -62,8 +66,11 @@ void UndoJob(IJobHost& host, const CUndoJobOptions& options) {
     host.SetStatusText(kStatusEdits, result.strMessage.empty() ? UndoSummaryText(result, false)
                                                                : std::string("Nothing was undone"));
     std::string message = result.strMessage;
-    if (message.empty() && result.status != UndoStatus::Done)
-        message = UndoSummaryText(result, false) + "." + LeftFilesText(result);
+    if (message.empty() && result.status != UndoStatus::Done) {
+        message = UndoSummaryText(result, false);
+        message += '.';
+        message += LeftFilesText(result);
+    }
     if (!result.strKeepNote.empty()) message += (message.empty() ? "" : "\n\n") + result.strKeepNote;
     if (!message.empty()) host.ShowJobMessage(message);
     if (options.bShowReport && !result.files.empty()) {

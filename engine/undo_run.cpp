@@ -1,13 +1,10 @@
 #include "engine/undo_run.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <tuple>
 
@@ -16,7 +13,9 @@
 #include "engine/file_edits.h"
 #include "engine/ledger_record.h"
 #include "platform/byte_buffer.h"
+#include "platform/dir_listing.h"
 #include "platform/exclusive_file.h"
+#include "platform/journal_file.h"
 #include "platform/paths.h"
 
 namespace qf {
@@ -26,14 +25,14 @@ using Outcome = CUndoFile::Outcome;
 
 // One ledger of the run, open for reading, with its records.
 struct CRunLedger {
-    int fd = -1;
+    std::unique_ptr<CJournalFile> file;
     std::vector<CFoundRecord> records;
 };
 
 // The records of one file, in the order they were written.
 struct CFileRecords {
     std::vector<const CFoundRecord*> records;
-    std::vector<int> fds;  // the ledger each record lies in
+    std::vector<CJournalFile*> ledgers;  // the ledger each record lies in
     const CLedgerRecord& First() const { return records.front()->record; }
     const CLedgerRecord& Last() const { return records.back()->record; }
 };
@@ -44,9 +43,6 @@ class CUndo {
 public:
     CUndo(std::string stateFolder, const CUndoOptions& options, const CUndoEvents& events)
         : m_strState(std::move(stateFolder)), m_options(options), m_events(events) {}
-    ~CUndo() {
-        for (const CRunLedger& ledger : m_ledgers) close(ledger.fd);
-    }
 
     CUndoResult Run(const std::string& runId);
 
@@ -71,24 +67,25 @@ private:
 // records from its first byte to its last.
 bool CUndo::OpenLedgers(const CKeptRun& run) {
     std::vector<std::string> names;
-    if (DIR* dir = opendir(run.strFolder.c_str())) {
-        while (const dirent* entry = readdir(dir))
-            if (std::string_view(entry->d_name).ends_with(".ledger")) names.emplace_back(entry->d_name);
-        closedir(dir);
-    } else {
-        return false;
-    }
+    const auto any = [](std::string_view, std::string_view) { return true; };
+    const bool listed = ListDirectory(run.strFolder, "*", any, [&names](const CDirEntry& entry) {
+        if (entry.name.ends_with(".ledger")) names.emplace_back(entry.name);
+        return true;
+    });
+    if (!listed) return false;
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        CRunLedger ledger;
-        ledger.fd = open(JoinPath(run.strFolder, name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (ledger.fd < 0) return false;
-        m_ledgers.push_back(ledger);
+        // Read only and without a lock: the run's hold on run.info keeps other undoes
+        // away, and a kept ledger is never written again.
+        auto file = std::make_unique<CJournalFile>();
         std::uint64_t size = 0;
-        if (!TrustedLedger(ledger.fd, size)) return false;
-        const int fd = ledger.fd;
-        const auto reader = [fd](void* into, std::size_t bytes, std::uint64_t offset) {
-            return ReadLedgerAt(fd, into, bytes, offset);
+        if (file->OpenForReading(JoinPath(run.strFolder, name), true) != CJournalFile::Opened::Yes ||
+            !file->Size(size))
+            return false;
+        CJournalFile& ledger = *file;
+        m_ledgers.push_back({std::move(file), {}});
+        const auto reader = [&ledger](void* into, std::size_t bytes, std::uint64_t offset) {
+            return ledger.ReadAt(offset, into, bytes);
         };
         std::vector<CFoundRecord> records = ReadLedgerRecords(reader, size);
         const std::uint64_t covered = records.empty() ? 0 : records.back().nEnd;
@@ -111,7 +108,7 @@ void CUndo::GroupFiles() {
             const auto [at, added] = fileOf.try_emplace({id.device, id.inode}, m_files.size());
             if (added) m_files.emplace_back();
             m_files[at->second].records.push_back(&found);
-            m_files[at->second].fds.push_back(ledger.fd);
+            m_files[at->second].ledgers.push_back(ledger.file.get());
         }
     }
 }
@@ -162,7 +159,7 @@ Check CUndo::Examine(const CFileRecords& file, CExclusiveFile& handle, std::stri
             return Check::Damaged;
         if (!m_bytes.Resize(found.nFormerSize) ||
             (found.nFormerSize &&
-             !ReadLedgerAt(file.fds[k], m_bytes.data(), m_bytes.size(), found.nFormerOffset)))
+             !file.ledgers[k]->ReadAt(found.nFormerOffset, m_bytes.data(), m_bytes.size())))
             return Check::Damaged;
         if (!RebuildContent(m_former.view(), record.plan, record.nOldSize, record.nOldHash,
                             m_bytes.view(), m_scratch))

@@ -38,6 +38,14 @@ int TryListFolder(const std::string& path);
 // file's exclusive lock. Nothing is written and the file is left as it was.
 int TryOpenForWriting(const std::string& path, bool& locked);
 
+// The size of the regular file at 'path', a link not followed; false when something
+// else or nothing stands there.
+bool RegularFileSize(const std::string& path, std::uint64_t& size);
+
+// The bytes this user may still write on the file system that holds 'folder'; 0 when
+// the system does not tell.
+std::uint64_t FreeBytes(const std::string& folder);
+
 // Reads the file at 'path' whole into 'bytes'. False with errno set on failure.
 bool ReadWholeFile(const std::string& path, CByteBuffer& bytes);
 

@@ -22,6 +22,9 @@ std::string AbsoluteFolder(std::string_view dir);
 // for a pattern that holds "/" ("sub/*.txt") the subfolder it names, with 'pattern'
 // cut to the part after its last "/".
 std::string ListedFolder(std::string_view folder, std::string_view& pattern);
+// Whether 'path' is absolute: "/..." on Linux; "C:/...", "C:\..." or a UNC name
+// ("//server/share/...") on Windows.
+bool IsAbsolutePath(std::string_view path);
 // The path as given when something exists there, otherwise the empty text.
 std::string ExistingPath(const std::string& path);
 // The absolute path of what 'path' names, with every link, "." and ".." resolved;

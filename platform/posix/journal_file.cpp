@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,23 @@ namespace {
 
 bool Trusted(const struct stat& st) {
     return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
+}
+
+// Opens an existing regular file without following a link; with 'ownOnly', only when
+// it is trusted. 'fd' is the descriptor when the result is Yes.
+CJournalFile::Opened OpenPlain(const std::string& path, int flags, bool ownOnly, int& fd) {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return CJournalFile::Opened::Missing;
+        return errno == ELOOP ? CJournalFile::Opened::Link : CJournalFile::Opened::Failed;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (ownOnly && !Trusted(st))) {
+        ::close(fd);
+        fd = -1;
+        return CJournalFile::Opened::Untrusted;
+    }
+    return CJournalFile::Opened::Yes;
 }
 
 }  // namespace
@@ -36,23 +54,29 @@ CJournalFile::Opened CJournalFile::CreateNew(const std::string& path) {
 
 CJournalFile::Opened CJournalFile::OpenExisting(const std::string& path) {
     Close();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT) return Opened::Missing;
-        return errno == ELOOP ? Opened::Untrusted : Opened::Failed;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !Trusted(st)) {
-        ::close(fd);
-        return Opened::Untrusted;
-    }
+    int fd = -1;
+    if (const Opened opened = OpenPlain(path, O_RDWR, true, fd); opened != Opened::Yes) return opened;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const bool busy = errno == EWOULDBLOCK;
         ::close(fd);
         return busy ? Opened::Busy : Opened::Failed;
     }
+    // Removed by its holder before the lock came free: nothing is left to play back.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_nlink == 0) {
+        ::close(fd);
+        return Opened::Missing;
+    }
     m_hFile = fd;
     return Opened::Yes;
+}
+
+CJournalFile::Opened CJournalFile::OpenForReading(const std::string& path, bool ownOnly) {
+    Close();
+    int fd = -1;
+    const Opened opened = OpenPlain(path, O_RDONLY, ownOnly, fd);
+    if (opened == Opened::Yes) m_hFile = fd;
+    return opened;
 }
 
 bool CJournalFile::ReadAt(std::uint64_t offset, void* into, std::size_t size) {
@@ -112,6 +136,14 @@ bool CJournalFile::Reserve(std::uint64_t length) {
     return errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
+bool CJournalFile::Allocate(std::uint64_t offset, std::uint64_t length) {
+    const int error = posix_fallocate(static_cast<int>(m_hFile), static_cast<off_t>(offset),
+                                      static_cast<off_t>(length));
+    if (error == 0 || error == EOPNOTSUPP || error == EINVAL) return true;
+    errno = error;
+    return false;
+}
+
 bool CJournalFile::CutTo(std::uint64_t length) {
     return ftruncate(static_cast<int>(m_hFile), static_cast<off_t>(length)) == 0;
 }
@@ -136,6 +168,22 @@ std::string PreparePrivateFolder(const std::string& folder) {
 }
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool RenamePath(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool CreatePrivateFolder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }
+
+bool RemoveFolder(const std::string& path) { return rmdir(path.c_str()) == 0; }
+
+FolderTrust CheckPrivateFolder(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? FolderTrust::Missing : FolderTrust::Failed;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 022) != 0)
+        return FolderTrust::Foreign;
+    return FolderTrust::Own;
+}
 
 std::uint64_t CurrentProcessId() { return static_cast<std::uint64_t>(getpid()); }
 

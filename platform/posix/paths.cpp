@@ -9,6 +9,8 @@
 
 namespace qf {
 
+bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
 std::string AbsoluteFolder(std::string_view dir) {
     std::string full;
     if (!dir.empty() && dir.front() != '/') {

@@ -23,17 +23,17 @@ OpenError Classify(DWORD error) {
     }
 }
 
-// The open file's identity: volume serial number, file index and creation time.
+// The open file's identity: volume serial number and file index. The index of an NTFS
+// file holds a sequence number that changes when its record is reused, so it alone
+// tells a replaced file apart. The creation time is left out: any program may set it,
+// and Wine reports the time of the last change there, which would make every file that
+// an edit wrote look like another one.
 bool IdentityOf(HANDLE file, CFileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(file, &info)) return false;
     identity.device = info.dwVolumeSerialNumber;
     identity.inode = FileIndex(info);
-    const std::uint64_t created =
-        (std::uint64_t{info.ftCreationTime.dwHighDateTime} << 32) | info.ftCreationTime.dwLowDateTime;
-    identity.bHasBirth = created != 0;
-    identity.birthSeconds = static_cast<std::int64_t>(created / 10000000u);
-    identity.birthNanoseconds = static_cast<std::uint32_t>(created % 10000000u) * 100u;
+    identity.bHasBirth = false;
     return true;
 }
 

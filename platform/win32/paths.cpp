@@ -6,6 +6,14 @@
 
 namespace qf {
 
+bool IsAbsolutePath(std::string_view path) {
+    const auto separator = [](char c) { return c == '/' || c == '\\'; };
+    if (path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+        path[1] == ':' && separator(path[2]))
+        return true;
+    return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
+
 std::string AbsoluteFolder(std::string_view dir) {
     // An empty text is the root of the current drive, as "/" is on Linux.
     std::string folder = ProgramPath(LongPath(dir.empty() ? std::string_view("/") : dir));

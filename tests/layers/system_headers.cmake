@@ -14,15 +14,8 @@ endif()
 # The folders of the program; tests and benchmarks drive the system directly.
 set(checked_folders registry engine selection settings folders ui app batch fuzz)
 
-# Files that still make their own system calls, to be moved behind platform/ in turn.
-set(allowed
-  engine/file_edits.cpp
-  engine/journal.cpp
-  engine/kept_runs.cpp
-  engine/ledger.cpp
-  engine/undo_run.cpp
-  batch/batch_run.cpp
-)
+# Files that may still make their own system calls: none.
+set(allowed)
 
 set(c_headers "unistd|fcntl|dirent|pwd|grp|termios|signal|poll|spawn|iconv|langinfo|dlfcn|pthread|semaphore|utime|libgen|glob|fnmatch|mntent|syslog|netdb|err|ftw|aio|sched")
 set(win_headers "windows|winbase|windef|winnt|winreg|winerror|winioctl|winuser|io|direct|process|shlobj|shellapi|shlwapi|aclapi|sddl|winternl|ntdef|ntstatus|tchar|fileapi|handleapi|synchapi|processthreadsapi|sysinfoapi|errhandlingapi|wchar|conio")

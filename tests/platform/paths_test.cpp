@@ -25,6 +25,10 @@ TEST(Paths, AbsoluteFolderNormalises) {
     EXPECT_EQ(AbsoluteFolder("/usr//lib/"), "/usr/lib/");
     EXPECT_EQ(AbsoluteFolder("/usr/./lib/../share"), "/usr/share/");
     EXPECT_EQ(AbsoluteFolder("/.."), "/");
+    EXPECT_TRUE(IsAbsolutePath("/usr"));
+    EXPECT_FALSE(IsAbsolutePath("usr/lib"));
+    EXPECT_FALSE(IsAbsolutePath("C:/data"));
+    EXPECT_FALSE(IsAbsolutePath(""));
 
     test::CTempFolder temp;
     char* old = getcwd(nullptr, 0);

@@ -26,7 +26,11 @@ TEST(WindowsPaths, FoldersAreAbsoluteWithForwardSlashes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
         EXPECT_EQ(AbsoluteFolder(c.given), c.expected);
+        EXPECT_TRUE(IsAbsolutePath(c.given));
+        EXPECT_TRUE(IsAbsolutePath(c.expected));
     }
+    for (const char* relative : {"data\\site", "C:data", "/data", ""})
+        EXPECT_FALSE(IsAbsolutePath(relative)) << relative;
     EXPECT_EQ(JoinPath("C:/data/", "a.htm"), "C:/data/a.htm");
     EXPECT_EQ(LastComponent("C:/data/a.htm"), "a.htm");
 }
