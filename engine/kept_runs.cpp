@@ -128,6 +128,12 @@ std::uint64_t LedgerBytes(const std::string& folder) {
     return bytes;
 }
 
+bool HasLedger(const std::string& folder) {
+    for (const std::string& name : FolderNames(folder))
+        if (std::string_view(name).ends_with(kLedgerSuffix)) return true;
+    return false;
+}
+
 void RemoveFolderFiles(const std::string& folder) {
     for (const std::string& name : FolderNames(folder)) RemoveFile(JoinPath(folder, name));
     RemoveFolder(folder);
@@ -161,7 +167,10 @@ std::vector<CKeptRun> ListKeptRuns(const std::string& stateFolder, bool count) {
         CKeptRun run;
         run.strId = name;
         run.strFolder = RunFolder(stateFolder, name);
-        if (!ReadInfo(JoinPath(run.strFolder, kInfoName), run)) continue;
+        // A run still going, or stopped before its end, has no ledger here yet: there
+        // is nothing of it to undo.
+        if (!HasLedger(run.strFolder) || !ReadInfo(JoinPath(run.strFolder, kInfoName), run))
+            continue;
         if (count) CountLedgers(run);
         runs.push_back(std::move(run));
     }

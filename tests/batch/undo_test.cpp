@@ -175,6 +175,12 @@ TEST_F(UndoTest, RunsListsNewestFirstWithItsFields) {
     EXPECT_EQ(oldest[3], "replace 'x' 'y z'");
     EXPECT_EQ(oldest[4], "2");
     EXPECT_GT(std::stoull(oldest[5]), 0u);
+
+    // A run stopped before its end has only its run.info: nothing of it is listed.
+    const std::string stopped = KeptRunsFolder(folders.JournalFolder()) + "9999999999999-1-0/";
+    test::MakeFolder(stopped);
+    WriteFile(stopped + "run.info", ReadFile(KeptRunsFolder(folders.JournalFolder()) + newest[0] + "/run.info"));
+    EXPECT_EQ(Lines(RunBatchTool({"--runs"}).out).size(), 2u);
 }
 
 TEST_F(UndoTest, ForgetNoUndoAndNothingKept) {
