@@ -13,6 +13,7 @@
 
 int main(int argc, char** argv) {
     using namespace qf;
+    UseBinaryStandardStreams();
     // Lists and reports can be long: a pipe or file gets them in large writes, a
     // terminal line by line.
     static char outBuffer[1 << 16];

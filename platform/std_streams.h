@@ -9,6 +9,11 @@ namespace qf {
 
 enum class StdStream { Input, Output, Error };
 
+// Makes the C library's standard streams pass every byte as it is: on Windows they
+// would otherwise turn each LF into CR LF, which would change a diff's bytes. Nothing
+// to do on POSIX systems.
+void UseBinaryStandardStreams();
+
 // True when the stream is a terminal (a console window on Windows).
 bool IsTerminal(StdStream stream);
 

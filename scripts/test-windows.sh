@@ -36,5 +36,7 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 unset DISPLAY WAYLAND_DISPLAY
 wine wineboot -i >/dev/null 2>&1
 
-cd "$build_dir"
-ctest --output-on-failure -j "$(nproc)"
+root="$PWD"
+(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)")
+# The batch tool itself, from outside, as a user runs it.
+bash "$root/scripts/windows-batch-checks.sh" "$(cd "$build_dir" && pwd)"

@@ -23,6 +23,8 @@ int DescriptorOf(StdStream stream) {
 
 }  // namespace
 
+void UseBinaryStandardStreams() {}
+
 bool IsTerminal(StdStream stream) { return isatty(DescriptorOf(stream)) != 0; }
 
 void WriteUnbuffered(StdStream stream, std::string_view bytes) {

@@ -2,7 +2,11 @@
 
 #include "platform/win32/wide_path.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cerrno>
+#include <cstdio>
 
 namespace qf {
 namespace {
@@ -20,6 +24,12 @@ HANDLE HandleOf(StdStream stream) {
 }
 
 }  // namespace
+
+void UseBinaryStandardStreams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
 
 bool IsTerminal(StdStream stream) {
     DWORD mode = 0;

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Checks quillforge-batch.exe from outside, under Wine, as a user runs it: the exit
+# statuses, what it prints and the exact bytes it leaves on disk, for an edit, a dry
+# run with its diff, a report, the kept runs and their undo, and usage errors.
+#   scripts/windows-batch-checks.sh BUILD_DIR   (with WINEPREFIX set up by the caller)
+set -euo pipefail
+exe="$1/batch/quillforge-batch.exe"
+work="$(mktemp -d "${TMPDIR:-/tmp}/qf-wine-batch-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+# The folder as the Windows program names it: the Z: drive maps the Linux root.
+windir="Z:${work//\//\\}\\tree"
+posixdir="Z:$work/tree"
+failures=0
+
+# run STATUS EXPECTED_OUT ARGS...: runs the program and compares its exit status and
+# standard output; standard error goes to $work/err.
+run() {
+  local want_status="$1" want_out="$2"
+  shift 2
+  local status=0
+  wine "$exe" "$@" > "$work/out" 2> "$work/err" || status=$?
+  if [ "$status" != "$want_status" ] || ! printf '%s' "$want_out" | cmp -s - "$work/out"; then
+    echo "FAILED: quillforge-batch $* (status $status, wanted $want_status)" >&2
+    echo "--- output:" >&2; cat "$work/out" >&2
+    echo "--- wanted:" >&2; printf '%s' "$want_out" >&2
+    echo "--- errors:" >&2; cat "$work/err" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+# same FILE BYTES: the file holds exactly these bytes.
+same() {
+  if ! printf "$2" | cmp -s - "$1"; then
+    echo "FAILED: $1 does not hold the bytes wanted" >&2
+    od -c "$1" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+mkdir -p "$work/tree/sub"
+printf 'old one\r\nold two\n' > "$work/tree/a.txt"
+printf 'nothing here\n' > "$work/tree/b.txt"
+printf 'old\n' > "$work/tree/sub/c.txt"
+printf 'old\n' > "$work/tree/skip.htm"
+
+if ! wine "$exe" --version | grep -q '^quillforge-batch [0-9]'; then
+  echo "FAILED: quillforge-batch --version" >&2
+  failures=$((failures + 1))
+fi
+run 2 "" --bogus
+run 2 "" -f "$windir" --list --replace a b
+
+# A dry run shows the diff and writes nothing.
+run 0 "--- a/a.txt
++++ b/a.txt
+@@ -1,2 +1,2 @@
+-old one$(printf '\r')
+-old two
++new one$(printf '\r')
++new two
+1 change made in 2 files
+" -q -n --diff -f "$windir" -t '*.txt' --replace old new
+same "$work/tree/a.txt" 'old one\r\nold two\n'
+
+# The edit, with subfolders, its report in list order.
+run 0 "Updated	$posixdir/a.txt
+Updated	$posixdir/b.txt
+Updated	$posixdir/sub/c.txt
+5 changes made in 3 files
+" -q -s --report -f "$windir" -t '*.txt' --replace old new --line-end ';'
+same "$work/tree/a.txt" 'new one;\r\nnew two;\r\n'
+same "$work/tree/sub/c.txt" 'new;\r\n'
+same "$work/tree/b.txt" 'nothing here;\r\n'
+same "$work/tree/skip.htm" 'old\n'
+
+# The run is kept and undone byte for byte; the undo is kept in turn.
+wine "$exe" --runs > "$work/runs"
+if [ "$(wc -l < "$work/runs")" != 1 ] || ! grep -q "	replace 'old' 'new'; line-end ';'	3	" "$work/runs"; then
+  echo "FAILED: --runs printed:" >&2; cat "$work/runs" >&2
+  failures=$((failures + 1))
+fi
+run_id="$(cut -f1 "$work/runs")"
+run 0 "Undid run $run_id: 3 files put back
+" -q --undo
+same "$work/tree/a.txt" 'old one\r\nold two\n'
+same "$work/tree/b.txt" 'nothing here\n'
+same "$work/tree/sub/c.txt" 'old\n'
+
+# A file changed by hand since the undo run is left as it is, and the status says so.
+undo_id="$(wine "$exe" --runs | cut -f1)"
+printf 'old by hand\n' > "$work/tree/b.txt"
+run 1 "Undid run $undo_id: 2 files put back, 1 file left as it is
+" -q --undo
+same "$work/tree/a.txt" 'new one;\r\nnew two;\r\n'
+same "$work/tree/b.txt" 'old by hand\n'
+run 0 "" --forget
+run 1 "" --undo
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) of quillforge-batch.exe failed" >&2
+  exit 1
+fi
+echo "quillforge-batch.exe: every check passed under Wine"
