@@ -23,6 +23,7 @@ constexpr std::string_view kInfoName = "run.info";
 constexpr std::string_view kInfoHeader = "quillforge-run 1";
 constexpr std::string_view kLedgerSuffix = ".ledger";
 constexpr std::string_view kGonePrefix = ".gone-";
+constexpr std::string_view kGoneInfoName = "run.gone";  // run.info of a run being removed
 constexpr std::uint64_t kMostInfoSize = 64 << 20;
 
 // A run id names a folder of its own under runs/, and nothing else.
@@ -142,8 +143,13 @@ void RemoveFolderFiles(const std::string& folder) {
 // Folders of runs removed halfway by a program that was stopped.
 void RemoveLeftovers(const std::string& stateFolder) {
     const std::string runs = KeptRunsFolder(stateFolder);
-    for (const std::string& name : FolderNames(runs))
-        if (std::string_view(name).starts_with(kGonePrefix)) RemoveFolderFiles(JoinPath(runs, name));
+    for (const std::string& name : FolderNames(runs)) {
+        const std::string folder = JoinPath(runs, name);
+        std::uint64_t size = 0;
+        if (std::string_view(name).starts_with(kGonePrefix) ||
+            RegularFileSize(JoinPath(folder, kGoneInfoName), size))
+            RemoveFolderFiles(folder);
+    }
 }
 
 std::string Quote(std::string_view text) {
@@ -254,9 +260,18 @@ RunLock CRunHold::Take(const std::string& stateFolder, const std::string& runId)
 bool RemoveKeptRun(const std::string& stateFolder, const std::string& runId) {
     if (!ValidRunId(runId)) return false;
     const std::string runs = KeptRunsFolder(stateFolder);
+    const std::string folder = JoinPath(runs, runId);
     const std::string gone = JoinPath(runs, std::string(kGonePrefix) + runId);
-    if (!RenamePath(JoinPath(runs, runId), gone)) return false;
-    RemoveFolderFiles(gone);
+    if (RenamePath(folder, gone)) {
+        RemoveFolderFiles(gone);
+        return true;
+    }
+    // A folder with open files in it cannot be renamed on some systems (the run's held
+    // run.info, an undo's ledgers). Its run.info can: once it is gone the run is no
+    // longer listed or held, and the rest goes now or, if still open, at a later end
+    // of a run.
+    if (!RenamePath(JoinPath(folder, kInfoName), JoinPath(folder, kGoneInfoName))) return false;
+    RemoveFolderFiles(folder);
     return true;
 }
 

@@ -204,8 +204,15 @@ TEST_F(UndoTest, ForgetNoUndoAndNothingKept) {
     const test::CBatchResult missing = RunBatchTool({"--forget", ids[1]});
     EXPECT_EQ(missing.nExitStatus, 1);
     EXPECT_EQ(missing.err, "quillforge-batch: run " + ids[1] + ": no such run is kept\n");
+    // Where the run's folder cannot be renamed away (here a leftover in the way; on
+    // some systems open files in it), its run.info is, and the run still goes whole.
+    test::MakeFolder(KeptRunsFolder(folders.JournalFolder()) + ".gone-" + ids[0]);
+    WriteFile(KeptRunsFolder(folders.JournalFolder()) + ".gone-" + ids[0] + "/in-the-way", "x");
     EXPECT_EQ(RunBatchTool({"--forget"}).nExitStatus, 0);
     EXPECT_EQ(RunBatchTool({"--runs"}).out, "");
+    EXPECT_FALSE(std::filesystem::exists(KeptRunsFolder(folders.JournalFolder()) + ids[0]));
+    // The next end of a kept run would remove the leftover; here it goes by hand.
+    std::filesystem::remove_all(KeptRunsFolder(folders.JournalFolder()) + ".gone-" + ids[0]);
     // No former content is left behind anywhere in the state folder.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folders.JournalFolder()))
         EXPECT_FALSE(entry.is_regular_file()) << entry.path();
