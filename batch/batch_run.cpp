@@ -270,18 +270,24 @@ int Forget(const CBatchOptions& options, const std::string& state) {
     return status;
 }
 
+// Makes sure of the journal folder ('prepare') and plays back what an interrupted run
+// left in it, telling each notice. False, its line written, when the folder is unfit.
+bool SettleJournal(const std::string& journal, bool prepare) {
+    if (std::string reason; prepare && !PrepareJournalFolder(journal, reason)) {
+        PrintError("quillforge-batch: " + JournalFolderErrorText(journal, reason));
+        return false;
+    }
+    for (const CPlaybackNotice& notice : PlayBackJournal(journal)) PrintError(PlaybackNoticeText(notice));
+    return true;
+}
+
 // --runs, --undo and --forget.
 int RunAction(const CBatchOptions& options) {
     const std::string state = StateFolder();
     using Action = CBatchOptions::RunAction;
     if (options.runAction == Action::List) return ListRuns(state);
     // An interrupted run or undo is settled first, so the files are what they should be.
-    std::string reason;
-    if (!PrepareJournalFolder(state, reason)) {
-        PrintError("quillforge-batch: " + JournalFolderErrorText(state, reason));
-        return kExitFileFailed;
-    }
-    for (const CPlaybackNotice& notice : PlayBackJournal(state)) PrintError(PlaybackNoticeText(notice));
+    if (!SettleJournal(state, true)) return kExitFileFailed;
     return options.runAction == Action::Undo ? Undo(options, state) : Forget(options, state);
 }
 
@@ -326,16 +332,8 @@ int RunBatch(const CBatchOptions& options) {
 
     // A dry run writes nothing, so it leaves an interrupted run's journal for later.
     const std::string journal = StateFolder();
-    if (!options.bDryRun) {
-        // Nothing is edited without a journal to keep the former content in.
-        std::string reason;
-        if (!options.bList && !PrepareJournalFolder(journal, reason)) {
-            PrintError("quillforge-batch: " + JournalFolderErrorText(journal, reason));
-            return kExitFileFailed;
-        }
-        for (const CPlaybackNotice& notice : PlayBackJournal(journal))
-            PrintError(PlaybackNoticeText(notice));
-    }
+    // Nothing is edited without a journal to keep the former content in.
+    if (!options.bDryRun && !SettleJournal(journal, !options.bList)) return kExitFileFailed;
     // A folder that cannot be searched ends the run before anything is gathered.
     if (source.bGather) {
         if (const std::string problem = FolderProblem(source.strFolder); !problem.empty()) {

@@ -173,7 +173,7 @@ CUndoResult CUndo::Run(const std::string& wanted) {
     CUndoResult result;
     std::string runId = wanted;
     if (runId.empty()) {
-        const std::vector<CKeptRun> runs = ListKeptRuns(m_strState);
+        const std::vector<CKeptRun> runs = ListKeptRuns(m_strState, false);
         if (runs.empty()) {
             result.status = UndoStatus::NoRun;
             result.strMessage = "No run is kept for undo.";
@@ -203,7 +203,8 @@ CUndoResult CUndo::Run(const std::string& wanted) {
             return result;
     }
     CKeptRun run;
-    for (CKeptRun& kept : ListKeptRuns(m_strState))
+    // The run's ledgers are read below; the list need not count them.
+    for (CKeptRun& kept : ListKeptRuns(m_strState, false))
         if (kept.strId == runId) run = std::move(kept);
     if (run.strId.empty() || !OpenLedgers(run)) {
         result.status = UndoStatus::Refused;

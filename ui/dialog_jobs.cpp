@@ -61,6 +61,12 @@ void MoveToTop(QComboBox* combo, const std::string& bytes) {
     SetRawEditText(combo, bytes);
 }
 
+// The undo limits as the settings file holds them.
+CUndoLimits SavedUndoLimits() {
+    const CUndoSettings saved = LoadUndoSettings();
+    return {saved.nRuns, std::uint64_t{saved.nMegabytes} << 20};
+}
+
 }  // namespace
 
 void CQuillforgeDlg::EnableJobControls(bool enable) {
@@ -102,41 +108,50 @@ bool CQuillforgeDlg::CheckCriteria() {
     return false;
 }
 
-void CQuillforgeDlg::ShowJobProgress() {
+void CQuillforgeDlg::ShowJobProgress(int maximum) {
     QProgressBar* progress = m_statusBar->Progress();
-    progress->setRange(0, m_files.Count());
+    progress->setRange(0, maximum);
     progress->setValue(0);
     progress->show();
+}
+
+// Nothing is edited without a journal, and what an interrupted run left is settled
+// and told before a run or an undo begins. False, told, when the folder is unfit.
+bool CQuillforgeDlg::SettleJournal(const std::string& journal) {
+    if (std::string reason; !PrepareJournalFolder(journal, reason)) {
+        ShowErrorMessage(this, ToQt(JournalFolderErrorText(journal, reason)));
+        return false;
+    }
+    if (const std::vector<CPlaybackNotice> notices = PlayBackJournal(journal); !notices.empty())
+        ShowErrorMessage(this, ToQt(PlaybackMessage(notices)));
+    return true;
+}
+
+// The window as a job that writes files leaves it: busy, locked, its progress shown.
+void CQuillforgeDlg::BeginWritingJob(int progressMaximum) {
+    m_bEditing = true;
+    BeginWaitCursor();
+    m_bBusyCursorHeld = true;
+    m_bShowReport = m_showReport->isChecked() ? 1 : 0;
+    EnableJobControls(false);
+    ShowJobProgress(progressMaximum);
 }
 
 void CQuillforgeDlg::OnGo() {
     if (JobRunning()) return;
     if (!CheckCriteria()) return;
-    // Nothing is edited without a journal, and what an interrupted run left is settled
-    // and told before this run begins.
     const std::string journal = StateFolder();
-    if (std::string reason; !PrepareJournalFolder(journal, reason)) {
-        ShowErrorMessage(this, ToQt(JournalFolderErrorText(journal, reason)));
-        return;
-    }
-    if (const std::vector<CPlaybackNotice> notices = PlayBackJournal(journal); !notices.empty())
-        ShowErrorMessage(this, ToQt(PlaybackMessage(notices)));
-    m_bEditing = true;
-    BeginWaitCursor();
-    m_bBusyCursorHeld = true;
-    m_bShowReport = m_showReport->isChecked() ? 1 : 0;
+    if (!SettleJournal(journal)) return;
     m_strCurrentFilter = RawEditText(m_filter);
     m_strWorkingDir = RawEditText(m_folder);
     m_bIncludeSubdirectories = m_subdirectories->isChecked() ? 1 : 0;
     UpdateRecentLists();
-    EnableJobControls(false);
-    ShowJobProgress();
+    BeginWritingJob(m_files.Count());
     CEditJobOptions options{m_bShowReport != 0, journal, 0, m_gatheredFolders,
                             m_bKeepLineBreaks ? LineBreaks::File : LineBreaks::CrLf};
     options.strWhere = AbsoluteFolder(m_strWorkingDir) + " (" + m_strCurrentFilter +
                        (m_bIncludeSubdirectories ? ", with subfolders)" : ")");
-    const CUndoSettings undo = LoadUndoSettings();
-    options.undoLimits = {undo.nRuns, std::uint64_t{undo.nMegabytes} << 20};
+    options.undoLimits = SavedUndoLimits();
     WaitForWorker(0);  // the snapshot below must not change under an ending worker
     // Both lists as they are now, in one step on this thread: the worker edits these,
     // whatever happens to the lists while it runs.
@@ -148,31 +163,16 @@ void CQuillforgeDlg::OnGo() {
 void CQuillforgeDlg::OnUndoLastRun() {
     if (JobRunning()) return;
     const std::string state = StateFolder();
-    if (std::string reason; !PrepareJournalFolder(state, reason)) {
-        ShowErrorMessage(this, ToQt(JournalFolderErrorText(state, reason)));
-        return;
-    }
-    // An interrupted run or undo is settled first, so the files are what they should be.
-    if (const std::vector<CPlaybackNotice> notices = PlayBackJournal(state); !notices.empty())
-        ShowErrorMessage(this, ToQt(PlaybackMessage(notices)));
+    if (!SettleJournal(state)) return;
     CKeptRun run;
     if (!NewestKeptRun(state, run)) {
         ShowErrorMessage(this, QStringLiteral("No run is kept for undo."));
         return;
     }
     if (!AskYesNo(this, ToQt(UndoQuestionText(run)))) return;
-    m_bEditing = true;
-    BeginWaitCursor();
-    m_bBusyCursorHeld = true;
-    m_bShowReport = m_showReport->isChecked() ? 1 : 0;
-    EnableJobControls(false);
-    QProgressBar* progress = m_statusBar->Progress();
-    progress->setRange(0, static_cast<int>(2 * run.nFiles));
-    progress->setValue(0);
-    progress->show();
-    const CUndoSettings saved = LoadUndoSettings();
-    const CUndoJobOptions options{m_bShowReport != 0, state, run.strId,
-                                  {saved.nRuns, std::uint64_t{saved.nMegabytes} << 20},
+    // Every file is checked, then written back.
+    BeginWritingJob(static_cast<int>(2 * run.nFiles));
+    const CUndoJobOptions options{m_bShowReport != 0, state, run.strId, SavedUndoLimits(),
                                   &m_bCancelRequested};
     WaitForWorker(0);
     m_bPreviewing = false;
@@ -183,7 +183,7 @@ void CQuillforgeDlg::OnPreview() {
     if (JobRunning()) return;
     if (!CheckCriteria()) return;
     EnableJobControls(false);
-    ShowJobProgress();
+    ShowJobProgress(m_files.Count());
     CPreviewOptions options;
     options.chosenFolders = m_gatheredFolders;
     options.diffBases = m_diffBases;

@@ -151,7 +151,9 @@ private:
     // Go and Preview: false, with the message, when the command list is empty.
     bool CheckCriteria();
     // The progress bar shown from 0, over as many steps as the list has files.
-    void ShowJobProgress();
+    void ShowJobProgress(int maximum);
+    bool SettleJournal(const std::string& journal);
+    void BeginWritingJob(int progressMaximum);
 
     QWidget* m_client = nullptr;
     QMenuBar* m_menuBar = nullptr;
