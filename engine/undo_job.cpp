@@ -38,6 +38,20 @@ std::string LeftFilesText(const CUndoResult& result) {
     return text;
 }
 
+// The status bar's short form, which fits its part at 200,000 files; the message tells
+// the rest.
+std::string UndoStatusText(const CUndoResult& result) {
+    if (!result.strMessage.empty()) return "Nothing was undone";
+    const std::string back = std::to_string(result.nRestored);
+    if (result.status == UndoStatus::Cancelled) return "Undo cancelled: " + back + " files back";
+    if (result.status == UndoStatus::Done) return UndoSummaryText(result, false);
+    std::size_t left = 0;
+    for (const CUndoFile& file : result.files)
+        if (file.outcome == CUndoFile::Outcome::LeftAlone || file.outcome == CUndoFile::Outcome::Failed)
+            ++left;
+    return "Undone: " + back + " back, " + std::to_string(left) + " left";
+}
+
 }  // namespace
 
 std::string UndoQuestionText(const CKeptRun& run) {
@@ -63,8 +77,7 @@ void UndoJob(IJobHost& host, const CUndoJobOptions& options) {
     host.ShowCancelButton(false);
     host.EnableJobControls(true);
     host.HideProgress();
-    host.SetStatusText(kStatusEdits, result.strMessage.empty() ? UndoSummaryText(result, false)
-                                                               : std::string("Nothing was undone"));
+    host.SetStatusText(kStatusEdits, UndoStatusText(result));
     std::string message = result.strMessage;
     if (message.empty() && result.status != UndoStatus::Done) {
         message = UndoSummaryText(result, false);
