@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace qf::test {
 
-struct CBatchResult {
-    int nExitStatus = -1;  // -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
+using CBatchResult = CProcessResult;
 
 // Runs the tool with 'args' in the folder 'workingDir' (the test's own when empty),
 // with 'input' on its standard input. It inherits the test's environment, so a

@@ -52,18 +52,25 @@ enum class After { Nothing, UserAppends, NewFileAtPath, OtherWorkingFolder };
 constexpr After kAfters[] = {After::Nothing, After::UserAppends, After::NewFileAtPath,
                              After::OtherWorkingFolder};
 
+const CScenario* FindScenario(const std::string& name);
+
+// Arguments: the scenario's name, the folder of its files, the journal folder.
+const test::CChildWork kEditScenario("crash-state-edit", [](const std::vector<std::string>& args) {
+    const CScenario& scenario = *FindScenario(args[0]);
+    CEditSession session(nullptr, args[2]);
+    for (const CFileEdit& file : scenario.files) session.Apply(scenario.criterion, args[1] + file.strName);
+});
+
 // Runs the scenario's edits in a child; with 'killBefore' >= 0 the child is killed
 // before that file operation. Returns the operations that ran, or nothing when killed.
 std::vector<FileOp> RunChild(const CScenario& scenario, const std::string& root,
                              const std::string& journal, int killBefore) {
-    return test::RunKilledChild(
-        [&] {
-            CEditSession session(nullptr, journal);
-            for (const CFileEdit& file : scenario.files)
-                session.Apply(scenario.criterion, root + file.strName);
-        },
-        killBefore, [&](FileOp op) { return !(scenario.bFailCuts && op == FileOp::Truncate); });
+    std::vector<FileOp> failing;
+    if (scenario.bFailCuts) failing.push_back(FileOp::Truncate);
+    return test::RunKilledChild("crash-state-edit", {scenario.name, root, journal}, killBefore, failing);
 }
+
+void PrintTo(const CScenario& scenario, std::ostream* os) { *os << scenario.name; }
 
 class CrashStateTest : public ::testing::TestWithParam<CScenario> {
 protected:
@@ -192,31 +199,37 @@ TEST_P(CrashStateTest, NoByteLost) {
 
 const std::string kBlock = Repeat("ordinary words on a line of text\n", 300);  // ~10 KiB
 
-INSTANTIATE_TEST_SUITE_P(
-    Edits, CrashStateTest,
-    ::testing::Values(
-        // Two changes pages apart: two ranges, two writes.
-        CScenario{"SameSize",
-                  {CriterionKind::Replace, "old", "new"},
-                  {{"a.txt", "old " + kBlock + "old\n", "new " + kBlock + "new\n"}}},
-        CScenario{"Growing",
-                  {CriterionKind::Replace, "old", "much longer"},
-                  {{"a.txt", kBlock + "old\n" + kBlock, kBlock + "much longer\n" + kBlock}}},
-        CScenario{"Shrinking",
-                  {CriterionKind::Replace, "old text", "x"},
-                  {{"a.txt", "old text\n" + kBlock, "x\n" + kBlock}}},
-        CScenario{"LargeGrowing",
-                  {CriterionKind::Replace, "words", "longer words"},
-                  {{"a.txt", Repeat(kBlock, 40), Repeat(Repeat("ordinary longer words on a line of text\n", 300), 40)}}},
-        CScenario{"TwoFilesOneRun",
-                  {CriterionKind::Replace, "old", "newer"},
-                  {{"a.txt", "old\n" + kBlock, "newer\n" + kBlock},
-                   {"b.txt", kBlock + "old\n", kBlock + "newer\n"}}},
-        CScenario{"FailedRollback",
-                  {CriterionKind::Replace, "old text", "x"},
-                  {{"a.txt", "old text\n" + kBlock, "x\n" + kBlock}},
-                  true}),
-    [](const auto& info) { return std::string(info.param.name); });
+const CScenario kScenarios[] = {
+    // Two changes pages apart: two ranges, two writes.
+    CScenario{"SameSize",
+              {CriterionKind::Replace, "old", "new"},
+              {{"a.txt", "old " + kBlock + "old\n", "new " + kBlock + "new\n"}}},
+    CScenario{"Growing",
+              {CriterionKind::Replace, "old", "much longer"},
+              {{"a.txt", kBlock + "old\n" + kBlock, kBlock + "much longer\n" + kBlock}}},
+    CScenario{"Shrinking",
+              {CriterionKind::Replace, "old text", "x"},
+              {{"a.txt", "old text\n" + kBlock, "x\n" + kBlock}}},
+    CScenario{"LargeGrowing",
+              {CriterionKind::Replace, "words", "longer words"},
+              {{"a.txt", Repeat(kBlock, 40), Repeat(Repeat("ordinary longer words on a line of text\n", 300), 40)}}},
+    CScenario{"TwoFilesOneRun",
+              {CriterionKind::Replace, "old", "newer"},
+              {{"a.txt", "old\n" + kBlock, "newer\n" + kBlock},
+               {"b.txt", kBlock + "old\n", kBlock + "newer\n"}}},
+    CScenario{"FailedRollback",
+              {CriterionKind::Replace, "old text", "x"},
+              {{"a.txt", "old text\n" + kBlock, "x\n" + kBlock}},
+              true}};
+
+const CScenario* FindScenario(const std::string& name) {
+    for (const CScenario& scenario : kScenarios)
+        if (scenario.name == name) return &scenario;
+    return nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, CrashStateTest, ::testing::ValuesIn(kScenarios),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qf

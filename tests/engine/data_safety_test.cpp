@@ -1,16 +1,14 @@
 // A rewrite that fails or is killed at any step loses nothing: the file keeps its
 // former content (or, once complete, its new one), its inode, mode and links.
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "engine/journal.h"
 #include "tests/engine/edit_session_fixture.h"
+#include "tests/support/file_facts.h"
+#include "tests/support/killed_child.h"
 
 namespace qf {
 namespace {
@@ -49,9 +47,9 @@ class FaultTest : public EditSessionTest, public ::testing::WithParamInterface<F
 TEST_P(FaultTest, FailedStepLeavesTheFormerContentAndTheFileItself) {
     const FaultCase& c = GetParam();
     const std::string path = File("page.txt", kOld);
-    ASSERT_EQ(chmod(path.c_str(), 0604), 0);
-    ASSERT_EQ(link(path.c_str(), (temp / "hard-link.txt").c_str()), 0);
-    const struct stat before = test::StatOf(path);
+    std::filesystem::permissions(path, std::filesystem::perms::group_read, std::filesystem::perm_options::remove);
+    std::filesystem::create_hard_link(path, temp / "hard-link.txt");
+    const test::CFileFacts before = test::FactsOf(path);
 
     SetFileOpHook(FailOnce(c.failing));
     EXPECT_EQ(session.ReplaceInFile(path, "old text", c.replacement), c.status);
@@ -61,10 +59,8 @@ TEST_P(FaultTest, FailedStepLeavesTheFormerContentAndTheFileItself) {
     EXPECT_EQ(messages, told ? std::vector<std::string>{path} : std::vector<std::string>{});
     const std::string expected = !c.endsNew ? kOld : c.replacement == "X" ? kShrunk : kGrown;
     EXPECT_EQ(test::ReadFile(path), expected);
-    const struct stat after = test::StatOf(path);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(test::FactsOf(path), before);
+    EXPECT_EQ(before.links, 2u);
     // Nothing is left for a later start to play back.
     EXPECT_TRUE(PlayBackJournal(folders.JournalFolder()).empty());
     EXPECT_EQ(test::ReadFile(path), expected);
@@ -148,25 +144,19 @@ struct KillCase {
 
 void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
 
+// Arguments: the file, the journal folder, the replacement of "old text".
+const test::CChildWork kReplace("replace-old-text", [](const std::vector<std::string>& args) {
+    CEditSession worker(nullptr, args[1]);
+    worker.ReplaceInFile(args[0], "old text", args[2]);
+});
+
 class KillTest : public EditSessionTest, public ::testing::WithParamInterface<KillCase> {};
 
 TEST_P(KillTest, PlaybackLeavesFormerOrNewContent) {
     const KillCase& c = GetParam();
     const std::string path = File("page.txt", kOld);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        SetFileOpHook([&c](FileOp op) {
-            if (op == c.killedAt) raise(SIGKILL);
-            return true;
-        });
-        CEditSession worker(nullptr, folders.JournalFolder());
-        worker.ReplaceInFile(path, "old text", c.replacement);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(test::RunChildKilledAt("replace-old-text", {path, folders.JournalFolder(), c.replacement},
+                                       c.killedAt));
 
     const auto notices = PlayBackJournal(folders.JournalFolder());
     EXPECT_EQ(test::ReadFile(path), c.afterPlayback);

@@ -2,8 +2,6 @@
 // A temporary folder of files, a private journal folder, and an edit session whose
 // file-access messages are recorded instead of shown.
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 

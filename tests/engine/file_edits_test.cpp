@@ -1,12 +1,12 @@
 #include "engine/file_edits.h"
 
-#include <sys/file.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/exclusive_file.h"
 #include "tests/engine/edit_session_fixture.h"
+#include "tests/support/file_facts.h"
 
 namespace qf {
 namespace {
@@ -20,17 +20,17 @@ TEST_F(EditSessionTest, ReplaceRewritesOnlyWhenSomethingMatched) {
     EXPECT_EQ(test::ReadFile(path), "<b>newer</b> newer");
 
     // Nothing to replace: the file is not written, so its modification time stays.
-    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const auto longAgo = std::filesystem::last_write_time(path) - std::chrono::hours(24 * 365);
+    std::filesystem::last_write_time(path, longAgo);
     EXPECT_EQ(session.ReplaceInFile(path, "absent", "x"), Status::Unchanged);
-    EXPECT_EQ(test::StatOf(path).st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(std::filesystem::last_write_time(path), longAgo);
     EXPECT_EQ(session.ReplaceInFile(File("empty.txt", ""), "x", "y"), Status::Unchanged);
     EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(EditSessionTest, ReplaceTellsMissingAndReadOnlyFilesApartSilently) {
     const std::string readOnly = File("ro.txt", "old");
-    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    test::MakeReadOnly(readOnly);
     EXPECT_EQ(session.ReplaceInFile(temp / "gone.txt", "old", "new"), Status::NotFound);
     EXPECT_EQ(session.ReplaceInFile(readOnly, "old", "new"), Status::ReadOnly);
     EXPECT_EQ(test::ReadFile(readOnly), "old");
@@ -39,8 +39,8 @@ TEST_F(EditSessionTest, ReplaceTellsMissingAndReadOnlyFilesApartSilently) {
 
 TEST_F(EditSessionTest, EveryOperationShowsTheMessageForOtherOpenFailures) {
     const std::string inUse = File("in-use.txt", "old\n");
-    const int holder = open(inUse.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    CExclusiveFile holder;  // another holder of the file
+    ASSERT_EQ(holder.Open(inUse), OpenError::None);
     const std::string missingFolder = temp / "no-folder/x.txt";
     for (const std::string& path : {inUse, missingFolder}) {
         SCOPED_TRACE(path);
@@ -50,13 +50,13 @@ TEST_F(EditSessionTest, EveryOperationShowsTheMessageForOtherOpenFailures) {
         EXPECT_EQ(session.AddToFile(path, ">", false), Status::Unchanged);
         EXPECT_EQ(messages, std::vector<std::string>(3, path));
     }
-    close(holder);
+    holder.Close();
     EXPECT_EQ(test::ReadFile(inUse), "old\n");
 }
 
 TEST_F(EditSessionTest, AdditionsNeverTellMissingOrReadOnlyApart) {
     const std::string readOnly = File("ro.txt", "a\n");
-    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    test::MakeReadOnly(readOnly);
     const std::string missing = temp / "gone.txt";
     EXPECT_EQ(session.AddToEveryLine(missing, ">", true), Status::Unchanged);
     EXPECT_EQ(session.AddToFile(readOnly, ">", true), Status::Unchanged);
@@ -153,16 +153,14 @@ TEST_F(EditSessionTest, FileTooLargeToHoldIsRefusedWithTheMessage) {
 
 TEST_F(EditSessionTest, UpdateKeepsInodeModeAndHardLinks) {
     const std::string path = File("linked.txt", "short old text\n");
-    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    ASSERT_EQ(link(path.c_str(), (temp / "other-name.txt").c_str()), 0);
-    const struct stat before = test::StatOf(path);
+    std::filesystem::permissions(path, std::filesystem::perms::others_read, std::filesystem::perm_options::remove);
+    std::filesystem::create_hard_link(path, temp / "other-name.txt");
+    const test::CFileFacts before = test::FactsOf(path);
+    ASSERT_EQ(before.links, 2u);
 
     EXPECT_EQ(session.ReplaceInFile(path, "old", "much longer"), Status::Updated);
     EXPECT_EQ(session.ReplaceInFile(path, "much longer text", "t"), Status::Updated);
-    const struct stat after = test::StatOf(path);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(test::FactsOf(path), before);
     EXPECT_EQ(test::ReadFile(temp / "other-name.txt"), "short t\n");
 }
 

@@ -1,11 +1,6 @@
 // The per-run ledger: what a run leaves behind, links out of the chosen folder,
 // relative paths, planted ledgers, and the ranges an edit writes.
 
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +12,7 @@
 #include "engine/ledger_record.h"
 #include "platform/paths.h"
 #include "tests/engine/edit_session_fixture.h"
+#include "tests/support/file_facts.h"
 #include "tests/support/interrupted_edit.h"
 
 namespace qf {
@@ -40,10 +36,12 @@ TEST_F(EditSessionTest, AFinishedRunLeavesNoFormerContentBehind) {
         CEditSession worker(nullptr, folders.JournalFolder());
         EXPECT_EQ(worker.ReplaceInFile(path, "hunter2", "********"), Status::Updated);
         EXPECT_EQ(JournalEntries(folders.JournalFolder()).size(), 1u);  // the open ledger
+#ifndef _WIN32
         const struct stat ledger = test::StatOf(
             folders.JournalFolder() + JournalEntries(folders.JournalFolder()).front());
         EXPECT_EQ(ledger.st_mode & 0777, 0600u);
         EXPECT_EQ(test::StatOf(folders.JournalFolder()).st_mode & 0777, 0700u);
+#endif
     }
     EXPECT_EQ(test::ReadFile(path), "password=********\n");
     EXPECT_TRUE(JournalEntries(folders.JournalFolder()).empty());
@@ -74,32 +72,28 @@ TEST_F(EditSessionTest, LaterEditIsKeptAndTheFormerContentCopied) {
     EXPECT_EQ(notices[0].kind, Kind::Kept);
     EXPECT_EQ(test::ReadFile(path), halfWritten + "added by hand\n");
     EXPECT_EQ(test::ReadFile(notices[0].strDetail), "the former text\n");
+#ifndef _WIN32
     EXPECT_EQ(test::StatOf(notices[0].strDetail).st_mode & 0777, 0600u);
+#endif
     EXPECT_EQ(PlaybackNoticeText(notices[0]),
               "An interrupted edit of " + path +
                   " was not undone, since the file has changed since; its former content is "
                   "kept in: " + notices[0].strDetail);
 }
 
+// Arguments: the file and the journal folder.
+const test::CChildWork kAddToEveryLine("add-to-every-line", [](const std::vector<std::string>& args) {
+    CEditSession session(nullptr, args[1]);
+    session.SetLineBreaks(LineBreaks::File);
+    session.AddToEveryLine(args[0], ";", false);
+});
+
 // An edit made with each file's own line breaks, killed after its write and before
 // its record was marked done, is known as finished at the next start: the record says
 // how its new content was made.
 TEST_F(EditSessionTest, FinishedEditWithTheFilesLineBreaksIsKnownAtPlayback) {
     const std::string path = File("lf.txt", "one\ntwo\n");
-    const pid_t child = fork();
-    if (child == 0) {
-        SetFileOpHook([](FileOp op) {
-            if (op == FileOp::JournalMark) raise(SIGKILL);
-            return true;
-        });
-        CEditSession killed(nullptr, folders.JournalFolder());
-        killed.SetLineBreaks(LineBreaks::File);
-        killed.AddToEveryLine(path, ";", false);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(test::RunChildKilledAt("add-to-every-line", {path, folders.JournalFolder()}, FileOp::JournalMark));
     ASSERT_EQ(test::ReadFile(path), "one;\ntwo;\n");
 
     EXPECT_TRUE(PlayBackJournal(folders.JournalFolder()).empty());
@@ -122,6 +116,9 @@ TEST_F(EditSessionTest, LockedFileIsToldAndTriedAgainLater) {
     EXPECT_EQ(test::ReadFile(path), "the former text\n");
 }
 
+#ifndef _WIN32
+// Modes and symbolic links: POSIX matters. On Windows the journal folder is the
+// user's own and links need a right that tests do not have.
 TEST_F(EditSessionTest, PlantedLedgerIsRefused) {
     const std::string path = File("r.txt", "the former text\n");
     test::LeaveInterruptedEdit(path, folders.JournalFolder(), temp.path());
@@ -156,6 +153,7 @@ TEST_F(EditSessionTest, LinksOutOfTheChosenFolderAreNotFollowed) {
     EXPECT_EQ(session.ReplaceInFile(temp / "tree/out-link.txt", "old", "new"), Status::Updated);
     EXPECT_EQ(test::ReadFile(temp / "outside.txt"), "new outside\n");
 }
+#endif
 
 // A slot that an earlier version left active, for a file someone has changed since.
 TEST_F(EditSessionTest, EarlierVersionsSlotsAreSettledAndDeleted) {
@@ -167,9 +165,9 @@ TEST_F(EditSessionTest, EarlierVersionsSlotsAreSettledAndDeleted) {
         std::uint64_t device, inode, oldSize, oldHash, newSize = 3, newHash = 0;
         std::uint32_t pathSize, reserved = 0;
     } head;
-    const struct stat st = test::StatOf(path);
-    head.device = st.st_dev;
-    head.inode = st.st_ino;
+    const test::CFileFacts facts = test::FactsOf(path);
+    head.device = facts.device;
+    head.inode = facts.node;
     head.oldSize = former.size();
     head.oldHash = ContentHash(former);
     head.pathSize = static_cast<std::uint32_t>(path.size());

@@ -3,10 +3,10 @@
 
 #include "engine/preview_job.h"
 
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "engine/criterion.h"
 #include "tests/support/recording_host.h"
@@ -32,7 +32,7 @@ protected:
             host.criteria.push_back({static_cast<unsigned>(criterion.kind), StorageText(criterion)});
         test::WriteFile(temp / "a.txt", "old\n");
         test::WriteFile(temp / "b.bin", std::string("old\0", 4));  // binary: left alone
-        ASSERT_EQ(link((temp / "a.txt").c_str(), (temp / "link.txt").c_str()), 0);
+        std::filesystem::create_hard_link(temp / "a.txt", temp / "link.txt");
         test::WriteFile(temp / "c.txt", "x\r\n");
         // The same file three times: by its path, again, and by a hard link.
         host.files = {temp / "a.txt", temp / "b.bin", temp / "a.txt", temp / "link.txt",

@@ -52,9 +52,15 @@ std::string EditAndKeep(const CUndoScenario& scenario, const std::string& root,
 
 // Undoes the run in a child, killed before operation 'killBefore' (-1: never). Returns
 // the operations that ran, or nothing when it was killed.
+const test::CChildWork kUndo("undo-run", [](const std::vector<std::string>& args) {
+    UndoRun(args[0], args[1], {}, {});
+});
+
 std::vector<FileOp> UndoInChild(const std::string& state, const std::string& run, int killBefore) {
-    return test::RunKilledChild([&] { UndoRun(state, run, {}, {}); }, killBefore);
+    return test::RunKilledChild("undo-run", {state, run}, killBefore);
 }
+
+void PrintTo(const CUndoScenario& scenario, std::ostream* os) { *os << scenario.name; }
 
 class UndoCrashStateTest : public ::testing::TestWithParam<CUndoScenario> {
 protected:

@@ -1,11 +1,14 @@
 // Undo of runs the way the window makes them (one record per criterion and file, a file
 // reached by two names), and an undo whose journal does not fit.
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "engine/file_edits.h"
 #include "engine/kept_runs.h"
@@ -41,7 +44,7 @@ protected:
 TEST_F(UndoRunTest, RecordAfterRecordAndTwoNamesOfOneFileComeBackWhole) {
     WriteFile(temp / "a.txt", "alpha beta\n");
     WriteFile(temp / "b.txt", "beta\r\ngamma");
-    ASSERT_EQ(link((temp / "a.txt").c_str(), (temp / "hard.txt").c_str()), 0);
+    std::filesystem::create_hard_link(temp / "a.txt", temp / "hard.txt");
     const std::string run = Run({{CriterionKind::Replace, "beta", "BETA!"},
                                  {CriterionKind::AddToLineStart, "> ", ""},
                                  {CriterionKind::AddToFileEnd, "end", ""}},
@@ -62,7 +65,9 @@ TEST_F(UndoRunTest, RecordAfterRecordAndTwoNamesOfOneFileComeBackWhole) {
     EXPECT_EQ(after[0].strUndoes, run);
 }
 
-// With no room for the undo's own journal, nothing is written at all.
+#ifndef _WIN32
+// With no room for the undo's own journal, nothing is written at all. (A file-size
+// limit stands in for a full disk; Windows has none.)
 TEST_F(UndoRunTest, NoRoomForTheJournalRefusesBeforeAnyFile) {
     const std::string former = std::string(20000, 'x') + "\n";
     WriteFile(temp / "a.txt", former);
@@ -92,6 +97,7 @@ TEST_F(UndoRunTest, NoRoomForTheJournalRefusesBeforeAnyFile) {
     EXPECT_EQ(UndoRun(folders.JournalFolder(), run, {}, {}).status, UndoStatus::Done);
     EXPECT_EQ(ReadFile(temp / "a.txt"), former);
 }
+#endif
 
 }  // namespace
 }  // namespace qf
