@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/code_page.h"
 #include "platform/exclusive_file.h"
 #include "tests/engine/edit_session_fixture.h"
 #include "tests/support/file_facts.h"
@@ -105,8 +106,7 @@ TEST_F(EditSessionTest, BinaryFileIsLeftAloneByEveryOperation) {
 }
 
 // A UTF-16 file with its mark is text on disk too; without the mark, or with the UTF-32
-// mark, it stays binary and untouched. A text with no UTF-16 form (a byte that is no
-// character of the system's set) gives the message for that file and leaves it as it was.
+// mark, it stays binary and untouched.
 TEST_F(EditSessionTest, Utf16FilesWithTheirMarkAreEdited) {
     const std::string le("\xFF\xFE" "o\0l\0d\0\r\0\n\0", 12);
     const std::string leNew("\xFF\xFE" "n\0e\0w\0\r\0\n\0", 12);
@@ -132,15 +132,25 @@ TEST_F(EditSessionTest, Utf16FilesWithTheirMarkAreEdited) {
         EXPECT_EQ(test::ReadFile(binary), content);
     }
     EXPECT_TRUE(messages.empty());
+}
 
-    EXPECT_EQ(session.ReplaceInFile(path, "new", "\xFF"), Status::Unchanged);
+// A text with no UTF-16 form (a byte that is no character of the system's set) gives
+// the message for that file and leaves it as it was.
+TEST_F(EditSessionTest, Utf16FileWithAnUnconvertibleCriterionIsLeftAsItWas) {
+    // In a Windows code page such as 1252 every byte is a character.
+    std::string converted;
+    if (ConvertToUtf16("\xFF", false, SystemCodePage(), converted))
+        GTEST_SKIP() << "every byte is a character of the system's set";
+    const std::string le("\xFF\xFE" "o\0l\0d\0\r\0\n\0", 12);
+    const std::string path = File("le.reg", le);
+    EXPECT_EQ(session.ReplaceInFile(path, "old", "\xFF"), Status::Unchanged);
     EXPECT_EQ(messages, std::vector<std::string>{path});
-    EXPECT_EQ(reasons, std::vector<std::string>{std::string(kUnconvertibleReason)});
+    ASSERT_EQ(reasons, std::vector<std::string>{std::string(kUnconvertibleReason)});
     EXPECT_EQ(FileAccessMessageText(path, reasons[0]),
               "An error has occurred while attempting file access on: " + path +
                   "\nit is UTF-16 text, and a criterion's text holds bytes that are not "
                   "characters of the system's character set");
-    EXPECT_EQ(test::ReadFile(path), leNew + std::string("\r\0\n\0x\0", 6));
+    EXPECT_EQ(test::ReadFile(path), le);
 }
 
 TEST_F(EditSessionTest, FileTooLargeToHoldIsRefusedWithTheMessage) {

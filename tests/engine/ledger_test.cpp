@@ -26,7 +26,7 @@ std::vector<std::string> JournalEntries(const std::string& folder) {
     std::vector<std::string> names;
     if (!std::filesystem::exists(folder)) return names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename());
+        names.push_back(entry.path().filename().string());
     return names;
 }
 
@@ -212,9 +212,15 @@ TEST(PlanChanges, KeepsOnlyWhatDiffers) {
     }
 }
 
+#ifdef _WIN32
+constexpr const char* kSomeFile = "C:/some/file.txt";
+#else
+constexpr const char* kSomeFile = "/some/file.txt";
+#endif
+
 TEST(LedgerRecords, TornAndDamagedRecordsAreIgnored) {
     CLedgerRecord record;
-    record.strPath = "/some/file.txt";
+    record.strPath = kSomeFile;
     record.nOldSize = 3;
     record.nNewSize = 3;
     record.chain = {{CriterionKind::Replace, "b", "x"}};
@@ -231,7 +237,7 @@ TEST(LedgerRecords, TornAndDamagedRecordsAreIgnored) {
     };
     const auto found = ReadLedgerRecords(readerOf(whole), whole.size());
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[1].record.strPath, "/some/file.txt");
+    EXPECT_EQ(found[1].record.strPath, kSomeFile);
     EXPECT_EQ(found[1].record.chain, record.chain);
     EXPECT_TRUE(found[1].record.bKeepLineBreaks);
     EXPECT_EQ(found[1].nFormerSize, 1u);
