@@ -2,12 +2,8 @@
 // the saved settings as defaults, file lists with odd names, the dry run and the
 // playback of an interrupted run.
 
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <filesystem>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,6 +15,7 @@
 #include "platform/paths.h"
 #include "settings/settings.h"
 #include "tests/batch/batch_process.h"
+#include "tests/support/file_facts.h"
 #include "tests/support/interrupted_edit.h"
 #include "tests/support/temp_folder.h"
 
@@ -252,6 +249,8 @@ TEST_F(GatherTreeTest, QuietDurableAndWithoutSubfolders) {
     EXPECT_EQ(test::ReadFile(deeper), "nothing to change");
 }
 
+#ifndef _WIN32
+// The settings as a hive file; on Windows they live in the user's registry.
 TEST_F(GatherTreeTest, SavedSettingsAreTheDefaultsAndStayAsTheyWere) {
     CSettings saved;
     saved.m_strWorkingDir = temp.path();
@@ -298,6 +297,7 @@ TEST_F(GatherTreeTest, DamagedSettingsAreReadAsFarAsTheyGoAndToldOf) {
     EXPECT_EQ(test::ReadFile(hive + ".damaged"), text);
     EXPECT_EQ(test::ReadFile(hive), text);
 }
+#endif
 
 struct ExitCase {
     const char* name;
@@ -325,7 +325,7 @@ TEST_F(BatchToolTest, ExitStatusByOutcome) {
         SCOPED_TRACE(c.name);
         const std::string path = temp / (std::string(c.name) + ".txt");
         if (std::string(c.file) != "missing") test::WriteFile(path, "old\n");
-        if (std::string(c.file) == "read-only") chmod(path.c_str(), 0444);
+        if (std::string(c.file) == "read-only") test::MakeReadOnly(path);
         const auto result =
             RunBatchTool(With({"--files-from", "-", "--report", "-q"}, c.edit), path + "\n");
         EXPECT_EQ(result.nExitStatus, c.status);
@@ -337,8 +337,11 @@ TEST_F(BatchToolTest, ExitStatusByOutcome) {
 }
 
 TEST_F(BatchToolTest, FileListsKeepOddNamesByteForByte) {
-    const std::vector<std::string> names = {"with space.txt", "new\nline.txt", "caf\xe9.txt",
-                                            "-dash.txt", "tab\there.txt"};
+    std::vector<std::string> names = {"with space.txt", "caf\xe9.txt", "-dash.txt"};
+#ifndef _WIN32
+    // Names Windows refuses.
+    names.insert(names.end(), {"new\nline.txt", "tab\there.txt"});
+#endif
     std::string nulList, expectedReport;
     for (const auto& name : names) {
         File(name, "old\n");
@@ -348,7 +351,8 @@ TEST_F(BatchToolTest, FileListsKeepOddNamesByteForByte) {
     const auto fromStdin =
         RunBatchTool({"--files-from", "-", "-0", "--report", "--replace", "old", "new"}, nulList);
     EXPECT_EQ(fromStdin.nExitStatus, 0);
-    EXPECT_EQ(fromStdin.out, expectedReport + "5 changes made in 5 files\n");
+    const std::string count = std::to_string(names.size());
+    EXPECT_EQ(fromStdin.out, expectedReport + count + " changes made in " + count + " files\n");
     for (const auto& name : names) EXPECT_EQ(test::ReadFile(temp / name), "new\n") << name;
 
     // One path a line (the name holding a line break left out), from a file, relative
@@ -359,7 +363,9 @@ TEST_F(BatchToolTest, FileListsKeepOddNamesByteForByte) {
     EXPECT_EQ(fromFile.out, "Updated\twith space.txt\nUpdated\tcaf\xe9.txt\nUpdated\t-dash.txt\n"
                             "3 changes made in 3 files\n");
     EXPECT_EQ(test::ReadFile(temp / "caf\xe9.txt"), "x\n");
+#ifndef _WIN32
     EXPECT_EQ(test::ReadFile(temp / "new\nline.txt"), "new\n");
+#endif
 
     // --list -0 gives the gathered paths back as a NUL-separated list.
     const auto listed = RunBatchTool({"--list", "-0", "-q", "-f", temp.path(), "-t", "*.txt"});
@@ -373,6 +379,7 @@ TEST_F(BatchToolTest, FileListsKeepOddNamesByteForByte) {
     EXPECT_EQ(items, expected);
 }
 
+#ifndef _WIN32
 // --line-breaks, or else the window's saved choice, decides what the additions and a
 // replacement make of line breaks.
 TEST_F(BatchToolTest, LineBreaksFromTheOptionOrTheSavedSetting) {
@@ -389,7 +396,8 @@ TEST_F(BatchToolTest, LineBreaksFromTheOptionOrTheSavedSetting) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        unlink((folders.ConfigHome() + "/quillforge/HKEY_CURRENT_USER.reg").c_str());
+        std::error_code none;
+        std::filesystem::remove(folders.ConfigHome() + "/quillforge/HKEY_CURRENT_USER.reg", none);
         if (c.saved >= 0) {
             CSettings saved;
             saved.m_bKeepLineBreaks = c.saved;
@@ -402,6 +410,7 @@ TEST_F(BatchToolTest, LineBreaksFromTheOptionOrTheSavedSetting) {
         EXPECT_EQ(test::ReadFile(page), c.result);
     }
 }
+#endif
 
 TEST_F(BatchToolTest, DryRunShowsTheDiffAndWritesNothing) {
     test::MakeFolder(temp / "tree");
@@ -419,7 +428,7 @@ TEST_F(BatchToolTest, DryRunShowsTheDiffAndWritesNothing) {
                               "\\ No newline at end of file\n2 changes made in 1 file\n");
     EXPECT_THAT(result.err, HasSubstr("Dry run: no file was changed.\n"));
     EXPECT_EQ(test::TreeState(temp.path()), before);
-    EXPECT_NE(access(folders.StateHome().c_str(), F_OK), 0);  // no state folder either
+    EXPECT_FALSE(std::filesystem::exists(folders.StateHome()));  // no state folder either
 }
 
 // A UTF-16 file is reported like any other; its diff shows the decoded lines under a
@@ -466,9 +475,9 @@ namespace {
 TEST_F(BatchToolTest, WithoutAWritableJournalFolderNothingIsEdited) {
     const std::string path = File("page.txt", "old\n");
     test::WriteFile(temp / "not-a-folder", "a file where the state folder should be");
-    setenv("XDG_STATE_HOME", (temp / "not-a-folder").c_str(), 1);
+    test::SetEnvironment(test::kStateHomeVariable, temp / "not-a-folder");
     const auto result = RunBatchTool({"--files-from", "-", "--replace", "old", "new"}, path + "\n");
-    setenv("XDG_STATE_HOME", folders.StateHome().c_str(), 1);
+    test::SetEnvironment(test::kStateHomeVariable, folders.StateHome());
     EXPECT_EQ(result.nExitStatus, 1);
     EXPECT_EQ(result.err, "quillforge-batch: The journal folder " + temp.path() +
                               "not-a-folder/quillforge/ cannot be written: Not a directory\n");
@@ -476,6 +485,8 @@ TEST_F(BatchToolTest, WithoutAWritableJournalFolderNothingIsEdited) {
     EXPECT_EQ(test::ReadFile(path), "old\n");
 }
 
+#ifndef _WIN32
+// Symbolic links need a right on Windows that tests do not have.
 TEST_F(BatchToolTest, GatheredLinksOutOfTheFolderAreRefusedNamedOnesFollowed) {
     test::MakeFolder(temp / "tree");
     const std::string outside = File("outside.txt", "old\n");
@@ -496,6 +507,7 @@ TEST_F(BatchToolTest, GatheredLinksOutOfTheFolderAreRefusedNamedOnesFollowed) {
     EXPECT_EQ(named.nExitStatus, 0);
     EXPECT_EQ(test::ReadFile(outside), "new\n");
 }
+#endif
 
 }  // namespace
 }  // namespace qf

@@ -1,11 +1,8 @@
 #include "tests/batch/batch_process.h"
 
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include "tests/support/file_facts.h"
 #include "tests/support/temp_folder.h"
 
 namespace qf::test {
@@ -16,29 +13,28 @@ CBatchResult RunBatchTool(const std::vector<std::string>& args, const std::strin
 }
 
 std::map<std::string, CEntryState> TreeState(const std::string& root) {
-    static std::map<std::string, CEntryState>* states;
-    static std::size_t rootLength;
+    namespace fs = std::filesystem;
     std::map<std::string, CEntryState> collected;
-    states = &collected;
-    rootLength = root.size();
-    nftw(root.c_str(),
-         [](const char* path, const struct stat* st, int type, FTW*) {
-             CEntryState state;
-             state.mode = st->st_mode;
-             state.inode = st->st_ino;
-             state.mtimeNs = st->st_mtim.tv_sec * 1000000000LL + st->st_mtim.tv_nsec;
-             if (type == FTW_F) {
-                 state.bytes = ReadFile(path);
-             } else if (type == FTW_SL) {
-                 char target[4096];
-                 const ssize_t n = readlink(path, target, sizeof target);
-                 if (n > 0) state.bytes.assign(target, static_cast<std::size_t>(n));
-             }
-             const std::string full(path);
-             (*states)[full.size() > rootLength ? full.substr(rootLength) : "."] = state;
-             return 0;
-         },
-         32, FTW_PHYS);
+    const auto look = [&](const fs::path& path, const std::string& name) {
+        CEntryState state;
+        const fs::file_status status = fs::symlink_status(path);
+        state.type = status.type();
+        state.perms = status.permissions();
+        if (fs::is_symlink(status)) {
+            state.bytes = fs::read_symlink(path).generic_string();
+        } else {
+            state.node = FactsOf(path.generic_string()).node;
+            state.mtime = fs::last_write_time(path);
+            if (fs::is_regular_file(status)) state.bytes = ReadFile(path.generic_string());
+        }
+        collected[name] = state;
+    };
+    if (!fs::exists(fs::symlink_status(root))) return collected;  // nothing there: no entry
+    look(root, ".");
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        const std::string full = entry.path().generic_string();
+        look(entry.path(), full.substr(root.size()));
+    }
     return collected;
 }
 

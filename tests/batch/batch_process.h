@@ -2,8 +2,8 @@
 // Running the quillforge-batch executable from a test, and the state of a folder tree
 // before and after it.
 
-#include <sys/types.h>
-
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,13 +20,16 @@ using CBatchResult = CProcessResult;
 CBatchResult RunBatchTool(const std::vector<std::string>& args, const std::string& input = {},
                           const std::string& workingDir = {});
 
-// Every entry below a folder, by path relative to it: its bytes (for a file or a
-// link's target text), mode, inode and modification time to the nanosecond.
+// Every entry below a folder, by path relative to it ("/"-separated): its kind, its
+// bytes (for a file, or a link's target text), permissions, which file it is, and its
+// modification time. Nothing at all when the folder does not exist.
 struct CEntryState {
+    std::filesystem::file_type type = std::filesystem::file_type::none;
     std::string bytes;
-    mode_t mode = 0;
-    ino_t inode = 0;
-    long long mtimeNs = 0;
+    std::filesystem::perms perms = std::filesystem::perms::none;
+    std::uint64_t node = 0;
+    std::filesystem::file_time_type mtime;
+    bool IsFile() const { return type == std::filesystem::file_type::regular; }
     bool operator==(const CEntryState&) const = default;
 };
 std::map<std::string, CEntryState> TreeState(const std::string& root);

@@ -1,7 +1,5 @@
 #include "tests/batch/diff_corpus.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <utility>
 
@@ -38,7 +36,7 @@ void BuildDiffCorpus(const std::string& root) {
 std::map<std::string, std::string> FileBytes(const std::string& root) {
     std::map<std::string, std::string> files;
     for (const auto& [path, state] : TreeState(root))
-        if (S_ISREG(state.mode)) files[path] = state.bytes;
+        if (state.IsFile()) files[path] = state.bytes;
     return files;
 }
 

@@ -2,10 +2,8 @@
 // job runs over one copy of a corpus, the batch tool's edit run and its executable
 // over identical copies, and every file, every outcome and every message is compared.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -18,6 +16,7 @@
 #include "engine/file_edit_status.h"
 #include "engine/file_edits.h"
 #include "tests/batch/batch_process.h"
+#include "tests/support/file_facts.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_folder.h"
 
@@ -45,9 +44,12 @@ std::vector<std::string> BuildOddCorpus(const std::string& root) {
         {"read-only.txt", "old\n"},
     };
     for (const auto& [name, content] : files) test::WriteFile(root + name, content);
-    chmod((root + "read-only.txt").c_str(), 0444);
-    EXPECT_EQ(link((root + "linked.txt").c_str(), (root + "hard-link.txt").c_str()), 0);
-    EXPECT_EQ(symlink("lf.txt", (root + "sym-link.txt").c_str()), 0);
+    test::MakeReadOnly(root + "read-only.txt");
+    std::filesystem::create_hard_link(root + "linked.txt", root + "hard-link.txt");
+    // Where symbolic links need a right the test lacks (Windows), the name stays
+    // missing, on both sides alike.
+    std::error_code noRight;
+    std::filesystem::create_symlink("lf.txt", root + "sym-link.txt", noRight);
     test::MakeFolder(root + "folder.dir");
     return {"crlf.txt",      "twice.txt",     "lf.txt",       "no-end.txt", "lone-cr.txt",
             "empty.txt",     "binary.bin",    "hard-link.txt", "nothing.txt", "twice.txt",
@@ -66,11 +68,11 @@ const std::vector<EditCriterion> kOddCriteria = {
     {CriterionKind::Replace, "\r\n", "\n"},
 };
 
-// The regular files below 'root' with their bytes and mode.
-std::map<std::string, std::pair<std::string, mode_t>> Files(const std::string& root) {
-    std::map<std::string, std::pair<std::string, mode_t>> files;
+// The regular files below 'root' with their bytes and permissions.
+std::map<std::string, std::pair<std::string, std::filesystem::perms>> Files(const std::string& root) {
+    std::map<std::string, std::pair<std::string, std::filesystem::perms>> files;
     for (const auto& [path, state] : test::TreeState(root))
-        if (S_ISREG(state.mode)) files[path] = {state.bytes, state.mode};
+        if (state.IsFile()) files[path] = {state.bytes, state.perms};
     return files;
 }
 
@@ -308,7 +310,7 @@ TEST_F(EquivalenceTest, DryRunPredictsTheOutcomesAndWritesNothing) {
                                         false);
     EXPECT_EQ(dry.result.statuses, job.statuses);
     EXPECT_EQ(test::TreeState(root), before);
-    EXPECT_EQ(access((journal + "dry").c_str(), F_OK), -1);  // not even a journal slot
+    EXPECT_FALSE(std::filesystem::exists(journal + "dry"));  // not even a journal slot
 }
 
 TEST(ReportStatus, UpdatedWinsThenTheFirstProblem) {

@@ -2,8 +2,9 @@
 // way a run can go wrong before or while editing: a folder that cannot be searched or
 // was never given, and list entries that cannot be edited.
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <functional>
 
@@ -11,6 +12,7 @@
 
 #include "settings/settings.h"
 #include "tests/batch/batch_process.h"
+#include "tests/support/file_facts.h"
 #include "tests/support/temp_folder.h"
 
 namespace qf {
@@ -53,6 +55,9 @@ TEST_F(BatchStderrTest, ExitStatusAndOneLinePerProblem) {
         {"missing folder",
          [](const std::string& dir) { return Args({"-q", "-f", dir + "missing"}); }, 1,
          "quillforge-batch: DIRmissing: No such file or directory\n", "old\n"},
+#ifndef _WIN32
+        // Mode bits, FIFOs and a settings file: POSIX only. On Windows the settings
+        // live in the registry, which the cases do not touch.
         {"unreadable folder (no read permission for anyone)",
          [](const std::string& dir) {
              test::MakeFolder(dir + "locked");
@@ -61,6 +66,7 @@ TEST_F(BatchStderrTest, ExitStatusAndOneLinePerProblem) {
              return Args({"-f", dir + "locked"});
          },
          1, "quillforge-batch: DIRlocked: Permission denied\n", "old\n"},
+#endif
         {"not a folder",
          [](const std::string& dir) { return Args({"-f", dir + "page.txt"}); }, 1,
          "quillforge-batch: DIRpage.txt: Not a directory\n", "old\n"},
@@ -69,6 +75,7 @@ TEST_F(BatchStderrTest, ExitStatusAndOneLinePerProblem) {
         {"no folder, even with --list",
          [](const std::string&) { return std::vector<std::string>{"--list", "-s"}; }, 2,
          noFolder, "old\n"},
+#ifndef _WIN32
         {"saved folder longer than the window reads",
          [](const std::string& dir) {
              CSettings saved;
@@ -88,6 +95,7 @@ TEST_F(BatchStderrTest, ExitStatusAndOneLinePerProblem) {
          "Searching DIR for *.txt\nSearching for subdirectories to use...\n"
          "0 subdirectories will be searched\n1 file selected for editing (0 subdirectories)\n",
          "new\n"},
+#endif
         {"not found",
          [](const std::string& dir) { return Args({"--replace", "old", "new", dir + "gone.txt"}, {}); },
          1, "quillforge-batch: DIRgone.txt: No such file or directory\n", "old\n"},
@@ -103,10 +111,11 @@ TEST_F(BatchStderrTest, ExitStatusAndOneLinePerProblem) {
         {"read only",
          [](const std::string& dir) {
              test::WriteFile(dir + "ro.txt", "old\n");
-             chmod((dir + "ro.txt").c_str(), 0444);
+             test::MakeReadOnly(dir + "ro.txt");
              return Args({"--replace", "old", "new", dir + "ro.txt", dir + "page.txt"}, {});
          },
          1, "quillforge-batch: DIRro.txt: no one may write to it\n", "new\n"},
+#ifndef _WIN32
         {"unreadable (no permission at all)",
          [](const std::string& dir) {
              test::WriteFile(dir + "closed.txt", "old\n");
@@ -114,18 +123,21 @@ TEST_F(BatchStderrTest, ExitStatusAndOneLinePerProblem) {
              return Args({"--line-start", "> ", dir + "closed.txt"}, {});
          },
          1, "quillforge-batch: DIRclosed.txt: no one may write to it\n", "old\n"},
+#endif
         {"directory in the list",
          [](const std::string& dir) {
              test::MakeFolder(dir + "sub.txt");
              return Args({"--replace", "old", "new", "--line-end", ";", dir + "sub.txt"}, {});
          },
          1, "quillforge-batch: DIRsub.txt: not a regular file\n", "old\n"},
+#ifndef _WIN32
         {"FIFO in the list",
          [](const std::string& dir) {
              EXPECT_EQ(mkfifo((dir + "pipe").c_str(), 0600), 0);
              return Args({"--replace", "old", "new", dir + "pipe", dir + "page.txt"}, {});
          },
          1, "quillforge-batch: DIRpipe: not a regular file\n", "new\n"},
+#endif
         {"file arguments after --, one named like an option",
          [](const std::string& dir) {
              test::WriteFile(dir + "-x.txt", "old\n");

@@ -1,8 +1,10 @@
 // Undo of whole runs through quillforge-batch: --runs, --undo, --forget and --no-undo,
 // checked by what lands on disk and what the tool says.
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -22,20 +24,23 @@ using test::ReadFile;
 using test::RunBatchTool;
 using test::WriteFile;
 
-// What undo must give back: bytes, mode, inode and owner of every file.
+// What undo must give back: bytes, permissions, which file, and owner of every file.
 struct CKeptState {
     std::string bytes;
-    mode_t mode;
-    ino_t inode;
-    uid_t owner;
+    std::filesystem::perms perms;
+    std::uint64_t node;
+    unsigned owner;  // 0 on Windows
     bool operator==(const CKeptState&) const = default;
 };
 
 std::map<std::string, CKeptState> StateOf(const std::string& root) {
     std::map<std::string, CKeptState> state;
     for (const auto& [name, entry] : test::TreeState(root)) {
-        const struct stat st = test::StatOf(root + name);
-        state[name] = {entry.bytes, entry.mode, entry.inode, st.st_uid};
+        unsigned owner = 0;
+#ifndef _WIN32
+        owner = test::StatOf(root + name).st_uid;
+#endif
+        state[name] = {entry.bytes, entry.perms, entry.node, owner};
     }
     return state;
 }
@@ -57,6 +62,7 @@ std::vector<std::string> Fields(const std::string& line) {
     return fields;
 }
 
+#ifndef _WIN32
 void SetUndoSetting(std::string_view name, std::uint32_t value) {
     CRegistryKey key;
     ASSERT_EQ(key.Create(HKEY_CURRENT_USER, kSettingsKey, nullptr, REG_OPTION_NON_VOLATILE,
@@ -65,6 +71,7 @@ void SetUndoSetting(std::string_view name, std::uint32_t value) {
     ASSERT_EQ(key.WriteNumber(value, name), ERROR_SUCCESS);
     ASSERT_EQ(key.Close(), ERROR_SUCCESS);
 }
+#endif
 
 class UndoTest : public ::testing::Test {
 protected:
@@ -82,7 +89,7 @@ protected:
                         (i % 3 ? "\n" : "\r\n");
             const std::string path = dir + (i % 2 ? "sub/" : "") + "f" + std::to_string(i) + ".txt";
             WriteFile(path, text);
-            chmod(path.c_str(), i % 5 ? 0644 : 0600);
+            std::filesystem::permissions(path, i % 5 ? std::filesystem::perms(0644) : std::filesystem::perms(0600));
         }
     }
     test::CBatchResult Batch(std::vector<std::string> args) {
@@ -219,6 +226,9 @@ TEST_F(UndoTest, ForgetNoUndoAndNothingKept) {
     EXPECT_EQ(ReadFile(dir + "a.txt"), "w\n");
 }
 
+#ifndef _WIN32
+// The limits are settings; on Windows those live in the user's registry, which every
+// test program running at once would share.
 TEST_F(UndoTest, CapDropsTheOldestRunsAndRefusesARunLargerThanItAll) {
     SetUndoSetting("UndoRuns", 3);
     WriteFile(dir + "a.txt", "0\n");
@@ -238,6 +248,7 @@ TEST_F(UndoTest, CapDropsTheOldestRunsAndRefusesARunLargerThanItAll) {
     EXPECT_EQ(Lines(RunBatchTool({"--runs"}).out).size(), 3u);
     EXPECT_EQ(ReadFile(dir + "a.txt"), "top\r\n5\n");
 }
+#endif
 
 // Damage of every kind refuses the whole undo before any file is written.
 TEST_F(UndoTest, DamagedJournalRefusesTheWholeUndo) {
@@ -248,7 +259,7 @@ TEST_F(UndoTest, DamagedJournalRefusesTheWholeUndo) {
     const std::string folder = KeptRunsFolder(folders.JournalFolder()) + run + "/";
     std::vector<std::string> ledgers;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".ledger") ledgers.push_back(entry.path());
+        if (entry.path().extension() == ".ledger") ledgers.push_back(entry.path().generic_string());
     ASSERT_FALSE(ledgers.empty());
     const std::string ledger = ledgers.front();
     const std::string good = ReadFile(ledger);
@@ -264,6 +275,8 @@ TEST_F(UndoTest, DamagedJournalRefusesTheWholeUndo) {
              WriteFile(ledger, bad);
          }},
         {"cut short", [&] { WriteFile(ledger, good.substr(0, good.size() - 3)); }},
+#ifndef _WIN32
+        // Modes and owners: on Windows the journal folder is the user's own.
         {"writable by others", [&] {
              WriteFile(ledger, good);
              chmod(ledger.c_str(), 0666);
@@ -273,11 +286,14 @@ TEST_F(UndoTest, DamagedJournalRefusesTheWholeUndo) {
              WriteFile(ledger, good);
              if (geteuid() == 0 && chown(ledger.c_str(), 12345, 12345) != 0) ADD_FAILURE();
          }},
+#endif
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.name);
         damage.apply();
+#ifndef _WIN32
         if (std::string_view(damage.name) == "another user's" && geteuid() != 0) continue;
+#endif
         const auto before = StateOf(dir);
         const test::CBatchResult undo = RunBatchTool({"-q", "--undo", run});
         EXPECT_EQ(undo.nExitStatus, 1);
@@ -285,8 +301,10 @@ TEST_F(UndoTest, DamagedJournalRefusesTheWholeUndo) {
         EXPECT_NE(undo.err.find("No file was changed."), std::string::npos) << undo.err;
         EXPECT_EQ(StateOf(dir), before);
         WriteFile(ledger, good);
+#ifndef _WIN32
         chmod(ledger.c_str(), 0600);
         if (geteuid() == 0 && chown(ledger.c_str(), 0, 0) != 0) ADD_FAILURE();
+#endif
     }
     EXPECT_EQ(RunBatchTool({"-q", "--undo", run}).nExitStatus, 0);
     EXPECT_EQ(ReadFile(dir + "a.txt"), "alpha\n");

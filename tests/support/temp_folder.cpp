@@ -73,6 +73,8 @@ struct stat StatOf(const std::string& path) {
     return st;
 }
 
+void SetEnvironment(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
+
 namespace {
 void SetVariable(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
 void UnsetVariable(const char* name) { _putenv_s(name, ""); }
@@ -142,6 +144,8 @@ struct stat StatOf(const std::string& path) {
     EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
     return st;
 }
+
+void SetEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 
 CScopedUserFolders::CScopedUserFolders() {
     if (const char* v = std::getenv("XDG_CONFIG_HOME")) m_oldConfig = v, m_hadConfig = true;

@@ -29,7 +29,18 @@ std::string ReadFile(const std::string& path);
 void MakeFolder(const std::string& path);
 struct stat StatOf(const std::string& path);
 
-// Points XDG_CONFIG_HOME and XDG_STATE_HOME into a temporary folder for the lifetime
+// The environment variable that names the folder the program keeps its state (the
+// journal) in.
+#ifdef _WIN32
+inline constexpr const char* kStateHomeVariable = "LOCALAPPDATA";
+#else
+inline constexpr const char* kStateHomeVariable = "XDG_STATE_HOME";
+#endif
+
+// Sets an environment variable of this process, which programs it starts inherit.
+void SetEnvironment(const char* name, const std::string& value);
+
+// Points XDG_CONFIG_HOME and XDG_STATE_HOME (APPDATA and LOCALAPPDATA on Windows) into a temporary folder for the lifetime
 // of the object and puts the former values back after.
 class CScopedUserFolders {
 public:
