@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <set>
@@ -25,6 +26,7 @@ constexpr std::string_view kLedgerSuffix = ".ledger";
 constexpr std::string_view kGonePrefix = ".gone-";
 constexpr std::string_view kGoneInfoName = "run.gone";  // run.info of a run being removed
 constexpr std::uint64_t kMostInfoSize = 64 << 20;
+constexpr std::uint64_t kStaleAfterMs = 60 * 1000;
 
 // A run id names a folder of its own under runs/, and nothing else.
 bool ValidRunId(std::string_view id) {
@@ -140,7 +142,23 @@ void RemoveFolderFiles(const std::string& folder) {
     RemoveFolder(folder);
 }
 
-// Folders of runs removed halfway by a program that was stopped.
+// True for a run's folder with nothing in it that was begun a minute ago or more. A
+// file removed while another handle has it open (on Windows, the run.info that a
+// forget holds) goes only when that handle closes, and its folder cannot go before;
+// such a folder is left empty. A run being made is empty only for the moment between
+// making its folder and its run.info, hence the minute.
+bool IsStaleEmptyRunFolder(const std::string& folder, std::string_view id) {
+    std::uint64_t began = 0;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), began);
+    if (error != std::errc() || end == id.data() || !FolderNames(folder).empty()) return false;
+    if (!IsFolderPath(folder)) return false;
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    return static_cast<std::uint64_t>(now) >= began + kStaleAfterMs;
+}
+
+// Folders of runs removed halfway by a program that was stopped, or left empty.
 void RemoveLeftovers(const std::string& stateFolder) {
     const std::string runs = KeptRunsFolder(stateFolder);
     for (const std::string& name : FolderNames(runs)) {
@@ -149,6 +167,8 @@ void RemoveLeftovers(const std::string& stateFolder) {
         if (std::string_view(name).starts_with(kGonePrefix) ||
             RegularFileSize(JoinPath(folder, kGoneInfoName), size))
             RemoveFolderFiles(folder);
+        else if (IsStaleEmptyRunFolder(folder, name))
+            RemoveFolder(folder);
     }
 }
 

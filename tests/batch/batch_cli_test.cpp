@@ -439,9 +439,11 @@ TEST_F(BatchToolTest, Utf16FileInTheReportAndTheDiff) {
     const std::vector<std::string> edit = {"--replace", "old", "new", page};
     const auto dryRun = RunBatchTool(With({"-n", "--diff", "--report", "-q"}, edit));
     EXPECT_EQ(dryRun.nExitStatus, 0);
+    // Labelled a/ and b/ before the absolute path ("a/tmp/...", "a/C:/...").
+    const std::string label = page.front() == '/' ? page.substr(1) : page;
     EXPECT_EQ(dryRun.out, "Updated\t" + page +
                               "\nThe file below is UTF-16LE text; its lines are shown decoded.\n"
-                              "--- a" + page + "\n+++ b" + page +
+                              "--- a/" + label + "\n+++ b/" + label +
                               "\n@@ -1 +1 @@\n-old\n+new\n1 change made in 1 file\n");
     EXPECT_EQ(test::ReadFile(page), former);
 

@@ -29,8 +29,11 @@ std::map<std::string, CEntryState> TreeState(const std::string& root) {
         }
         collected[name] = state;
     };
-    if (!fs::exists(fs::symlink_status(root))) return collected;  // nothing there: no entry
-    look(root, ".");
+    // The folder itself without its closing "/", which Windows refuses for a time.
+    fs::path folder(root);
+    if (!folder.has_filename()) folder = folder.parent_path();
+    if (!fs::exists(fs::symlink_status(folder))) return collected;  // nothing there: no entry
+    look(folder, ".");
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
         const std::string full = entry.path().generic_string();
         look(entry.path(), full.substr(root.size()));

@@ -217,7 +217,10 @@ TEST_F(UndoTest, ForgetNoUndoAndNothingKept) {
     WriteFile(KeptRunsFolder(folders.JournalFolder()) + ".gone-" + ids[0] + "/in-the-way", "x");
     EXPECT_EQ(RunBatchTool({"--forget"}).nExitStatus, 0);
     EXPECT_EQ(RunBatchTool({"--runs"}).out, "");
-    EXPECT_FALSE(std::filesystem::exists(KeptRunsFolder(folders.JournalFolder()) + ids[0]));
+    // On Windows the run.info that the forget held is deleted only as it closes, so
+    // the emptied folder stays until a later end of a run; nothing is left in it.
+    const std::string forgotten = KeptRunsFolder(folders.JournalFolder()) + ids[0];
+    EXPECT_TRUE(!std::filesystem::exists(forgotten) || std::filesystem::is_empty(forgotten));
     // The next end of a kept run would remove the leftover; here it goes by hand.
     std::filesystem::remove_all(KeptRunsFolder(folders.JournalFolder()) + ".gone-" + ids[0]);
     // No former content is left behind anywhere in the state folder.

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/file_edits.h"
 #include "engine/kept_runs.h"
+#include "engine/ledger.h"
 #include "engine/undo_run.h"
 #include "platform/journal_file.h"
 #include "tests/support/temp_folder.h"
@@ -66,6 +69,36 @@ TEST(KeptRunTest, AKeptRunIsListedUndoneAndForgotten) {
     EXPECT_EQ(runs[0].strUndoes, keeper.RunId());
     CRunHold gone;
     EXPECT_EQ(gone.Take(state, keeper.RunId()), RunLock::Missing);
+}
+
+// A run's folder left empty (a file removed while another handle has it open goes
+// only at its close, on Windows) is removed at a later end of a run once it is a
+// minute old; one just begun stays.
+TEST(KeptRunTest, EmptyRunFoldersLeftBehindGoAtALaterEnd) {
+    test::CScopedUserFolders folders;
+    test::CTempFolder temp;
+    const std::string state = folders.JournalFolder();
+    const std::vector<EditCriterion> edits{{CriterionKind::Replace, "a", "b"}};
+    const auto keepRun = [&](const std::string& content) {
+        WriteFile(temp / "a.txt", content);
+        CRunKeeper keeper(state, {temp.path(), edits, {}}, true, {});
+        {
+            CEditSession session(nullptr, state);
+            session.SetRun(keeper.LedgerRun());
+            EXPECT_EQ(session.Apply(edits[0], temp / "a.txt"), FileEditStatus::Updated);
+        }
+        EXPECT_EQ(keeper.End(), "");
+    };
+    keepRun("a\n");
+    const std::string old = KeptRunsFolder(state) + "1000000000000-1-1";
+    const std::string fresh = KeptRunsFolder(state) + NewRunId();
+    test::MakeFolder(old);
+    test::MakeFolder(fresh);
+
+    keepRun("aa\n");
+    EXPECT_FALSE(std::filesystem::exists(old));
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+    EXPECT_EQ(ListKeptRuns(state).size(), 2u);
 }
 
 }  // namespace
