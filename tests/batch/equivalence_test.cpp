@@ -205,6 +205,7 @@ TEST_F(EquivalenceTest, ExecutableReportsTheJobsOutcomes) {
         {"read-only.txt", "no one may write to it"},
         {"folder.dir", "not a regular file"},
         {"no-folder/x.txt", "No such file or directory"},
+        {"sym-link.txt", "No such file or directory"},  // where no link could be made
     };
     std::vector<std::string> expectedErr;
     std::vector<std::string> shown = Relative(job.messages, jobRoot);
@@ -270,7 +271,7 @@ TEST_F(EquivalenceTest, GeneratedContentsAndCriteria) {
             std::string content;
             const unsigned pieces = random() % 40;
             for (unsigned p = 0; p < pieces; ++p) content += pick(kPieces);
-            corpus.push_back({"f" + std::to_string(f) + ".txt", content});
+            corpus.push_back({std::string("f").append(std::to_string(f)).append(".txt"), content});
         }
         std::vector<EditCriterion> criteria;
         for (unsigned c = 0, count = 1 + random() % 5; c < count; ++c) {
