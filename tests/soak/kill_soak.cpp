@@ -1,20 +1,13 @@
 #include "tests/soak/kill_soak.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <csignal>
 #include <random>
 #include <thread>
 
 #include "engine/content_edits.h"
+#include "tests/support/child_process.h"
+#include "tests/support/file_facts.h"
 #include "tests/support/temp_folder.h"
-
-extern char** environ;
 
 namespace qf::test {
 namespace {
@@ -29,7 +22,7 @@ struct CSoakFile {
     std::string path;
     std::string former;
     std::string fresh;
-    ino_t inode = 0;
+    std::uint64_t node = 0;  // which file it is
 };
 
 std::string MakeContent(std::mt19937& rng, std::size_t bytes) {
@@ -48,33 +41,6 @@ std::string NewContent(std::string content) {
     for (std::size_t i = 0; i + 2 < kEdits.size(); i += 3)
         ReplaceAll(content, kEdits[i + 1], kEdits[i + 2], CCodePage::SingleByte());
     return content;
-}
-
-// Starts the tool with its outputs going to 'errPath' (standard error) and nowhere.
-pid_t StartBatch(const std::string& exe, const std::vector<std::string>& args,
-                 const std::string& errPath) {
-    std::vector<std::string> argv = {exe};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (std::string& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, raw.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int WaitFor(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return status;
 }
 
 int CountLines(const std::string& text, std::string_view start) {
@@ -123,7 +89,7 @@ void CKillSoak::MakeCorpus() {
         file.former = MakeContent(m_rng, large ? m_options.nLargeBytes : 100 + m_rng() % 4000);
         file.fresh = NewContent(file.former);
         WriteFile(file.path, file.former);
-        file.inode = StatOf(file.path).st_ino;
+        file.node = FactsOf(file.path).node;
         m_files.push_back(std::move(file));
     }
 }
@@ -144,16 +110,17 @@ void CKillSoak::CheckAfterKill() {
     for (const CSoakFile& file : m_files) {
         const std::string now = ReadFile(file.path);
         if (now != file.former && now != file.fresh) torn.push_back(&file);
-        if (StatOf(file.path).st_ino != file.inode) Problem("inode changed: " + file.path);
+        if (FactsOf(file.path).node != file.node) Problem("inode changed: " + file.path);
     }
     m_figures.nTornFiles += static_cast<int>(torn.size());
 
     // The next start plays the journal back; --list on an empty folder edits nothing
     // else, so what changes now is the playback's doing.
     const std::string errPath = m_root / "playback.err";
-    const pid_t pid = StartBatch(m_options.strBatchExe,
-                                 {"-q", "--list", "-f", m_root / "empty", "-t", "*"}, errPath);
-    if (pid < 0 || WaitFor(pid) != 0) Problem("the playback run failed");
+    CRunningProcess playback;
+    if (!playback.Start(m_options.strBatchExe, {"-q", "--list", "-f", m_root / "empty", "-t", "*"}, errPath) ||
+        playback.Wait() != 0)
+        Problem("the playback run failed");
     m_figures.nRestoredFiles += CountLines(ReadFile(errPath), "An interrupted edit was undone");
     for (const CSoakFile& file : m_files) {
         const std::string now = ReadFile(file.path);
@@ -165,7 +132,7 @@ void CKillSoak::CheckAfterKill() {
 }
 
 void CKillSoak::CheckCompleted(int status) {
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (status != 0)
         Problem("a completing run failed with status " + std::to_string(status));
     bool allNew = true;
     for (const CSoakFile& file : m_files)
@@ -183,12 +150,12 @@ CKillSoakFigures CKillSoak::Run() {
 
     // A whole run, timed, sets the range of the kill moments.
     const auto start = std::chrono::steady_clock::now();
-    const pid_t first = StartBatch(m_options.strBatchExe, JobArgs(), errPath);
-    if (first < 0) {
+    CRunningProcess first;
+    if (!first.Start(m_options.strBatchExe, JobArgs(), errPath)) {
         Problem("cannot start " + m_options.strBatchExe);
         return m_figures;
     }
-    CheckCompleted(WaitFor(first));
+    CheckCompleted(first.Wait());
     const auto fullRun = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - start);
     ResetCorpus();
@@ -196,18 +163,18 @@ CKillSoakFigures CKillSoak::Run() {
 
     int killsIntoJob = 0;
     while (m_figures.nKills < m_options.nKills && m_figures.problems.empty()) {
-        const pid_t pid = StartBatch(m_options.strBatchExe, JobArgs(), errPath);
-        if (pid < 0) {
+        CRunningProcess run;
+        if (!run.Start(m_options.strBatchExe, JobArgs(), errPath)) {
             Problem("cannot start " + m_options.strBatchExe);
             break;
         }
         if (killsIntoJob < m_options.nKillsPerJob) {
             std::this_thread::sleep_for(
                 std::chrono::microseconds(m_rng() % (fullRun.count() + 1)));
-            kill(pid, SIGKILL);
+            run.Kill();
         }
-        const int status = WaitFor(pid);
-        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+        const int status = run.Wait();
+        if (status < 0) {  // killed before it ended by itself
             ++m_figures.nKills;
             ++killsIntoJob;
             CheckAfterKill();

@@ -1,8 +1,9 @@
 #pragma once
-// The kill soak: quillforge-batch killed with SIGKILL at random moments while it edits
-// a corpus of many small files and a few large ones. After every kill each file must
-// hold exactly its former or its new content, or get its former content back from
-// the journal playback that the tool's next start runs; a later run completes the job.
+// The kill soak: quillforge-batch killed (SIGKILL, or TerminateProcess on Windows) at
+// random moments while it edits a corpus of many small files and a few large ones.
+// After every kill each file must hold exactly its former or its new content, or get
+// its former content back from the journal playback that the tool's next start runs;
+// a later run completes the job.
 
 #include <cstddef>
 #include <ostream>

@@ -66,6 +66,30 @@ void ReadAll(HANDLE pipe, std::string& into) {
     while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) into.append(buffer, n);
 }
 
+std::wstring CommandLine(const std::string& program, const std::vector<std::string>& args) {
+    std::wstring line;
+    AppendQuoted(line, Wide(program));
+    for (const std::string& arg : args) {
+        line += L' ';
+        AppendQuoted(line, Wide(arg));
+    }
+    return line;
+}
+
+// Wine now and then fails a start under load with an internal error; a second try
+// goes through.
+bool StartProcess(std::wstring line, const std::wstring& folder, STARTUPINFOW& startup,
+                  PROCESS_INFORMATION& process) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt) Sleep(100);
+        if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                           folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+            return true;
+        if (GetLastError() != ERROR_INTERNAL_ERROR) return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 CProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
@@ -83,12 +107,6 @@ CProcessResult RunProcess(const std::string& program, const std::vector<std::str
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
 
-    std::wstring line;
-    AppendQuoted(line, Wide(program));
-    for (const std::string& arg : args) {
-        line += L' ';
-        AppendQuoted(line, Wide(arg));
-    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -96,21 +114,13 @@ CProcessResult RunProcess(const std::string& program, const std::vector<std::str
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
     PROCESS_INFORMATION process{};
-    const std::wstring folder = Wide(workingDir);
-    // Wine now and then fails a start under load with an internal error; a second try
-    // goes through.
-    BOOL started = FALSE;
-    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-        if (attempt) Sleep(100);
-        started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                 folder.empty() ? nullptr : folder.c_str(), &startup, &process);
-        if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
-    }
+    const bool started = StartProcess(CommandLine(program, args), Wide(workingDir), startup, process);
+    const DWORD error = started ? 0 : GetLastError();
     CloseHandle(inRead);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     if (!started) {
-        ADD_FAILURE() << "cannot start " << program << " (error " << GetLastError() << ")";
+        ADD_FAILURE() << "cannot start " << program << " (error " << error << ")";
         CloseHandle(inWrite), CloseHandle(outRead), CloseHandle(errRead);
         return result;
     }
@@ -136,6 +146,45 @@ CProcessResult RunProcess(const std::string& program, const std::vector<std::str
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return result;
+}
+
+bool CRunningProcess::Start(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& errorPath) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       &inherit, OPEN_EXISTING, 0, nullptr);
+    const HANDLE errors = CreateFileW(Wide(errorPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nothing;
+    startup.hStdOutput = nothing;
+    startup.hStdError = errors;
+    PROCESS_INFORMATION process{};
+    const bool started = nothing != INVALID_HANDLE_VALUE && errors != INVALID_HANDLE_VALUE &&
+                         StartProcess(CommandLine(program, args), {}, startup, process);
+    if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
+    if (errors != INVALID_HANDLE_VALUE) CloseHandle(errors);
+    if (!started) return false;
+    CloseHandle(process.hThread);
+    m_process = reinterpret_cast<long long>(process.hProcess);
+    return true;
+}
+
+void CRunningProcess::Kill() {
+    if (m_process != -1) TerminateProcess(reinterpret_cast<HANDLE>(m_process), kKilledExitCode);
+}
+
+int CRunningProcess::Wait() {
+    if (m_process == -1) return -1;
+    const HANDLE process = reinterpret_cast<HANDLE>(m_process);
+    WaitForSingleObject(process, INFINITE);
+    DWORD code = kKilledExitCode;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    m_process = -1;
+    return code == kKilledExitCode ? -1 : static_cast<int>(code);
 }
 
 std::string OwnProgramPath() {
@@ -223,6 +272,37 @@ CProcessResult RunProcess(const std::string& program, const std::vector<std::str
     return result;
 }
 
+bool CRunningProcess::Start(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& errorPath) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (started) m_process = pid;
+    return started;
+}
+
+void CRunningProcess::Kill() {
+    if (m_process != -1) kill(static_cast<pid_t>(m_process), SIGKILL);
+}
+
+int CRunningProcess::Wait() {
+    if (m_process == -1) return -1;
+    int status = 0;
+    while (waitpid(static_cast<pid_t>(m_process), &status, 0) < 0 && errno == EINTR) {
+    }
+    m_process = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::string OwnProgramPath() {
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
@@ -234,5 +314,10 @@ void KillThisProcess() {
     for (;;) pause();
 }
 #endif
+
+CRunningProcess::~CRunningProcess() {
+    Kill();
+    Wait();
+}
 
 }  // namespace qf::test

@@ -19,6 +19,28 @@ struct CProcessResult {
 CProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                           const std::string& input = {}, const std::string& workingDir = {});
 
+// A program left running while the test goes on, to be killed at a moment the test
+// chooses. Its standard input is empty, its standard output goes nowhere and its
+// standard error into a file. Killed and waited for when the object goes.
+class CRunningProcess {
+public:
+    CRunningProcess() = default;
+    ~CRunningProcess();
+    CRunningProcess(const CRunningProcess&) = delete;
+    CRunningProcess& operator=(const CRunningProcess&) = delete;
+
+    // False when it cannot be started.
+    bool Start(const std::string& program, const std::vector<std::string>& args,
+               const std::string& errorPath);
+    // Kills it at once (SIGKILL, TerminateProcess), if it is still running.
+    void Kill();
+    // Waits for its end: its exit status, or -1 when it was killed.
+    int Wait();
+
+private:
+    long long m_process = -1;  // the process id, or its handle on Windows
+};
+
 // The path of the running test program.
 std::string OwnProgramPath();
 
