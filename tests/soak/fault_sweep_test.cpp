@@ -28,7 +28,7 @@ protected:
             std::string former = "line alpha " + std::to_string(i) + "\r\n";
             for (int k = 0; k < i; ++k) former += i % 2 ? "alpha beta\n" : "beta beta\n";
             if (i == 5) former += '\0';
-            m_paths.push_back(m_folder / ("f" + std::to_string(i) + ".txt"));
+            m_paths.push_back(m_folder / std::string("f").append(std::to_string(i)).append(".txt"));
             m_former.push_back(former);
             std::string fresh = former;
             if (i != 5) {

@@ -63,7 +63,7 @@ std::vector<FileOp> RunKilledChild(const std::string& work, const std::vector<st
 }
 
 bool RunChildKilledAt(const std::string& work, const std::vector<std::string>& args, FileOp killAt) {
-    return !RunChild(work, args, "@" + std::to_string(static_cast<int>(killAt)), {});
+    return !RunChild(work, args, std::string("@").append(std::to_string(static_cast<int>(killAt))), {});
 }
 
 void RunChildWorkIfAsked(int argc, char** argv) {
