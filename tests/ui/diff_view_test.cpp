@@ -81,8 +81,10 @@ TEST(DiffDisplayLines, KindsAndLineEndMarks) {
             EXPECT_EQ(lines[i].endMark, c.lines[i].endMark);
         }
     }
-    // A long diff is read only as far as it is shown.
-    const std::vector<CDiffLine> cut = DiffDisplayLines(head + "@@ -1 +1 @@\n-a\n+b\n", 3);
+    // A long diff is read only as far as it is shown. (The lines point into the diff,
+    // which must outlive them.)
+    const std::string longDiff = head + "@@ -1 +1 @@\n-a\n+b\n";
+    const std::vector<CDiffLine> cut = DiffDisplayLines(longDiff, 3);
     ASSERT_EQ(cut.size(), 3u);
     EXPECT_EQ(cut.back().text, "@@ -1 +1 @@");
 }
