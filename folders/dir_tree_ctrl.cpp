@@ -17,7 +17,6 @@ constexpr const char* kNoImageList = "Cannot retrieve the Handle of SystemImageL
 constexpr const char* kNoRoots = "Error Getting Logical DriveStrings!";
 constexpr const char* kNoFolderInfo = "Error Gettting SystemFileInfo!";
 
-constexpr std::string_view kRoot = "/";
 constexpr int kPathRole = Qt::UserRole;
 
 bool MatchAll(std::string_view, std::string_view) { return true; }
@@ -26,9 +25,10 @@ bool IsSubfolder(const CDirEntry& entry) {
     return entry.bFolder && entry.name != "." && entry.name != "..";
 }
 
-// The path without trailing "/", the root excepted.
+// The path without trailing "/", a root ("/", "C:/") excepted.
 std::string WithoutTrailingSlashes(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const std::size_t keep = std::max<std::size_t>(1, RootLength(path));
+    while (path.size() > keep && path.back() == '/') path.remove_suffix(1);
     return std::string(path);
 }
 
@@ -109,14 +109,17 @@ bool CDirTreeCtrl::ShowDrives() {
     if (!m_tree) return false;
     DeleteAllItems();
     if (!AttachImageList()) return false;
-    // One file system root stands for all the drives.
-    const std::string root(kRoot);
-    if (!IsFolderPath(root)) {
+    // One root item per root the system has ("/" stands for all the drives on Linux);
+    // a drive that is not ready (an empty card reader) is left out.
+    for (const std::string& root : FolderRoots()) {
+        if (!IsFolderPath(root)) continue;
+        if (QTreeWidgetItem* item = InsertFolderItem(nullptr, root); item && HasSubfolders(root))
+            InsertPlaceholder(item);
+    }
+    if (m_tree->topLevelItemCount() == 0) {
         m_strLastError = kNoRoots;
         return false;
     }
-    if (QTreeWidgetItem* item = InsertFolderItem(nullptr, root); item && HasSubfolders(root))
-        InsertPlaceholder(item);
     return true;
 }
 
@@ -185,7 +188,7 @@ std::string CDirTreeCtrl::ItemPath(const QTreeWidgetItem* item) {
 }
 
 std::string CDirTreeCtrl::LastComponent(std::string_view path) {
-    if (path == kRoot) return std::string(kRoot);
+    if (!path.empty() && RootLength(path) == path.size()) return std::string(path);
     if (!path.empty() && path.back() == '/') path.remove_suffix(1);
     return qf::LastComponent(path);
 }
@@ -206,20 +209,24 @@ bool CDirTreeCtrl::SelectPath(const std::string& path) {
     const std::string text = path.back() == '/' ? path : path + '/';
 
     const CDrawingPause pause(*this);
-    QTreeWidgetItem* item = nullptr;
-    // The first component is the root item "/"; every later one ends at the next "/".
-    std::size_t start = 0;
-    for (std::size_t slash = text.find('/'); slash != std::string::npos; slash = text.find('/', start)) {
-        const std::string_view component =
-            start == 0 ? kRoot : std::string_view(text).substr(start, slash - start);
-        start = slash + 1;
-        item = FindChildByName(item, component);
-        if (!item) return false;
-        // An item listed before is folded back, so that expanding lists it anew; an
-        // item without children gets a placeholder, so that expanding reaches it.
+    // An item listed before is folded back, so that expanding lists it anew; an item
+    // without children gets a placeholder, so that expanding reaches it.
+    const auto expandAfresh = [this](QTreeWidgetItem* item) {
         if (item->isExpanded()) item->setExpanded(false);
         if (item->childCount() == 0) InsertPlaceholder(item);
         item->setExpanded(true);
+    };
+    // The first component is the root item ("/", "C:/"); every later one ends at the
+    // next "/".
+    const std::size_t rootLength = RootLength(text);
+    QTreeWidgetItem* item = FindChildByName(nullptr, std::string_view(text).substr(0, rootLength));
+    if (!item) return false;
+    expandAfresh(item);
+    for (std::size_t start = rootLength, slash; (slash = text.find('/', start)) != std::string::npos;
+         start = slash + 1) {
+        item = FindChildByName(item, std::string_view(text).substr(start, slash - start));
+        if (!item) return false;
+        expandAfresh(item);
     }
     m_tree->setCurrentItem(item);
     m_tree->scrollToItem(item);

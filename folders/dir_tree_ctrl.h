@@ -1,7 +1,8 @@
 #pragma once
 // CDirTreeCtrl: the folder tree. It drives a tree widget built elsewhere (the main
-// dialog's control 1007): one root item "/" whose path is "/", and below it one item
-// per folder, named by the last component of its path. Files are never shown; hidden
+// dialog's control 1007): one root item per root of the system, named and holding its
+// whole path ("/" on Linux; "C:/", "D:/", ... on Windows), and below it one item per
+// folder, named by the last component of its path. Files are never shown; hidden
 // folders are.
 //
 // A folder's subfolders are read only when its item is expanded, and read again on
@@ -35,9 +36,9 @@ public:
     bool IsAttached() const { return m_tree != nullptr; }
     QTreeWidget* Tree() const { return m_tree; }
 
-    // Empties the tree and inserts the root item "/", with a placeholder when the root
-    // has subfolders. False, with the tree left empty and m_strLastError set, when the
-    // pictures or the root folder cannot be had.
+    // Empties the tree and inserts the root items, each with a placeholder when the
+    // root has subfolders. False, with the tree left empty and m_strLastError set, when
+    // the pictures or no root folder can be had.
     bool ShowDrives();
     // Gives the tree its drive and folder pictures; false (and m_strLastError) when
     // there are none.
@@ -71,7 +72,7 @@ public:
     // upper-cased, equals 'upperName'; null when none does.
     QTreeWidgetItem* FindChildByText(QTreeWidgetItem* parent, std::string_view upperName) const;
 
-    // The path's last component, one final "/" ignored; "/" is its own.
+    // The path's last component, one final "/" ignored; a root ("/", "C:/") is its own.
     static std::string LastComponent(std::string_view path);
     // True when the folder holds at least one folder (hidden ones count); false when
     // it holds none or cannot be read.

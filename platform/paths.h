@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qf {
 
@@ -25,6 +26,14 @@ std::string ListedFolder(std::string_view folder, std::string_view& pattern);
 // Whether 'path' is absolute: "/..." on Linux; "C:/...", "C:\..." or a UNC name
 // ("//server/share/...") on Windows.
 bool IsAbsolutePath(std::string_view path);
+// The length of the root that begins an absolute path: 1 for "/" on Linux; 3 for
+// "C:/" and the length of "//server/share/" on Windows; 0 for a path that is not
+// absolute.
+std::size_t RootLength(std::string_view path);
+// The roots of the folder tree, each ending in "/": "/" on Linux; every drive on
+// Windows ("C:/", "D:/", ...), in the order the system gives them. Empty when the
+// system cannot tell them.
+std::vector<std::string> FolderRoots();
 // The path as given when something exists there, otherwise the empty text.
 std::string ExistingPath(const std::string& path);
 // The absolute path of what 'path' names, with every link, "." and ".." resolved;

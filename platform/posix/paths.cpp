@@ -11,6 +11,11 @@ namespace qf {
 
 bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
+std::size_t RootLength(std::string_view path) { return IsAbsolutePath(path) ? 1 : 0; }
+
+// One file system root stands for all the drives.
+std::vector<std::string> FolderRoots() { return {"/"}; }
+
 std::string AbsoluteFolder(std::string_view dir) {
     std::string full;
     if (!dir.empty() && dir.front() != '/') {

@@ -3,15 +3,48 @@
 #include "platform/win32/wide_path.h"
 
 #include <cerrno>
+#include <cwchar>
+#include <iterator>
 
 namespace qf {
 
+namespace {
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+}  // namespace
+
 bool IsAbsolutePath(std::string_view path) {
-    const auto separator = [](char c) { return c == '/' || c == '\\'; };
     if (path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
-        path[1] == ':' && separator(path[2]))
+        path[1] == ':' && IsSeparator(path[2]))
         return true;
-    return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+    return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
+}
+
+std::size_t RootLength(std::string_view path) {
+    if (!IsAbsolutePath(path)) return 0;
+    if (path[1] == ':') return 3;
+    // "//server/share/": up to and with the separator after the share's name.
+    std::size_t at = 2;
+    for (int names = 0; names < 2 && at < path.size(); ++names) {
+        while (at < path.size() && !IsSeparator(path[at])) ++at;
+        if (at < path.size()) ++at;
+    }
+    return at;
+}
+
+std::vector<std::string> FolderRoots() {
+    std::vector<std::string> roots;
+    wchar_t drives[512];
+    const DWORD length = GetLogicalDriveStringsW(static_cast<DWORD>(std::size(drives)), drives);
+    if (length == 0 || length >= std::size(drives)) return roots;
+    // "C:\", "D:\", ... each ended by a zero.
+    for (const wchar_t* drive = drives; *drive; drive += wcslen(drive) + 1) {
+        std::string root = Narrow(drive);
+        for (char& c : root)
+            if (c == '\\') c = '/';
+        if (!root.empty() && root.back() != '/') root += '/';
+        roots.push_back(std::move(root));
+    }
+    return roots;
 }
 
 std::string AbsoluteFolder(std::string_view dir) {

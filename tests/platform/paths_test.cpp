@@ -28,6 +28,9 @@ TEST(Paths, AbsoluteFolderNormalises) {
     EXPECT_TRUE(IsAbsolutePath("/usr"));
     EXPECT_FALSE(IsAbsolutePath("usr/lib"));
     EXPECT_FALSE(IsAbsolutePath("C:/data"));
+    EXPECT_EQ(RootLength("/usr"), 1u);
+    EXPECT_EQ(RootLength("usr"), 0u);
+    EXPECT_EQ(FolderRoots(), std::vector<std::string>{"/"});
     EXPECT_FALSE(IsAbsolutePath(""));
 
     test::CTempFolder temp;

@@ -1,6 +1,7 @@
 // Paths as Windows gives them: drive letters, "\" between names, and the per-user
 // folders from the environment.
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -33,6 +34,24 @@ TEST(WindowsPaths, FoldersAreAbsoluteWithForwardSlashes) {
         EXPECT_FALSE(IsAbsolutePath(relative)) << relative;
     EXPECT_EQ(JoinPath("C:/data/", "a.htm"), "C:/data/a.htm");
     EXPECT_EQ(LastComponent("C:/data/a.htm"), "a.htm");
+}
+
+// The folder tree's roots are the drives; a root is the start of an absolute path up to
+// its first folder.
+TEST(WindowsPaths, RootsAreTheDrives) {
+    const std::vector<std::string> roots = FolderRoots();
+    ASSERT_FALSE(roots.empty());
+    EXPECT_NE(std::find(roots.begin(), roots.end(), "C:/"), roots.end());
+    for (const std::string& root : roots) EXPECT_EQ(RootLength(root), root.size()) << root;
+
+    const struct {
+        const char* path;
+        std::size_t length;
+    } cases[] = {
+        {"C:/", 3}, {"c:\\data", 3}, {"//server/share/docs", 15}, {"\\\\server\\share", 14},
+        {"//server", 8}, {"data", 0}, {"/data", 0}, {"C:data", 0}, {"", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RootLength(c.path), c.length) << c.path;
 }
 
 TEST(WindowsPaths, PerUserFoldersComeFromTheEnvironment) {
