@@ -15,6 +15,7 @@ unset DISPLAY WAYLAND_DISPLAY
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 # Every program keeps its state in the scratch folder, never the user's own.
 export XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
+wineserver -p  # one Wine server for the whole run
 wine wineboot -i >/dev/null 2>&1
 
 line="the quick brown fox jumps over the lazy dog and then some more words to fill it"

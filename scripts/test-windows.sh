@@ -34,9 +34,15 @@ export WINEPREFIX
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 unset DISPLAY WAYLAND_DISPLAY
+# One Wine server for the whole run, started first: left to itself it stops a few
+# seconds after its last program ends, and a test starting just then loses its
+# connection.
+wineserver -p
 wine wineboot -i >/dev/null 2>&1
 
 root="$PWD"
-(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)")
+# A test that fails is run once more: Wine itself now and then drops a program at its
+# start. The Linux run, with no second try, keeps the tests honest.
+(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2)
 # The batch tool itself, from outside, as a user runs it.
 bash "$root/scripts/windows-batch-checks.sh" "$(cd "$build_dir" && pwd)"

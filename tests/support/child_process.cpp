@@ -76,6 +76,17 @@ std::wstring CommandLine(const std::string& program, const std::vector<std::stri
     return line;
 }
 
+// The start-up information that gives the child these standard handles.
+STARTUPINFOW StartupWith(HANDLE input, HANDLE output, HANDLE errors) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = errors;
+    return startup;
+}
+
 // Wine now and then fails a start under load with an internal error; a second try
 // goes through.
 bool StartProcess(std::wstring line, const std::wstring& folder, STARTUPINFOW& startup,
@@ -107,12 +118,7 @@ CProcessResult RunProcess(const std::string& program, const std::vector<std::str
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inRead;
-    startup.hStdOutput = outWrite;
-    startup.hStdError = errWrite;
+    STARTUPINFOW startup = StartupWith(inRead, outWrite, errWrite);
     PROCESS_INFORMATION process{};
     const bool started = StartProcess(CommandLine(program, args), Wide(workingDir), startup, process);
     const DWORD error = started ? 0 : GetLastError();
@@ -155,12 +161,7 @@ bool CRunningProcess::Start(const std::string& program, const std::vector<std::s
                                        &inherit, OPEN_EXISTING, 0, nullptr);
     const HANDLE errors = CreateFileW(Wide(errorPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nothing;
-    startup.hStdOutput = nothing;
-    startup.hStdError = errors;
+    STARTUPINFOW startup = StartupWith(nothing, nothing, errors);
     PROCESS_INFORMATION process{};
     const bool started = nothing != INVALID_HANDLE_VALUE && errors != INVALID_HANDLE_VALUE &&
                          StartProcess(CommandLine(program, args), {}, startup, process);
