@@ -14,7 +14,7 @@ namespace qf {
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) { BuildWindow(); }
 
 void CAboutDlg::BuildWindow() {
-    BuildShellDialog(this, AboutDialogTemplate(), DialogFont());
+    BuildDialog(this, AboutDialogTemplate(), DialogFont());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowIcon(AppIcon());
 

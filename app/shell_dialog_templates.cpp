@@ -31,12 +31,4 @@ const CDialogTemplate kSplash = {271, 156, "", kSplashControls};
 const CDialogTemplate& AboutDialogTemplate() { return kAbout; }
 const CDialogTemplate& SplashDialogTemplate() { return kSplash; }
 
-void BuildShellDialog(QDialog* dialog, const CDialogTemplate& layout, const QFont& font) {
-    dialog->setFont(font);
-    dialog->setWindowTitle(QString::fromUtf8(layout.caption));
-    const CDialogUnits units(font);
-    BuildControls(dialog, layout, units);
-    dialog->setFixedSize(units.X(layout.cx), units.Y(layout.cy));
-}
-
 }  // namespace qf

@@ -10,7 +10,4 @@ namespace qf {
 const CDialogTemplate& AboutDialogTemplate();
 const CDialogTemplate& SplashDialogTemplate();
 
-// Gives 'dialog' the font, caption, controls and fixed size of its template.
-void BuildShellDialog(QDialog* dialog, const CDialogTemplate& layout, const QFont& font);
-
 }  // namespace qf

@@ -21,7 +21,7 @@ CSplashDlg::CSplashDlg(QWidget* parent) : QDialog(parent) { BuildWindow(); }
 void CSplashDlg::BuildWindow() {
     QFont font = DialogFont();
     font.setPointSize(kSplashFontPoints);
-    BuildShellDialog(this, SplashDialogTemplate(), font);
+    BuildDialog(this, SplashDialogTemplate(), font);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
 
     // The picture at its own size in a raised frame that fills the window. The

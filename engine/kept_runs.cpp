@@ -150,12 +150,13 @@ void RemoveFolderFiles(const std::string& folder) {
 bool IsStaleEmptyRunFolder(const std::string& folder, std::string_view id) {
     std::uint64_t began = 0;
     const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), began);
-    if (error != std::errc() || end == id.data() || !FolderNames(folder).empty()) return false;
-    if (!IsFolderPath(folder)) return false;
+    if (error != std::errc() || end == id.data()) return false;
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
-    return static_cast<std::uint64_t>(now) >= began + kStaleAfterMs;
+    // The clock first: it costs nothing, and a listing does.
+    return static_cast<std::uint64_t>(now) >= began + kStaleAfterMs && IsFolderPath(folder) &&
+           FolderNames(folder).empty();
 }
 
 // Folders of runs removed halfway by a program that was stopped, or left empty.

@@ -172,6 +172,14 @@ void BuildControls(QWidget* parent, const CDialogTemplate& dialog, const CDialog
     }
 }
 
+void BuildDialog(QWidget* dialog, const CDialogTemplate& layout, const QFont& font) {
+    dialog->setFont(font);
+    dialog->setWindowTitle(QString::fromUtf8(layout.caption));
+    const CDialogUnits units(font);
+    BuildControls(dialog, layout, units);
+    dialog->setFixedSize(units.X(layout.cx), units.Y(layout.cy));
+}
+
 int ControlId(const QWidget* widget) {
     return widget ? widget->property(kIdProperty).toInt() : 0;
 }

@@ -68,6 +68,8 @@ private:
 
 // Creates the template's controls as children of 'parent', at their positions.
 void BuildControls(QWidget* parent, const CDialogTemplate& dialog, const CDialogUnits& units);
+// Gives 'dialog' the font, caption, controls and fixed size of its template.
+void BuildDialog(QWidget* dialog, const CDialogTemplate& layout, const QFont& font);
 
 // The id a control carries; 0 for none.
 int ControlId(const QWidget* widget);

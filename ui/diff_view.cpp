@@ -122,12 +122,9 @@ QColor DiffLineBackground(DiffLineKind kind) {
 CDlgDiff::CDlgDiff(QWidget* parent, const QString& name, std::string_view diff,
                    std::size_t mostLines)
     : QDialog(parent) {
-    setFont(DialogFont());
-    setWindowTitle(QString::fromUtf8(kDiffDialog.caption) + QStringLiteral(": ") + name);
+    BuildDialog(this, kDiffDialog, DialogFont());
+    setWindowTitle(windowTitle() + QStringLiteral(": ") + name);
     setWindowIcon(AppIcon());
-    const CDialogUnits units(font());
-    BuildControls(this, kDiffDialog, units);
-    setFixedSize(units.X(kDiffDialog.cx), units.Y(kDiffDialog.cy));
     connect(Control<QPushButton>(this, IDC_DIFF_CLOSE), &QPushButton::clicked, this,
             &QDialog::reject);
 

@@ -52,12 +52,8 @@ QVariant CPreviewModel::headerData(int section, Qt::Orientation orientation, int
 CDlgPreview::CDlgPreview(QWidget* parent, CPreviewResult result)
     : QDialog(parent), m_model(new CPreviewModel(std::move(result), this)) {
     const CPreviewResult& found = m_model->Result();
-    setFont(DialogFont());
-    setWindowTitle(QString::fromUtf8(kPreviewDialog.caption));
+    BuildDialog(this, kPreviewDialog, DialogFont());
     setWindowIcon(AppIcon());
-    const CDialogUnits units(font());
-    BuildControls(this, kPreviewDialog, units);
-    setFixedSize(units.X(kPreviewDialog.cx), units.Y(kPreviewDialog.cy));
 
     Control<QLabel>(this, IDC_PREVIEW_SUMMARY)
         ->setText(ToQt(PreviewSummaryText(found.nChanges, found.files.size())) +

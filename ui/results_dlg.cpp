@@ -31,12 +31,8 @@ const CDialogTemplate kResultsDialog = {277, 229, "Quillforge - Results", kContr
 }  // namespace
 
 CDlgResults::CDlgResults(QWidget* parent) : QDialog(parent) {
-    setFont(DialogFont());
-    setWindowTitle(QString::fromUtf8(kResultsDialog.caption));
+    BuildDialog(this, kResultsDialog, DialogFont());
     setWindowIcon(AppIcon());
-    const CDialogUnits units(font());
-    BuildControls(this, kResultsDialog, units);
-    setFixedSize(units.X(kResultsDialog.cx), units.Y(kResultsDialog.cy));
 
     Control<QLabel>(this, IDC_RESULTS_ICON)->setPixmap(AppIcon().pixmap(32, 32));
     auto* ok = Control<QPushButton>(this, IDC_RESULTS_OK);

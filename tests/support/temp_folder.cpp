@@ -76,24 +76,8 @@ struct stat StatOf(const std::string& path) {
 void SetEnvironment(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
 
 namespace {
-void SetVariable(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
-void UnsetVariable(const char* name) { _putenv_s(name, ""); }
+void UnsetEnvironment(const char* name) { _putenv_s(name, ""); }
 }  // namespace
-
-// Windows keeps the settings under %APPDATA% and the journal under %LOCALAPPDATA%.
-CScopedUserFolders::CScopedUserFolders() {
-    if (const char* v = std::getenv("APPDATA")) m_oldConfig = v, m_hadConfig = true;
-    if (const char* v = std::getenv("LOCALAPPDATA")) m_oldState = v, m_hadState = true;
-    SetVariable("APPDATA", ConfigHome());
-    SetVariable("LOCALAPPDATA", StateHome());
-}
-
-CScopedUserFolders::~CScopedUserFolders() {
-    if (m_hadConfig) SetVariable("APPDATA", m_oldConfig);
-    else UnsetVariable("APPDATA");
-    if (m_hadState) SetVariable("LOCALAPPDATA", m_oldState);
-    else UnsetVariable("LOCALAPPDATA");
-}
 #else
 
 CTempFolder::CTempFolder() {
@@ -147,19 +131,23 @@ struct stat StatOf(const std::string& path) {
 
 void SetEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 
+namespace {
+void UnsetEnvironment(const char* name) { unsetenv(name); }
+}  // namespace
+#endif
+
 CScopedUserFolders::CScopedUserFolders() {
-    if (const char* v = std::getenv("XDG_CONFIG_HOME")) m_oldConfig = v, m_hadConfig = true;
-    if (const char* v = std::getenv("XDG_STATE_HOME")) m_oldState = v, m_hadState = true;
-    setenv("XDG_CONFIG_HOME", ConfigHome().c_str(), 1);
-    setenv("XDG_STATE_HOME", StateHome().c_str(), 1);
+    if (const char* v = std::getenv(kConfigHomeVariable)) m_oldConfig = v, m_hadConfig = true;
+    if (const char* v = std::getenv(kStateHomeVariable)) m_oldState = v, m_hadState = true;
+    SetEnvironment(kConfigHomeVariable, ConfigHome());
+    SetEnvironment(kStateHomeVariable, StateHome());
 }
 
 CScopedUserFolders::~CScopedUserFolders() {
-    if (m_hadConfig) setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
-    if (m_hadState) setenv("XDG_STATE_HOME", m_oldState.c_str(), 1);
-    else unsetenv("XDG_STATE_HOME");
+    if (m_hadConfig) SetEnvironment(kConfigHomeVariable, m_oldConfig);
+    else UnsetEnvironment(kConfigHomeVariable);
+    if (m_hadState) SetEnvironment(kStateHomeVariable, m_oldState);
+    else UnsetEnvironment(kStateHomeVariable);
 }
-#endif
 
 }  // namespace qf::test

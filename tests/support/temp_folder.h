@@ -29,11 +29,13 @@ std::string ReadFile(const std::string& path);
 void MakeFolder(const std::string& path);
 struct stat StatOf(const std::string& path);
 
-// The environment variable that names the folder the program keeps its state (the
-// journal) in.
+// The environment variables that name the folders the program keeps its settings and
+// its state (the journal) in.
 #ifdef _WIN32
+inline constexpr const char* kConfigHomeVariable = "APPDATA";
 inline constexpr const char* kStateHomeVariable = "LOCALAPPDATA";
 #else
+inline constexpr const char* kConfigHomeVariable = "XDG_CONFIG_HOME";
 inline constexpr const char* kStateHomeVariable = "XDG_STATE_HOME";
 #endif
 
