@@ -16,6 +16,10 @@ std::string PreviewSummaryText(unsigned changes, std::size_t files) {
     return text;
 }
 
+std::string PreviewStatusText(std::size_t files) {
+    return "Preview: " + std::to_string(files) + (files == 1 ? " file would change" : " files would change");
+}
+
 CPreviewResult PreviewJob(IJobHost& host, const CPreviewOptions& options,
                           const std::atomic<bool>& cancel) {
     host.SetStatusText(kStatusEdits, "Previewing files...");
@@ -59,7 +63,7 @@ CPreviewResult PreviewJob(IJobHost& host, const CPreviewOptions& options,
     host.HideProgress();
     host.SetStatusText(kStatusEdits, result.bCancelled
                                          ? std::string(kPreviewCancelledText)
-                                         : PreviewSummaryText(result.nChanges, result.files.size()));
+                                         : PreviewStatusText(result.files.size()));
     host.EnableJobControls(true);
     return result;
 }

@@ -53,6 +53,9 @@ struct CPreviewResult {
 
 // "3 changes would be made in 2 files", "1 change would be made in 1 file"
 std::string PreviewSummaryText(unsigned changes, std::size_t files);
+// The window's status after a preview, short enough for its part of the status bar at
+// 200,000 files: "Preview: 2 files would change" (the preview shows the whole summary).
+std::string PreviewStatusText(std::size_t files);
 inline constexpr std::string_view kPreviewCancelledText = "Preview cancelled";
 
 // Runs on the worker; every request to the window goes through 'host', which holds a

@@ -21,6 +21,8 @@ TEST(PreviewSummaryText, SingularAndPluralForms) {
     EXPECT_EQ(PreviewSummaryText(1, 1), "1 change would be made in 1 file");
     EXPECT_EQ(PreviewSummaryText(3, 2), "3 changes would be made in 2 files");
     EXPECT_EQ(PreviewSummaryText(0, 0), "0 changes would be made in 0 files");
+    EXPECT_EQ(PreviewStatusText(1), "Preview: 1 file would change");
+    EXPECT_EQ(PreviewStatusText(200000), "Preview: 200000 files would change");
 }
 
 class PreviewJobTest : public ::testing::Test {
@@ -71,12 +73,12 @@ TEST_F(PreviewJobTest, ListsEachChangedFileOnceWithGosCountAndItsDiff) {
 
     EXPECT_EQ(test::ReadFile(temp / "a.txt"), before);
     EXPECT_EQ(test::ReadFile(temp / "c.txt"), "x\r\n");
-    EXPECT_NE(access(folders.JournalFolder().c_str(), F_OK), 0);  // no journal begun
+    EXPECT_FALSE(std::filesystem::exists(folders.JournalFolder()));  // no journal begun
     EXPECT_THAT(host.Lines("status"), ElementsAre("status 1: Previewing files...",
-                                                  "status 1: 5 changes would be made in 2 files"));
+                                                  "status 1: Preview: 2 files would change"));
     const std::vector<std::string> tail(host.log.end() - 4, host.log.end());
     EXPECT_THAT(tail, ElementsAre("hide cancel", "hide progress",
-                                  "status 1: 5 changes would be made in 2 files", "enable 1"));
+                                  "status 1: Preview: 2 files would change", "enable 1"));
 }
 
 TEST_F(PreviewJobTest, CancelEndsItWithoutAResult) {

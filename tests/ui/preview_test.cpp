@@ -87,7 +87,7 @@ TEST_F(PreviewTest, ListsTheFilesThatWouldChangeInListOrderAndWritesNothing) {
                                             temp / "w/sub/4.htm | 1"));
     EXPECT_EQ(Control<QLabel>(preview, IDC_PREVIEW_SUMMARY)->text(),
               "4 changes would be made in 3 files. Nothing has been written yet.");
-    EXPECT_EQ(dialog->StatusBar()->Text(1), "4 changes would be made in 3 files");
+    EXPECT_EQ(dialog->StatusBar()->Text(1), "Preview: 3 files would change");
     EXPECT_EQ(preview->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_TRUE(ControlsEnabled());
