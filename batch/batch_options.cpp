@@ -210,6 +210,11 @@ bool CArgumentParser::CheckRunAction() {
     if (o.files.size() > 1)
         return Error(Quoted(m_strRunOption) + " takes one run id at most, but " +
                      std::to_string(o.files.size()) + " were given");
+    // An empty id (an unset shell variable) would mean "the newest run", or with
+    // --forget every run: refused rather than guessed.
+    if (!o.files.empty() && o.files.front().empty())
+        return Error(Quoted(m_strRunOption) + " was given an empty run id; leave the id out "
+                     "for the newest run, or see the ids with '--runs'");
     if (!o.files.empty()) o.strRunId = o.files.front();
     o.files.clear();
     return true;

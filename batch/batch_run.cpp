@@ -25,6 +25,7 @@
 #include "engine/undo_run.h"
 #include "platform/paths.h"
 #include "platform/std_streams.h"
+#include "platform/stop_signals.h"
 #include "selection/gather_job.h"
 #include "settings/settings.h"
 
@@ -36,8 +37,16 @@ void PrintError(const std::string& line) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+// Set once standard output failed; nothing more is written to it.
+bool g_bOutputFailed = false;
+
+// A reader that went away (a pipe into 'head') stops the run as a signal would: the
+// files begun are finished and the run is kept.
 void PrintOut(std::string_view bytes) {
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (bytes.empty() || g_bOutputFailed) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return;
+    g_bOutputFailed = true;
+    if (errno == EPIPE) RequestStop(kStopBrokenPipe);
 }
 
 // "quillforge-batch: PATH: reason"
@@ -95,8 +104,7 @@ bool CollectFiles(const CBatchOptions& options, const CFileSource& source,
     if (!options.bQuiet)
         PrintError("Searching " + source.strFolder + " for " + source.strFilter +
                    (source.bSubdirs ? " (with subfolders)" : ""));
-    std::atomic<bool> cancel{false};
-    CGatherInputs inputs{source.strFilter, source.strFolder, source.bSubdirs, cancel};
+    CGatherInputs inputs{source.strFilter, source.strFolder, source.bSubdirs, StopRequested()};
     inputs.excludeFolders = options.excludeDirs;
     CGatherHost host([&options](const std::string& text) {
         if (!options.bQuiet) PrintError(text);
@@ -111,9 +119,20 @@ bool CollectFiles(const CBatchOptions& options, const CFileSource& source,
 void PrintList(const std::vector<std::string>& files, bool nulSeparated) {
     const char end = nulSeparated ? '\0' : '\n';
     for (const std::string& file : files) {
+        if (StopRequested()) return;
         PrintOut(file);
-        std::fputc(end, stdout);
+        PrintOut({&end, 1});
     }
+}
+
+// What a run stopped by a signal or a broken pipe tells on standard error.
+std::string StoppedText(std::size_t done, std::size_t total, std::size_t changed, bool kept) {
+    std::string text = "Stopped after " + std::to_string(done) + " of " + std::to_string(total) +
+                       (total == 1 ? " file; " : " files; ");
+    if (changed == 0) return text + "no file was changed";
+    const std::string files = std::to_string(changed) + (changed == 1 ? " file" : " files");
+    if (kept) return text + "the " + files + " changed can be undone with --undo";
+    return text + files + (changed == 1 ? " was changed" : " were changed");
 }
 
 bool IsProblem(FileEditStatus status) {
@@ -146,8 +165,11 @@ int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lin
     const bool outputOnScreen = IsTerminal(StdStream::Output) && (options.bReport || options.bDiff);
     bool failed = false;
     std::set<std::pair<std::string, std::string>> told;  // (path, reason) already said
+    std::size_t handedOut = 0, filesChanged = 0;
     CEditRunEvents events;
     events.fileDone = [&](const CFileDone& done) {
+        ++handedOut;
+        if (done.nFileChanges > 0) ++filesChanged;
         if (outputOnScreen) bar.Clear();
         const std::string& path = files[done.nIndex];
         // One line per file-access message, and one for an entry whose outcome is a
@@ -185,6 +207,7 @@ int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lin
     run.bWrite = !options.bDryRun;
     run.bDurable = options.bDurable;
     run.bDiff = options.bDiff;
+    run.pCancel = &StopRequested();
     run.strJournalFolder = StateFolder();
     // A run that writes is kept for undo, unless asked not to.
     std::optional<CRunKeeper> keeper;
@@ -201,9 +224,17 @@ int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lin
     if (source.bGather) run.diffBases = {AbsoluteFolder(source.strFolder)};
     const CEditRunResult result = RunEdits(files, options.criteria, run, events);
     bar.Clear();
+    bool kept = false;
     if (keeper) {
-        if (const std::string note = keeper->End(); !note.empty())
-            PrintError(std::string(kBatchProgram) + ": " + note);
+        const std::string note =
+            keeper->End(result.bCancelled ? RunEnding::Stopped : RunEnding::Finished, filesChanged);
+        if (!note.empty()) PrintError(std::string(kBatchProgram) + ": " + note);
+        kept = note.empty() && !options.bNoUndo;
+    }
+    if (result.bCancelled) {
+        PrintError(std::string(kBatchProgram) + ": " +
+                   StoppedText(handedOut, files.size(), filesChanged, kept));
+        return StopExitStatus(StopRequest());
     }
 
     // The per-criterion outcomes count too: a Replace that found no file fails the run
@@ -222,6 +253,7 @@ int ListRuns(const std::string& state) {
 
 int Undo(const CBatchOptions& options, const std::string& state) {
     CUndoOptions undo;
+    undo.pCancel = &StopRequested();
     undo.bDurable = options.bDurable;
     undo.bKeep = !options.bNoUndo;
     undo.limits = UndoLimits();
@@ -239,6 +271,13 @@ int Undo(const CBatchOptions& options, const std::string& state) {
             PrintError(std::string(kBatchProgram) + ": " + UndoFileText(file));
     if (!result.strKeepNote.empty()) PrintError(std::string(kBatchProgram) + ": " + result.strKeepNote);
     PrintOut(UndoSummaryText(result) + "\n");
+    if (result.status == UndoStatus::Cancelled) {
+        PrintError(std::string(kBatchProgram) + ": Stopped; " +
+                   (result.nRestored == 0 ? std::string("no file was put back")
+                                          : "the files put back can be changed again with --undo, "
+                                            "or the rest put back with --undo " + result.strRunId));
+        return StopExitStatus(StopRequest());
+    }
     return result.status == UndoStatus::Done ? kExitSuccess : kExitFileFailed;
 }
 
@@ -267,6 +306,8 @@ int Forget(const CBatchOptions& options, const std::string& state) {
             status = kExitFileFailed;
         }
     }
+    // What this or an earlier forget, stopped halfway, left behind goes too.
+    RemoveLeftovers(state);
     return status;
 }
 
@@ -285,9 +326,10 @@ bool SettleJournal(const std::string& journal, bool prepare) {
 int RunAction(const CBatchOptions& options) {
     const std::string state = StateFolder();
     using Action = CBatchOptions::RunAction;
-    if (options.runAction == Action::List) return ListRuns(state);
-    // An interrupted run or undo is settled first, so the files are what they should be.
+    // An interrupted run or undo is settled first, so the files are what they should be
+    // and a killed run is listed among the kept ones.
     if (!SettleJournal(state, true)) return kExitFileFailed;
+    if (options.runAction == Action::List) return ListRuns(state);
     return options.runAction == Action::Undo ? Undo(options, state) : Forget(options, state);
 }
 
@@ -343,6 +385,10 @@ int RunBatch(const CBatchOptions& options) {
     }
     std::vector<std::string> files, chosenFolders;
     if (!CollectFiles(options, source, files, chosenFolders)) return kExitUsage;
+    if (StopRequested()) {
+        PrintError(std::string(kBatchProgram) + ": Stopped before any file was edited");
+        return StopExitStatus(StopRequest());
+    }
     if (options.bList) {
         PrintList(files, options.bNulSeparated);
         return kExitSuccess;

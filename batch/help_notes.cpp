@@ -56,7 +56,15 @@ constexpr std::array kNotes = {
               "left as it is and named. The undo is kept as a run too, so it can be undone "
               "in turn. The last 20 runs are kept, within 2 GiB or a tenth of the free "
               "space, whichever is smaller; the settings values \"UndoRuns\" (0: keep none) "
-              "and \"UndoMegabytes\" change that, and --no-undo keeps nothing of one run."},
+              "and \"UndoMegabytes\" change that, and --no-undo keeps nothing of one run. "
+              "The newest run is the one that ended last, whatever the clock said.\n\n"
+              "A run is kept however it ends. Ctrl-C, SIGTERM, SIGHUP and a reader of the "
+              "output that goes away stop it cleanly: the files begun are finished, the "
+              "run is kept, \"Stopped after N of M files\" says what was done, and the "
+              "exit status is 128 + the signal's number (130, 143, 129, 141). A second "
+              "Ctrl-C ends the program at once; a run killed or crashed is kept by the next "
+              "start. --runs marks such runs \"stopped\" or \"interrupted\". An empty run "
+              "id is refused."},
     CHelpNote{"OUTPUT",
               "Standard output carries the report lines, the diffs and, last, the summary "
               "(\"3 changes made in 2 files\"); standard error the gathering texts, the "
@@ -73,7 +81,8 @@ constexpr std::array kNotes = {
               "cannot be written, or when --undo left a file as it was or was refused; 2 "
               "for a mistake on the command line, a criteria list of "
               "--edits that cannot be read or holds no edit, and when no folder to search "
-              "was given or saved."},
+              "was given or saved; 128 + the signal's number for a run stopped by a signal "
+              "or a reader that went away (see UNDO)."},
     CHelpNote{"EXAMPLES",
               "  quillforge-batch -f ~/site -s -t \"*.htm; *.html\" --replace 2023 2024\n"
               "  quillforge-batch -f src -s --exclude-dir .git -t \"*.c,*.h\" -n --diff "

@@ -10,6 +10,7 @@
 #include "batch/batch_run.h"
 #include "batch/help_text.h"
 #include "platform/std_streams.h"
+#include "platform/stop_signals.h"
 
 int main(int argc, char** argv) {
     using namespace qf;
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
             status = kExitUsage;
             break;
         case BatchAction::Run:
+            InstallStopSignals();
             try {
                 status = RunBatch(parsed.options);
             } catch (const std::exception& error) {
@@ -43,5 +45,9 @@ int main(int argc, char** argv) {
             break;
     }
     if (std::fflush(stdout) != 0 && status == kExitSuccess) status = kExitFileFailed;
+    // A reader that went away is told once on standard error; the status says how the
+    // run ended.
+    if (StopRequest() == kStopBrokenPipe && status == kExitSuccess)
+        status = StopExitStatus(kStopBrokenPipe);
     return status;
 }

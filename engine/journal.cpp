@@ -7,12 +7,14 @@
 
 #include "engine/content_edits.h"
 #include "engine/content_hash.h"
+#include "engine/kept_runs.h"
 #include "engine/ledger.h"
 #include "engine/ledger_record.h"
 #include "platform/byte_buffer.h"
 #include "platform/dir_listing.h"
 #include "platform/exclusive_file.h"
 #include "platform/journal_file.h"
+#include "platform/path_info.h"
 #include "platform/paths.h"
 
 namespace qf {
@@ -20,7 +22,6 @@ namespace {
 
 using Kind = CPlaybackNotice::Kind;
 
-constexpr std::string_view kLedgerSuffix = ".ledger";
 constexpr std::string_view kKeptFolder = "kept/";
 
 // The former content, from the file's bytes outside the changed ranges and the
@@ -88,32 +89,61 @@ std::string KeepCopy(const std::string& folder, const std::string& path, std::st
     return {};
 }
 
-// Settles one active record. Returns false when it must wait for a later start.
+// The file's present bytes with the record's former bytes put back into its ranges,
+// made even when the result is not the recorded former content: what a file changed by
+// someone else after the crash held before the edit, as far as the record knows it.
+bool PatchFormerRanges(std::string_view current, const CLedgerRecord& record,
+                       std::string_view formerBytes, CByteBuffer& out) {
+    const CChangePlan& plan = record.plan;
+    if (plan.bTail) {
+        const std::uint64_t start = std::min<std::uint64_t>(plan.ranges.front().offset, current.size());
+        return out.Assign(current.substr(0, start)) && out.Append(formerBytes);
+    }
+    if (!out.Assign(current)) return false;
+    for (const CChangeRange& range : plan.ranges) {
+        const std::string_view bytes = RangeBytes(formerBytes, {0, range.length});
+        if (range.offset + bytes.size() > out.size() && !out.Resize(range.offset + bytes.size()))
+            return false;
+        std::memcpy(out.data() + range.offset, bytes.data(), bytes.size());
+        formerBytes.remove_prefix(bytes.size());
+    }
+    return true;
+}
+
+// Why a file that cannot be opened now waits for a later start.
+std::string WhyNotNow(const std::string& path, OpenError error) {
+    switch (error) {
+        case OpenError::DoesNotExist:
+            return "it is not there now";
+        case OpenError::AccessDenied:
+            return "it cannot be written now";
+        default:
+            break;
+    }
+    const std::string folder = ParentFolder(path);
+    if (!folder.empty() && !IsFolderPath(folder))
+        return "its folder " + folder + " is not there now (a disk that is not mounted?)";
+    return "it is in use, or is no longer a plain file";
+}
+
+// Settles one active record. Returns false when it must wait for a later start: the
+// former bytes in the ledger may be the only copy left, so they are never given up for
+// a file that cannot be looked at now.
 bool Settle(const std::string& folder, CJournalFile& ledger, const CFoundRecord& found,
-            std::vector<CPlaybackNotice>& notices) {
+            std::vector<CPlaybackNotice>& notices, bool& torn) {
     const CLedgerRecord& record = found.record;
     const auto tell = [&](Kind kind, std::string detail = {}) {
         notices.push_back({kind, record.strPath, std::move(detail)});
     };
 
     CExclusiveFile file;
-    switch (file.Open(record.strPath, false)) {
-        case OpenError::None:
-            break;
-        case OpenError::DoesNotExist:
-            tell(Kind::LeftAlone);
-            return true;
-        case OpenError::AccessDenied:
-            tell(Kind::TryLater, "it cannot be written now");
-            return false;
-        case OpenError::Other:
-            tell(Kind::TryLater, "it is in use, or is no longer a plain file");
-            return false;
+    if (const OpenError error = file.Open(record.strPath, false); error != OpenError::None) {
+        tell(Kind::TryLater, WhyNotNow(record.strPath, error));
+        return false;
     }
-    if (!file.Identity().Matches(record.identity)) {
-        tell(Kind::LeftAlone);
-        return true;
-    }
+    // The same file, also when its file system came back under another device number.
+    const bool sameFile = file.Identity().Matches(record.identity) ||
+                          file.Identity().MatchesMoved(record.identity);
     std::uint64_t size = 0;
     CByteBuffer current, formerBytes, newBytes, former, fresh;
     if (!file.Size(size) || !file.ReadAll(size, current) ||
@@ -126,17 +156,20 @@ bool Settle(const std::string& folder, CJournalFile& ledger, const CFoundRecord&
         tell(Kind::TryLater, std::strerror(errno ? errno : EIO));
         return false;
     }
-    if (!RebuildFormer(current.view(), record, formerBytes.view(), former)) {
-        tell(Kind::LeftAlone);
+    // A record cut short while it was appended: its file was never touched.
+    if (!RecordBytesWhole(record, formerBytes.view(), newBytes.view())) {
+        torn = true;
         return true;
     }
-    if (current.view() == former.view()) return true;  // never touched
-    const bool knowNew = RebuildNew(former.view(), record, newBytes.view(), fresh);
+    const bool knowFormer = RebuildFormer(current.view(), record, formerBytes.view(), former);
+    if (knowFormer && current.view() == former.view()) return true;  // never touched
+    const bool knowNew =
+        knowFormer && RebuildNew(former.view(), record, newBytes.view(), fresh);
     const bool givenUp = found.state == LedgerState::GivenUp;
     // The edit had finished, unless it was given up after its rollback failed.
     if (knowNew && !givenUp && current.view() == fresh.view()) return true;
 
-    if (knowNew && IsInterruptedMix(current.view(), former.view(), fresh.view())) {
+    if (sameFile && knowNew && IsInterruptedMix(current.view(), former.view(), fresh.view())) {
         if (file.WriteAtStart(former.view()) && file.CutTo(former.size()) && file.Sync() &&
             file.Close()) {
             tell(Kind::Restored);
@@ -145,8 +178,19 @@ bool Settle(const std::string& folder, CJournalFile& ledger, const CFoundRecord&
         tell(Kind::TryLater, std::strerror(errno ? errno : EIO));
         return false;
     }
-    // Someone changed the file after the crash: their bytes stay, and so does the
-    // former content, as a copy.
+    // Someone changed or replaced the file after the crash: their bytes stay, and so
+    // does the former content, as a copy. Where the same file changed outside the
+    // edit's ranges too, the copy is the file as it is with the former bytes put back;
+    // another file at the path, that differs from the former content outside the
+    // ranges, shares nothing with it that could be kept.
+    if (!knowFormer && !sameFile) {
+        tell(Kind::LeftAlone);
+        return true;
+    }
+    if (!knowFormer && !PatchFormerRanges(current.view(), record, formerBytes.view(), former)) {
+        tell(Kind::TryLater, "there is not enough memory to keep its former content");
+        return false;
+    }
     const std::string copy = KeepCopy(folder, record.strPath, former.view());
     if (copy.empty()) {
         tell(Kind::TryLater, "its former content could not be copied to " +
@@ -178,25 +222,74 @@ bool OpenJournalFile(const std::string& path, CJournalFile& file, std::uint64_t&
     }
 }
 
-void PlayBackLedger(const std::string& folder, const std::string& name,
+// Cuts what follows the last whole record (a record cut short by a kill, or space
+// reserved and never written), so that the ledger holds whole records only.
+void CutAfterRecords(CJournalFile& ledger, std::uint64_t size, const std::vector<CFoundRecord>& records) {
+    const std::uint64_t end = records.empty() ? 0 : records.back().nEnd;
+    if (end < size) ledger.CutTo(end);
+}
+
+// Plays back one ledger. Returns false when it still holds a record that waits for a
+// later start, or belongs to a run that is going on.
+bool PlayBackLedger(const std::string& folder, const std::string& name,
                     std::vector<CPlaybackNotice>& notices) {
     const std::string path = JoinPath(folder, name);
     CJournalFile ledger;
     std::uint64_t ledgerSize = 0;
-    if (!OpenJournalFile(path, ledger, ledgerSize, notices)) return;
+    switch (ledger.OpenExisting(path)) {
+        case CJournalFile::Opened::Yes:
+            if (!ledger.Size(ledgerSize)) return false;
+            break;
+        case CJournalFile::Opened::Untrusted:
+            notices.push_back({Kind::Refused, path, {}});
+            return true;
+        case CJournalFile::Opened::Missing:
+            return true;
+        default:  // held by a running edit
+            return false;
+    }
     const auto reader = [&ledger](void* into, std::size_t size, std::uint64_t offset) {
         return ledger.ReadAt(offset, into, size);
     };
+    std::vector<CFoundRecord> records = ReadLedgerRecords(reader, ledgerSize);
     bool settled = true;
-    for (const CFoundRecord& found : ReadLedgerRecords(reader, ledgerSize)) {
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const CFoundRecord& found = records[k];
         if (found.state == LedgerState::Done) continue;
-        if (Settle(folder, ledger, found, notices))
-            MarkSettled(ledger, found.nOffset);
-        else
+        bool torn = false;
+        if (!Settle(folder, ledger, found, notices, torn)) {
             settled = false;
+        } else if (torn) {
+            // Only the last record can be cut short; it is no record at all.
+            records.resize(k);
+            break;
+        } else {
+            MarkSettled(ledger, found.nOffset);
+        }
     }
-    // Removed while still locked, so that no other playback opens it in between.
-    if (settled) RemoveFile(path);
+    if (!settled) return false;
+    // A run kept for undo keeps what this ledger holds, however the run ended: the
+    // ledger joins the run's folder. Otherwise it is removed. Either way while still
+    // locked, so that no other playback opens it in between.
+    const std::string runFolder = BegunRunFolder(folder, RunIdOfLedger(name));
+    if (runFolder.empty() || records.empty()) {
+        RemoveFile(path);
+        return true;
+    }
+    CutAfterRecords(ledger, ledgerSize, records);
+    // Should the move fail, the ledger stays here, every record settled, and the next
+    // start tries again.
+    return RenamePath(path, JoinPath(runFolder, name));
+}
+
+// A ledger being made is renamed once it is locked; one left under its first name by a
+// program stopped in between is empty. Taking its lock proves no program makes it now.
+void RemoveUnfinishedLedger(const std::string& folder, const std::string& name) {
+    CJournalFile file;
+    std::uint64_t size = 0;
+    if (file.OpenExisting(JoinPath(folder, name)) == CJournalFile::Opened::Yes && file.Size(size) &&
+        size == 0)
+        RemoveFile(JoinPath(folder, name));
 }
 
 // The slots an earlier version of the tool rewrote for every edit: fixed head, path,
@@ -257,18 +350,26 @@ void PlayBackOldSlot(const std::string& folder, const std::string& name,
 std::vector<CPlaybackNotice> PlayBackJournal(const std::string& folder) {
     std::vector<CPlaybackNotice> notices;
     if (folder.empty()) return notices;
-    std::vector<std::string> names, oldSlots;
+    std::vector<std::string> names, oldSlots, unfinished;
     const auto any = [](std::string_view, std::string_view) { return true; };
     ListDirectory(folder, "*", any, [&](const CDirEntry& entry) {
         if (entry.name.ends_with(kLedgerSuffix)) names.emplace_back(entry.name);
+        if (entry.name.ends_with(std::string(kLedgerSuffix) + std::string(kNewLedgerSuffix)))
+            unfinished.emplace_back(entry.name);
         if (entry.name.starts_with("slot-") && entry.name.ends_with(".journal"))
             oldSlots.emplace_back(entry.name);
         return true;
     });
     for (const std::string& name : oldSlots) PlayBackOldSlot(folder, name, notices);
+    for (const std::string& name : unfinished) RemoveUnfinishedLedger(folder, name);
     // In the order the runs began, so that an older run's file is settled first.
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names) PlayBackLedger(folder, name, notices);
+    std::vector<std::string> waiting;  // runs with a ledger still here
+    for (const std::string& name : names)
+        if (!PlayBackLedger(folder, name, notices)) waiting.push_back(RunIdOfLedger(name));
+    // Runs killed before their end become kept runs, interrupted, once every ledger of
+    // theirs has joined them.
+    EndInterruptedRuns(folder, waiting);
     return notices;
 }
 
@@ -293,8 +394,8 @@ std::string PlaybackNoticeText(const CPlaybackNotice& notice) {
             return RestoredFileText(notice.strPath);
         case Kind::Kept:
             return "An interrupted edit of " + notice.strPath +
-                   " was not undone, since the file has changed since; its former content is "
-                   "kept in: " + notice.strDetail;
+                   " was not undone, since the file has changed or been replaced since; its "
+                   "former content is kept in: " + notice.strDetail;
         case Kind::LeftAlone:
             return "An interrupted edit of " + notice.strPath +
                    " was not undone, since the file has changed, been replaced or removed "

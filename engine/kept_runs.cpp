@@ -5,7 +5,9 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "engine/criteria_file.h"
@@ -21,8 +23,12 @@ namespace {
 
 constexpr std::string_view kRunsFolder = "runs";
 constexpr std::string_view kInfoName = "run.info";
-constexpr std::string_view kInfoHeader = "quillforge-run 1";
-constexpr std::string_view kLedgerSuffix = ".ledger";
+constexpr std::string_view kInfoHeader = "quillforge-run 2";
+constexpr std::string_view kOldInfoHeader = "quillforge-run 1";  // kept by older versions
+constexpr std::string_view kEndName = "run.end";
+constexpr std::string_view kEndHeader = "quillforge-run-end 1";
+constexpr std::string_view kOrderName = ".order";
+constexpr std::string_view kNewSuffix = ".new";
 constexpr std::string_view kGonePrefix = ".gone-";
 constexpr std::string_view kGoneInfoName = "run.gone";  // run.info of a run being removed
 constexpr std::uint64_t kMostInfoSize = 64 << 20;
@@ -51,7 +57,7 @@ std::string FormatInfo(const CRunDescription& description) {
     return text;
 }
 
-bool ParseInfo(std::string_view text, CKeptRun& run) {
+bool ParseInfo(std::string_view text, CKeptRun& run, bool* older = nullptr) {
     const auto takeLine = [&text](std::string_view& line) {
         const std::size_t end = text.find('\n');
         if (end == std::string_view::npos) return false;
@@ -60,7 +66,8 @@ bool ParseInfo(std::string_view text, CKeptRun& run) {
         return true;
     };
     std::string_view line;
-    if (!takeLine(line) || line != kInfoHeader) return false;
+    if (!takeLine(line) || (line != kInfoHeader && line != kOldInfoHeader)) return false;
+    if (older) *older = line == kOldInfoHeader;
     while (takeLine(line)) {
         if (line == "edits") {
             const CCriteriaFileRead edits = ParseCriteriaList(text);
@@ -81,13 +88,112 @@ bool ParseInfo(std::string_view text, CKeptRun& run) {
     return false;
 }
 
-bool ReadInfo(const std::string& path, CKeptRun& run) {
+bool ReadText(const std::string& path, std::string& text) {
     CJournalFile file;
     if (file.OpenForReading(path, false) != CJournalFile::Opened::Yes) return false;
     std::uint64_t size = 0;
     if (!file.Size(size) || size > kMostInfoSize) return false;
-    std::string text(static_cast<std::size_t>(size), '\0');
-    return file.ReadAt(0, text.data(), text.size()) && ParseInfo(text, run);
+    text.assign(static_cast<std::size_t>(size), '\0');
+    return file.ReadAt(0, text.data(), text.size());
+}
+
+bool ReadInfo(const std::string& path, CKeptRun& run, bool* older = nullptr) {
+    std::string text;
+    return ReadText(path, text) && ParseInfo(text, run, older);
+}
+
+constexpr std::string_view kEndingWords[] = {"finished", "stopped", "interrupted"};
+
+std::string FormatEnd(std::uint64_t order, RunEnding ending, std::size_t files,
+                      const std::vector<std::string>& ledgers) {
+    std::string text(kEndHeader);
+    text += "\norder\t" + std::to_string(order);
+    text += "\nended\t";
+    text += kEndingWords[static_cast<unsigned>(ending)];
+    text += "\nfiles\t" + std::to_string(files);
+    for (const std::string& ledger : ledgers) text += "\nledger\t" + ledger;
+    text += '\n';
+    return text;
+}
+
+// Reads run.end into 'run'; false when there is none or it cannot be read whole.
+bool ReadEnd(const std::string& folder, CKeptRun& run) {
+    std::string text;
+    if (!ReadText(JoinPath(folder, kEndName), text)) return false;
+    std::string_view rest = text;
+    const auto takeLine = [&rest](std::string_view& line) {
+        const std::size_t end = rest.find('\n');
+        if (end == std::string_view::npos) return false;
+        line = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+        return true;
+    };
+    std::string_view line;
+    if (!takeLine(line) || line != kEndHeader) return false;
+    while (takeLine(line)) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string_view::npos) return false;
+        const std::string_view key = line.substr(0, tab), value = line.substr(tab + 1);
+        if (key == "order") {
+            std::from_chars(value.data(), value.data() + value.size(), run.nOrder);
+        } else if (key == "ended") {
+            for (unsigned k = 0; k < std::size(kEndingWords); ++k)
+                if (value == kEndingWords[k]) run.ending = static_cast<RunEnding>(k);
+        } else if (key == "files") {
+            std::from_chars(value.data(), value.data() + value.size(), run.nFiles);
+        } else if (key == "ledger") {
+            run.ledgers.emplace_back(value);
+        }
+    }
+    return rest.empty();
+}
+
+// Writes a small file whole or not at all: under a name of its own first, then renamed.
+bool WriteWhole(const std::string& path, std::string_view text) {
+    const std::string fresh = path + std::string(kNewSuffix);
+    RemoveFile(fresh);  // left by a program stopped halfway
+    CJournalFile file;
+    const std::string_view parts[] = {text};
+    const bool written = file.CreateNew(fresh) == CJournalFile::Opened::Yes &&
+                         file.WriteAt(0, parts) && file.Sync();
+    file.Close();
+    if (written && RenamePath(fresh, path)) return true;
+    RemoveFile(fresh);
+    return false;
+}
+
+// The next number in the order runs end in, from STATE/runs/.order, taken under its
+// lock so that two programs ending at once get two numbers. 0 when it cannot be had.
+std::uint64_t NextRunOrder(const std::string& stateFolder) {
+    const std::string path = JoinPath(KeptRunsFolder(stateFolder), kOrderName);
+    for (int attempt = 0; attempt < 20000; ++attempt) {
+        CJournalFile file;
+        switch (file.OpenExisting(path)) {
+            case CJournalFile::Opened::Yes:
+                break;
+            case CJournalFile::Opened::Missing: {
+                CJournalFile made;  // made empty, then locked like any other time
+                if (made.CreateNew(path) == CJournalFile::Opened::Failed) return 0;
+                continue;
+            }
+            case CJournalFile::Opened::Busy:
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+                continue;
+            default:
+                return 0;
+        }
+        std::uint64_t size = 0;
+        char digits[24] = {};
+        if (!file.Size(size) || size >= sizeof digits || (size && !file.ReadAt(0, digits, size)))
+            return 0;
+        std::uint64_t last = 0;
+        std::from_chars(digits, digits + size, last);
+        const std::string next = std::to_string(last + 1);
+        const std::string_view parts[] = {next};
+        if (!file.WriteAt(0, parts) || !file.CutTo(next.size())) return 0;
+        return last + 1;
+    }
+    return 0;
 }
 
 std::vector<std::string> FolderNames(const std::string& folder) {
@@ -160,7 +266,7 @@ bool IsStaleEmptyRunFolder(const std::string& folder, std::string_view id) {
 }
 
 // Folders of runs removed halfway by a program that was stopped, or left empty.
-void RemoveLeftovers(const std::string& stateFolder) {
+void RemoveRunLeftovers(const std::string& stateFolder) {
     const std::string runs = KeptRunsFolder(stateFolder);
     for (const std::string& name : FolderNames(runs)) {
         const std::string folder = JoinPath(runs, name);
@@ -194,23 +300,28 @@ std::vector<CKeptRun> ListKeptRuns(const std::string& stateFolder, bool count) {
         CKeptRun run;
         run.strId = name;
         run.strFolder = RunFolder(stateFolder, name);
-        // A run still going, or stopped before its end, has no ledger here yet: there
-        // is nothing of it to undo.
-        if (!HasLedger(run.strFolder) || !ReadInfo(JoinPath(run.strFolder, kInfoName), run))
-            continue;
-        if (count) CountLedgers(run);
+        bool older = false;
+        if (!ReadInfo(JoinPath(run.strFolder, kInfoName), run, &older)) continue;
+        // A run still going, or killed and not yet settled by a start, has not ended:
+        // there is nothing of it to undo yet. Older versions kept a run only at its end.
+        const bool ended = older ? HasLedger(run.strFolder) : ReadEnd(run.strFolder, run);
+        if (!ended || !HasLedger(run.strFolder)) continue;
+        if (count) {
+            run.nBytes = LedgerBytes(run.strFolder);
+            if (older) CountLedgers(run);
+        }
         runs.push_back(std::move(run));
     }
-    std::sort(runs.begin(), runs.end(),
-              [](const CKeptRun& a, const CKeptRun& b) { return a.strId > b.strId; });
+    std::sort(runs.begin(), runs.end(), [](const CKeptRun& a, const CKeptRun& b) {
+        return a.nOrder != b.nOrder ? a.nOrder > b.nOrder : a.strId > b.strId;
+    });
     return runs;
 }
 
 bool NewestKeptRun(const std::string& stateFolder, CKeptRun& run) {
-    std::vector<CKeptRun> runs = ListKeptRuns(stateFolder, false);
+    std::vector<CKeptRun> runs = ListKeptRuns(stateFolder, true);
     if (runs.empty()) return false;
     run = std::move(runs.front());
-    CountLedgers(run);
     return true;
 }
 
@@ -241,6 +352,10 @@ std::string KeptRunLine(const CKeptRun& run) {
     line += run.strUndoes.empty() ? EditsText(run.edits) : "undo of run " + run.strUndoes;
     line += '\t' + std::to_string(run.nFiles);
     line += '\t' + std::to_string(run.nBytes);
+    if (run.ending != RunEnding::Finished) {
+        line += '\t';
+        line += kEndingWords[static_cast<unsigned>(run.ending)];
+    }
     return line;
 }
 
@@ -296,50 +411,132 @@ bool RemoveKeptRun(const std::string& stateFolder, const std::string& runId) {
     return true;
 }
 
+void RemoveLeftovers(const std::string& stateFolder) { RemoveRunLeftovers(stateFolder); }
+
+std::string BegunRunFolder(const std::string& stateFolder, const std::string& runId) {
+    if (stateFolder.empty() || !ValidRunId(runId)) return {};
+    const std::string folder = RunFolder(stateFolder, runId);
+    std::uint64_t size = 0;
+    return RegularFileSize(JoinPath(folder, kInfoName), size) ? folder : std::string();
+}
+
+void EndInterruptedRuns(const std::string& stateFolder, const std::vector<std::string>& waiting) {
+    if (stateFolder.empty()) return;
+    RemoveRunLeftovers(stateFolder);
+    for (const std::string& name : FolderNames(KeptRunsFolder(stateFolder))) {
+        if (!ValidRunId(name) ||
+            std::find(waiting.begin(), waiting.end(), name) != waiting.end())
+            continue;
+        const std::string folder = RunFolder(stateFolder, name);
+        CKeptRun run;
+        bool older = false;
+        std::uint64_t size = 0;
+        if (RegularFileSize(JoinPath(folder, kEndName), size) ||
+            !ReadInfo(JoinPath(folder, kInfoName), run, &older) || older)
+            continue;
+        // A run that is going on holds its run.info; one whose holder is gone is over.
+        CJournalFile info;
+        if (info.OpenExisting(JoinPath(folder, kInfoName)) != CJournalFile::Opened::Yes) continue;
+        std::vector<std::string> ledgers;
+        for (const std::string& file : FolderNames(folder))
+            if (std::string_view(file).ends_with(kLedgerSuffix)) ledgers.push_back(file);
+        if (ledgers.empty()) {
+            info.Close();
+            RemoveKeptRun(stateFolder, name);  // it changed nothing
+            continue;
+        }
+        run.strFolder = folder;
+        CountLedgers(run);
+        std::sort(ledgers.begin(), ledgers.end());
+        WriteWhole(JoinPath(folder, kEndName),
+                   FormatEnd(NextRunOrder(stateFolder), RunEnding::Interrupted, run.nFiles, ledgers));
+    }
+}
+
 CRunKeeper::CRunKeeper(std::string stateFolder, const CRunDescription& description, bool keep,
                        CUndoLimits limits)
     : m_strState(std::move(stateFolder)),
       m_strRunId(NewRunId()),
       m_limits(limits),
-      m_pIncomplete(std::make_shared<std::atomic<bool>>(false)) {
+      m_pIncomplete(std::make_shared<std::atomic<bool>>(false)),
+      m_pPending(std::make_shared<std::atomic<unsigned>>(0)) {
     if (!keep || m_limits.nRuns == 0 || m_strState.empty()) return;
+    const std::string runs = KeptRunsFolder(m_strState);
     const std::string folder = RunFolder(m_strState, m_strRunId);
-    if (!EnsureFolder(KeptRunsFolder(m_strState)) || !CreatePrivateFolder(folder)) return;
-    CJournalFile info;
+    if (!EnsureFolder(runs) || !CreatePrivateFolder(folder)) {
+        m_strProblem = "This run cannot be undone: its journal cannot be kept in " + runs + ": " +
+                       std::strerror(errno);
+        return;
+    }
+    auto info = std::make_unique<CJournalFile>();
     const std::string text = FormatInfo(description);
     const std::string_view parts[] = {text};
-    const bool written = info.CreateNew(JoinPath(folder, kInfoName)) == CJournalFile::Opened::Yes &&
-                         info.WriteAt(0, parts);
-    info.Close();
-    if (!written) {
+    // run.info stays open and locked until the run ends: a run that is going on is
+    // never taken for a killed one.
+    if (info->CreateNew(JoinPath(folder, kInfoName)) != CJournalFile::Opened::Yes ||
+        !info->WriteAt(0, parts)) {
+        m_strProblem = "This run cannot be undone: its journal cannot be kept in " + runs + ": " +
+                       std::strerror(errno);
+        info.reset();
         RemoveFolderFiles(folder);
         return;
     }
+    m_pInfo = std::move(info);
     m_strFolder = folder;
 }
 
-CLedgerRun CRunKeeper::LedgerRun() const { return {m_strRunId, m_strFolder, m_pIncomplete}; }
+CLedgerRun CRunKeeper::LedgerRun() const {
+    return {m_strRunId, m_strFolder, m_pIncomplete, m_pPending};
+}
 
-std::string CRunKeeper::End() {
-    if (m_strFolder.empty() || std::exchange(m_bEnded, true)) return {};
-    RemoveLeftovers(m_strState);
+std::string CRunKeeper::End(RunEnding ending, std::size_t files) {
+    if (std::exchange(m_bEnded, true)) return {};
+    if (m_strFolder.empty()) return m_strProblem;
+    RemoveRunLeftovers(m_strState);
     const std::uint64_t bytes = LedgerBytes(m_strFolder);
-    if (bytes == 0) {  // nothing changed
+    const unsigned pending = m_pPending->load();
+    const auto drop = [this] {
+        m_pInfo.reset();
+        RemoveKeptRun(m_strState, m_strRunId);
+    };
+    if (bytes == 0 && pending == 0) {  // nothing changed
+        m_pInfo.reset();
         RemoveFolderFiles(m_strFolder);
         return {};
     }
     if (m_pIncomplete->load()) {
-        RemoveKeptRun(m_strState, m_strRunId);
+        drop();
         return "This run cannot be undone: part of its journal could not be kept in " +
                KeptRunsFolder(m_strState);
     }
     const std::uint64_t most = std::min(m_limits.nMostBytes, FreeBytes(m_strState) / 10);
     if (bytes > most) {
-        RemoveKeptRun(m_strState, m_strRunId);
+        drop();
         return "This run cannot be undone: it would keep " + std::to_string(bytes) +
                " bytes of former content, more than the " + std::to_string(most) +
                " bytes kept for undo";
     }
+    std::vector<std::string> ledgers;
+    for (const std::string& name : FolderNames(m_strFolder))
+        if (std::string_view(name).ends_with(kLedgerSuffix)) ledgers.push_back(name);
+    std::sort(ledgers.begin(), ledgers.end());
+    if (files == kCountFiles) {
+        CKeptRun counted;
+        counted.strFolder = m_strFolder;
+        CountLedgers(counted);
+        files = counted.nFiles;
+    }
+    // A ledger still waiting for playback joins the run at the next start; the run
+    // then holds more ledgers than it names, never fewer.
+    const std::uint64_t order = NextRunOrder(m_strState);
+    if (order == 0 ||
+        !WriteWhole(JoinPath(m_strFolder, kEndName), FormatEnd(order, ending, files, ledgers))) {
+        const std::string reason = std::strerror(errno ? errno : EIO);
+        drop();
+        return "This run cannot be undone: its end could not be recorded in " +
+               KeptRunsFolder(m_strState) + ": " + reason;
+    }
+    m_pInfo.reset();
     // The newest runs that fit stay; the others go, oldest first, unless a program is
     // undoing them right now.
     unsigned count = 0;

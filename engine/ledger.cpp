@@ -35,6 +35,16 @@ std::string NewRunId() {
     return id;
 }
 
+std::string RunIdOfLedger(std::string_view name) {
+    constexpr std::string_view kPrefix = "run-";
+    if (!name.starts_with(kPrefix) || !name.ends_with(kLedgerSuffix)) return {};
+    name.remove_prefix(kPrefix.size());
+    name.remove_suffix(kLedgerSuffix.size());
+    const std::size_t dash = name.rfind('-');
+    if (dash == std::string_view::npos || dash == 0) return {};
+    return std::string(name.substr(0, dash));
+}
+
 std::string JournalFolderErrorText(std::string_view folder, std::string_view reason) {
     std::string text = "The journal folder ";
     if (!folder.empty()) {
@@ -59,14 +69,27 @@ bool PrepareJournalFolder(const std::string& folder, std::string& reason) {
     return reason.empty();
 }
 
+// The ledger is made under a name that playback does not read, locked, and only then
+// given its name: no other program's playback can ever see it unlocked and take a live
+// run's ledger for a dead one's.
 bool CLedger::Create(std::string& reason) {
     if (!PrepareJournalFolder(m_strFolder, reason)) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string path = JoinPath(m_strFolder, NewLedgerName(m_run.strRunId));
-        const CJournalFile::Opened opened = m_file.CreateNew(path);
-        if (opened == CJournalFile::Opened::Exists) continue;
+        const std::string fresh = path + std::string(kNewLedgerSuffix);
+        const CJournalFile::Opened opened = m_file.CreateNew(fresh);
+        if (opened == CJournalFile::Opened::Exists || opened == CJournalFile::Opened::Busy) continue;
         if (opened != CJournalFile::Opened::Yes) {
             reason = std::strerror(errno);
+            return false;
+        }
+        if (!RenamePath(fresh, path)) {
+            // Removed meanwhile by a playback that found it unlocked: try another name.
+            const int error = errno;
+            m_file.Close();
+            if (error == ENOENT) continue;
+            RemoveFile(fresh);
+            reason = std::strerror(error);
             return false;
         }
         m_strPath = path;
@@ -106,7 +129,8 @@ bool CLedger::Append(const CLedgerRecord& record, std::string_view former, std::
         return false;
     }
     const std::uint64_t formerSize = FormerBytesSize(record.plan, former.size());
-    const std::string meta = EncodeRecordMeta(record, formerSize);
+    const std::string meta =
+        EncodeRecordMeta(record, formerSize, true, RecordBytesHash(record, former, fresh));
     std::vector<std::string_view> parts{meta};
     std::uint64_t newSize = 0;
     for (const CChangeRange& range : record.plan.ranges)
@@ -151,6 +175,9 @@ void CLedger::Close() {
     // Space reserved and not used is given back.
     if (m_bReserved) m_file.CutTo(m_nEnd);
     // Moved or unlinked while still locked, so that no playback can open it in between.
+    // A ledger with a record left active stays for the next start's playback, which
+    // puts that file back and then moves the ledger into the kept run as well.
+    if (m_nActive > 0 && m_run.pPending) m_run.pPending->fetch_add(1);
     if (m_nActive == 0) {
         bool kept = false;
         if (!m_run.strKeepFolder.empty() && m_nEnd > 0) {

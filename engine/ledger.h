@@ -21,12 +21,21 @@ namespace qf {
 
 // Where the ledgers of one run go: their names carry the run's id, and at their close
 // they move into the kept run's folder (empty: they are deleted). A ledger that cannot
-// be moved is deleted and makes the run incomplete.
+// be moved is deleted and makes the run incomplete. A ledger that still holds an active
+// record stays in the journal folder and is counted in pPending.
 struct CLedgerRun {
     std::string strRunId;
     std::string strKeepFolder;
     std::shared_ptr<std::atomic<bool>> pIncomplete;
+    std::shared_ptr<std::atomic<unsigned>> pPending;
 };
+
+// A ledger is named run-<run id>-<number>.ledger; while it is being made and locked it
+// carries this suffix after that, which playback leaves alone.
+inline constexpr std::string_view kLedgerSuffix = ".ledger";
+inline constexpr std::string_view kNewLedgerSuffix = ".new";
+// The run id in a ledger's name; empty when the name is not a ledger's.
+std::string RunIdOfLedger(std::string_view name);
 
 class CLedger {
 public:
@@ -72,7 +81,8 @@ private:
 };
 
 // A new run id, "<milliseconds since 1970, 13 digits>-<process>-<number>": unique on
-// the machine, and in the order the runs began when compared as text.
+// the machine. Its time is for people and for unique names only: which run is newer is
+// told by the order the runs ended in (kept_runs.h), which no clock can reverse.
 std::string NewRunId();
 
 // "The journal folder FOLDER cannot be written: REASON"

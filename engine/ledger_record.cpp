@@ -1,5 +1,6 @@
 #include "engine/ledger_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/content_hash.h"
@@ -41,6 +42,25 @@ constexpr std::uint32_t kHasBirth = 1;
 constexpr std::uint32_t kTail = 2;
 constexpr std::uint32_t kKeepLineBreaks = 4;
 constexpr std::uint32_t kStoresNew = 8;
+constexpr std::uint32_t kBytesHashed = 16;
+
+// One hash over parts in turn, each hashed on its own: the parts need not lie together.
+void MixPart(std::uint64_t& hash, std::string_view part) {
+    if (part.empty()) return;
+    hash = (hash ^ ContentHash(part)) * 0x9E3779B97F4A7C15ULL + part.size();
+}
+
+// The parts the ranges cut from 'kept' (the bytes one after the other, as a ledger holds
+// them) for a content of 'contentSize' bytes.
+template <typename Fn>
+void ForEachKeptPart(const CChangePlan& plan, std::uint64_t contentSize, std::string_view kept, Fn fn) {
+    for (const CChangeRange& range : plan.ranges) {
+        if (range.offset >= contentSize) continue;
+        const std::uint64_t size = std::min(range.length, contentSize - range.offset);
+        fn(kept.substr(0, std::min<std::uint64_t>(size, kept.size())));
+        kept.remove_prefix(std::min<std::uint64_t>(size, kept.size()));
+    }
+}
 
 template <typename T>
 void Put(std::string& out, T value) {
@@ -110,6 +130,25 @@ bool PlausiblePlan(const CChangePlan& plan, std::uint64_t oldSize, std::uint64_t
 
 }  // namespace
 
+std::uint64_t RecordBytesHash(const CLedgerRecord& record, std::string_view former,
+                              std::string_view fresh) {
+    std::uint64_t hash = 0;
+    for (const CChangeRange& range : record.plan.ranges) MixPart(hash, RangeBytes(former, range));
+    if (record.bStoresNew)
+        for (const CChangeRange& range : record.plan.ranges) MixPart(hash, RangeBytes(fresh, range));
+    return hash;
+}
+
+bool RecordBytesWhole(const CLedgerRecord& record, std::string_view formerBytes,
+                      std::string_view newBytes) {
+    if (!record.bBytesHashed) return true;
+    std::uint64_t hash = 0;
+    const auto mix = [&hash](std::string_view part) { MixPart(hash, part); };
+    ForEachKeptPart(record.plan, record.nOldSize, formerBytes, mix);
+    if (record.bStoresNew) ForEachKeptPart(record.plan, record.nNewSize, newBytes, mix);
+    return hash == record.nBytesHash;
+}
+
 std::uint64_t FormerBytesSize(const CChangePlan& plan, std::uint64_t formerSize) {
     std::uint64_t total = 0;
     for (const CChangeRange& range : plan.ranges)
@@ -135,6 +174,11 @@ bool RebuildContent(std::string_view base, const CChangePlan& plan, std::uint64_
 }
 
 std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSize) {
+    return EncodeRecordMeta(record, formerSize, record.bBytesHashed, record.nBytesHash);
+}
+
+std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSize,
+                             bool bytesHashed, std::uint64_t bytesHash) {
     const std::string chain = EncodeChain(record.chain);
     CHead head{};
     std::memcpy(head.magic, kMagic, sizeof kMagic);
@@ -145,7 +189,7 @@ std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSi
     head.birthNanoseconds = record.identity.birthNanoseconds;
     head.flags = (record.identity.bHasBirth ? kHasBirth : 0) | (record.plan.bTail ? kTail : 0) |
                  (record.bKeepLineBreaks ? kKeepLineBreaks : 0) |
-                 (record.bStoresNew ? kStoresNew : 0);
+                 (record.bStoresNew ? kStoresNew : 0) | (bytesHashed ? kBytesHashed : 0);
     head.oldSize = record.nOldSize;
     head.oldHash = record.nOldHash;
     head.newSize = record.nNewSize;
@@ -162,6 +206,7 @@ std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSi
         Put(meta, range.offset);
         Put(meta, range.length);
     }
+    if (bytesHashed) Put(meta, bytesHash);
     head.recordSize = meta.size() + formerSize +
                       (record.bStoresNew ? FormerBytesSize(record.plan, record.nNewSize) : 0);
     head.metaHash = ContentHash(std::string_view(meta).substr(kHashedFrom));
@@ -182,8 +227,10 @@ std::vector<CFoundRecord> ReadLedgerRecords(const LedgerReader& read, std::uint6
         const std::uint64_t room = ledgerSize - offset;
         if (head.pathSize == 0 || head.pathSize > kMaxPath || head.rangeCount > kMaxMeta / 16)
             break;
-        const std::uint64_t metaSize =
-            kRecordHeadSize + head.pathSize + std::uint64_t{head.chainSize} + 16 * head.rangeCount;
+        const bool bytesHashed = (head.flags & kBytesHashed) != 0;
+        const std::uint64_t metaSize = kRecordHeadSize + head.pathSize +
+                                       std::uint64_t{head.chainSize} + 16 * head.rangeCount +
+                                       (bytesHashed ? 8 : 0);
         if (metaSize > kMaxMeta || metaSize > room || head.formerSize > room - metaSize ||
             head.recordSize < metaSize + head.formerSize || head.recordSize > room)
             break;
@@ -217,6 +264,8 @@ std::vector<CFoundRecord> ReadLedgerRecords(const LedgerReader& read, std::uint6
         record.plan.ranges.resize(head.rangeCount);
         for (CChangeRange& range : record.plan.ranges)
             if (!Take(in, range.offset) || !Take(in, range.length)) break;
+        record.bBytesHashed = bytesHashed;
+        if (bytesHashed && !Take(in, record.nBytesHash)) break;
         if (!PlausiblePlan(record.plan, head.oldSize, head.newSize) ||
             FormerBytesSize(record.plan, head.oldSize) != head.formerSize)
             break;

@@ -7,12 +7,14 @@
 //
 //   head (112 bytes): "QFR2", state, record size, a hash of everything after it up to
 //                     the former bytes, identity, flags (birth time known, tail plan,
-//                     the file's own line breaks), former and new size and hash, the
-//                     sizes of the parts below
+//                     the file's own line breaks, stored new bytes, bytes hashed),
+//                     former and new size and hash, the sizes of the parts below
 //   path:             the file's canonical absolute path
 //   chain:            the criteria that made the new content, in order, each as kind,
 //                     text size, replacement size, text, replacement
 //   ranges:           offset and length of each changed range (CChangePlan)
+//   bytes hash:       with the bytes-hashed flag (every record written now has it): 8
+//                     bytes, a hash of the former and new bytes below (RecordBytesHash)
 //   former bytes:     the former content of each range, cut at the former end
 //   new bytes:        only with the stored-new flag: the new content of each range,
 //                     cut at the new end. An undo writes content that no criteria can
@@ -20,7 +22,8 @@
 //
 // The state is the one field written after the append, so the hash leaves it out. A
 // record cut short by a crash while it was appended fails its checks: its file was
-// never touched.
+// never touched. The bytes hash tells such a record also where the ledger's space was
+// reserved beforehand, so that the bytes not written yet read as zeros.
 
 #include <cstdint>
 #include <functional>
@@ -52,7 +55,20 @@ struct CLedgerRecord {
     // The new bytes of every range follow the former ones; the chain is empty.
     bool bStoresNew = false;
     CChangePlan plan;
+    // The hash of the former (and stored new) bytes, when the record carries one.
+    bool bBytesHashed = false;
+    std::uint64_t nBytesHash = 0;
 };
+
+// The hash of a record's former bytes (taken from the former content 'former') and, for
+// a record that stores them, its new bytes (from 'fresh'), range by range.
+std::uint64_t RecordBytesHash(const CLedgerRecord& record, std::string_view former,
+                              std::string_view fresh);
+// True when the bytes read from a record's former and new parts are the ones it was
+// written with: false for a record whose append a crash cut short. A record without a
+// bytes hash (written by an older version) is taken as whole.
+bool RecordBytesWhole(const CLedgerRecord& record, std::string_view formerBytes,
+                      std::string_view newBytes);
 
 inline constexpr std::size_t kRecordHeadSize = 112;
 inline constexpr std::size_t kRecordStateOffset = 4;
@@ -61,6 +77,9 @@ inline constexpr std::size_t kRecordStateOffset = 4;
 // is the number of former bytes that will follow (and, with bStoresNew, the new bytes
 // of FormerBytesSize(plan, nNewSize) after them).
 std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSize);
+// The same with the given bytes hash (RecordBytesHash) in place of the record's own.
+std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSize,
+                             bool bytesHashed, std::uint64_t bytesHash);
 // The number of former bytes the plan keeps of a former content of 'formerSize'.
 std::uint64_t FormerBytesSize(const CChangePlan& plan, std::uint64_t formerSize);
 

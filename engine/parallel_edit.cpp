@@ -65,8 +65,10 @@ private:
     void GroupSameFiles(unsigned workers);
     void Work(CWorker& worker);
     void EditUnit(std::size_t u, CWorker& worker);
+    void EndFailedUnit(std::size_t u);
     void HandOut();
     void WaitFor(std::size_t u);
+    bool WorkersEnded();
     bool Cancelled() const;
     unsigned FileChanges(const CUnit& unit) const;
 
@@ -92,6 +94,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_done;
     std::atomic<std::size_t> m_nUnitsDone{0};
+    unsigned m_nWorkersRunning = 0;  // under m_mutex
+    std::size_t m_nHandedOut = 0;    // the handing-out thread's
     bool m_bCancelled = false;  // the handing-out thread's
     std::atomic<bool> m_bStop{false};  // set when the handing-out thread fails
 };
@@ -203,18 +207,53 @@ bool CEditRun::Cancelled() const {
     return m_bStop.load() || (m_options.pCancel && m_options.pCancel->load());
 }
 
+// A worker takes units in list order until none is left or the run is stopped; a unit
+// it has taken it always finishes, so the units done when every worker has ended are
+// exactly those taken.
 void CEditRun::Work(CWorker& worker) {
     for (;;) {
-        if (Cancelled()) return;
+        if (Cancelled()) break;
         const std::size_t u = m_nNextUnit.fetch_add(1);
-        if (u >= m_nUnits) return;
-        if (m_units[u].nSize >= m_nLargeFrom) {
-            std::lock_guard lock(m_largeMutex);
-            EditUnit(u, *m_largeWorker);
-        } else {
-            EditUnit(u, worker);
+        if (u >= m_nUnits) break;
+        // Whatever escapes a unit's edit (the edit itself catches everything; its
+        // bookkeeping may still run out of memory) ends that unit, never the program.
+        try {
+            if (m_units[u].nSize >= m_nLargeFrom) {
+                std::lock_guard lock(m_largeMutex);
+                EditUnit(u, *m_largeWorker);
+            } else {
+                EditUnit(u, worker);
+            }
+        } catch (...) {
+            EndFailedUnit(u);
         }
     }
+    std::lock_guard lock(m_mutex);
+    --m_nWorkersRunning;
+    m_done.notify_one();
+}
+
+// A unit whose bookkeeping failed: its outcomes are what its edit had set so far, and
+// it is told, if memory allows.
+void CEditRun::EndFailedUnit(std::size_t u) {
+    CUnit& unit = m_units[u];
+    if (unit.bDone.load()) return;
+    try {
+        const std::size_t first = m_entries[unit.nFirst];
+        unit.messages.push_back({m_files[first], "an unexpected error stopped its edit"});
+    } catch (...) {
+    }
+    m_nEntriesDone.fetch_add(unit.nCount);
+    unit.bDone.store(true);
+    if (m_nUnitsDone.fetch_add(1) + 1 == m_nUnits) {
+        std::lock_guard lock(m_mutex);
+        m_done.notify_one();
+    }
+}
+
+bool CEditRun::WorkersEnded() {
+    std::lock_guard lock(m_mutex);
+    return m_nWorkersRunning == 0;
 }
 
 void CEditRun::WaitFor(std::size_t u) {
@@ -241,12 +280,15 @@ void CEditRun::HandOut() {
         lastProgress = std::chrono::steady_clock::now();
     };
     for (std::size_t i = 0; i < n;) {
-        if (Cancelled()) {
-            m_bCancelled = true;
-            break;
-        }
+        // Stopped: no unit is begun any more, and every unit done is still handed out,
+        // in list order, up to the first that no worker took.
+        if (Cancelled()) m_bCancelled = true;
         CUnit& unit = m_units[m_unitOf[i]];
         if (!unit.bDone.load()) {
+            if (m_bCancelled && WorkersEnded()) {
+                if (unit.bDone.load()) continue;
+                break;
+            }
             WaitFor(m_unitOf[i]);
             progress();
             continue;
@@ -265,7 +307,7 @@ void CEditRun::HandOut() {
             std::vector<CFileMessage>().swap(unit.messages);
             std::string().swap(unit.diff);
         }
-        ++i;
+        m_nHandedOut = ++i;
         if (i % 256 == 0 && std::chrono::steady_clock::now() - lastProgress >= kProgressEvery)
             progress();
     }
@@ -290,6 +332,10 @@ CEditRunResult CEditRun::Run() {
         try {
             for (unsigned t = 0; t < workers; ++t) {
                 pool.push_back(std::make_unique<CWorker>(m_options));
+                {
+                    std::lock_guard lock(m_mutex);
+                    ++m_nWorkersRunning;
+                }
                 threads.emplace_back([this, worker = pool.back().get()] { Work(*worker); });
             }
             HandOut();
@@ -303,7 +349,8 @@ CEditRunResult CEditRun::Run() {
     result.nChanges = static_cast<unsigned>(std::count(
         m_statuses.begin(), m_statuses.end(), static_cast<unsigned>(FileEditStatus::Updated)));
     result.statuses = std::move(m_statuses);
-    result.bCancelled = m_bCancelled;
+    result.bCancelled = m_bCancelled && m_nHandedOut < n;
+    result.nHandedOut = m_nHandedOut;
     return result;
 }
 

@@ -42,7 +42,8 @@ struct CEditRunOptions {
     // unified_diff.h); a path under none of them is named as it stands.
     std::vector<std::string> diffBases;
     // Set on any thread to stop the run: no file is begun after it, and the run ends
-    // once the files being edited are done. Null: the run goes to its end.
+    // once the files being edited are done, each handed out. Null: the run goes to its
+    // end.
     const std::atomic<bool>* pCancel = nullptr;
     LineBreaks lineBreaks = LineBreaks::CrLf;
 };
@@ -77,8 +78,10 @@ struct CEditRunResult {
     // its report. A criterion of a kind outside 0..4 has none, as in the job.
     std::vector<unsigned> statuses;
     unsigned nChanges = 0;  // the Updated codes
-    // The run was stopped by its cancel flag before every entry was handed out.
+    // The run was stopped by its cancel flag before every entry was handed out. The
+    // entries handed out are the first nHandedOut; every file begun was finished.
     bool bCancelled = false;
+    std::size_t nHandedOut = 0;
 };
 
 CEditRunResult RunEdits(const std::vector<std::string>& files,

@@ -56,7 +56,8 @@ CPreviewResult PreviewJob(IJobHost& host, const CPreviewOptions& options,
     events.progress = [&host](std::size_t done, std::size_t) {
         host.SetProgressPosition(static_cast<int>(done));
     };
-    result.bCancelled = RunEdits(paths, criteria, run, events).bCancelled;
+    // A Cancel that came after the last file still means the preview is not wanted.
+    result.bCancelled = RunEdits(paths, criteria, run, events).bCancelled || cancel.load();
     result.diffs.shrink_to_fit();  // kept while the preview is open
 
     host.ShowCancelButton(false);

@@ -16,6 +16,7 @@
 #include "platform/dir_listing.h"
 #include "platform/exclusive_file.h"
 #include "platform/journal_file.h"
+#include "platform/path_info.h"
 #include "platform/paths.h"
 
 namespace qf {
@@ -37,7 +38,16 @@ struct CFileRecords {
     const CLedgerRecord& Last() const { return records.back()->record; }
 };
 
-enum class Check { Restore, AlreadyBack, LeftAlone, Damaged };
+enum class Check { Restore, AlreadyBack, LeftAlone, Damaged, NoMemory };
+
+// Why a file the run changed cannot be opened now.
+std::string WhyNotOpened(const std::string& path, OpenError error) {
+    const std::string folder = ParentFolder(path);
+    if (error == OpenError::DoesNotExist || (!folder.empty() && !IsFolderPath(folder)))
+        return "it no longer exists at " + path;
+    if (error == OpenError::AccessDenied) return "it cannot be written";
+    return "it is in use, or is no longer a plain file";
+}
 
 class CUndo {
 public:
@@ -48,6 +58,7 @@ public:
 
 private:
     bool OpenLedgers(const CKeptRun& run);
+    std::string MissingLedgers(const CKeptRun& run) const;
     void GroupFiles();
     Check Examine(const CFileRecords& file, CExclusiveFile& handle, std::string& reason);
     bool Cancelled() const { return m_options.pCancel && m_options.pCancel->load(); }
@@ -59,6 +70,7 @@ private:
     const CUndoOptions& m_options;
     const CUndoEvents& m_events;
     std::vector<CRunLedger> m_ledgers;
+    std::vector<std::string> m_ledgerNames;
     std::vector<CFileRecords> m_files;
     CByteBuffer m_current, m_former, m_scratch, m_bytes;
 };
@@ -74,6 +86,7 @@ bool CUndo::OpenLedgers(const CKeptRun& run) {
     });
     if (!listed) return false;
     std::sort(names.begin(), names.end());
+    m_ledgerNames = names;
     for (const std::string& name : names) {
         // Read only and without a lock: the run's hold on run.info keeps other undoes
         // away, and a kept ledger is never written again.
@@ -97,6 +110,18 @@ bool CUndo::OpenLedgers(const CKeptRun& run) {
     return true;
 }
 
+// The ledgers the run recorded at its end that are not in its folder now, by name.
+std::string CUndo::MissingLedgers(const CKeptRun& run) const {
+    std::string missing;
+    for (const std::string& name : run.ledgers) {
+        if (std::find(m_ledgerNames.begin(), m_ledgerNames.end(), name) != m_ledgerNames.end())
+            continue;
+        if (!missing.empty()) missing += ", ";
+        missing += name;
+    }
+    return missing;
+}
+
 // One entry per file (device and inode), in the order each was first changed; a file
 // the run changed more than once (one criterion after another, or through two names)
 // gathers all its records.
@@ -118,18 +143,9 @@ void CUndo::GroupFiles() {
 // back. 'handle' stays open for the write.
 Check CUndo::Examine(const CFileRecords& file, CExclusiveFile& handle, std::string& reason) {
     const CLedgerRecord& last = file.Last();
-    switch (handle.Open(last.strPath, false)) {
-        case OpenError::None:
-            break;
-        case OpenError::DoesNotExist:
-            reason = "it no longer exists";
-            return Check::LeftAlone;
-        case OpenError::AccessDenied:
-            reason = "it cannot be written";
-            return Check::LeftAlone;
-        case OpenError::Other:
-            reason = "it is in use, or is no longer a plain file";
-            return Check::LeftAlone;
+    if (const OpenError error = handle.Open(last.strPath, false); error != OpenError::None) {
+        reason = WhyNotOpened(last.strPath, error);
+        return Check::LeftAlone;
     }
     if (!handle.Identity().Matches(last.identity)) {
         reason = "another file stands at its path now";
@@ -148,7 +164,7 @@ Check CUndo::Examine(const CFileRecords& file, CExclusiveFile& handle, std::stri
         reason = "it has changed since the run";
         return Check::LeftAlone;
     }
-    if (!m_former.Assign(current)) throw std::bad_alloc();
+    if (!m_former.Assign(current)) return Check::NoMemory;
     for (std::size_t k = file.records.size(); k-- > 0;) {
         const CFoundRecord& found = *file.records[k];
         const CLedgerRecord& record = found.record;
@@ -157,10 +173,13 @@ Check CUndo::Examine(const CFileRecords& file, CExclusiveFile& handle, std::stri
             (record.nNewSize != file.records[k + 1]->record.nOldSize ||
              record.nNewHash != file.records[k + 1]->record.nOldHash))
             return Check::Damaged;
-        if (!m_bytes.Resize(found.nFormerSize) ||
-            (found.nFormerSize &&
-             !file.ledgers[k]->ReadAt(found.nFormerOffset, m_bytes.data(), m_bytes.size())))
+        if (!m_bytes.Resize(found.nFormerSize)) return Check::NoMemory;
+        if (found.nFormerSize &&
+            !file.ledgers[k]->ReadAt(found.nFormerOffset, m_bytes.data(), m_bytes.size()))
             return Check::Damaged;
+        if (!RecordBytesWhole(record, m_bytes.view(), {}) && !record.bStoresNew)
+            return Check::Damaged;
+        if (!m_scratch.Reserve(record.nOldSize)) return Check::NoMemory;
         if (!RebuildContent(m_former.view(), record.plan, record.nOldSize, record.nOldHash,
                             m_bytes.view(), m_scratch))
             return Check::Damaged;
@@ -213,6 +232,13 @@ CUndoResult CUndo::Run(const std::string& wanted) {
                             "own. No file was changed.";
         return result;
     }
+    if (const std::string missing = MissingLedgers(run); !missing.empty()) {
+        result.status = UndoStatus::Refused;
+        result.strMessage = "The run " + runId + " was not undone: part of its journal is missing (" +
+                            missing + "), so the files it changed cannot all be put back. No file "
+                            "was changed.";
+        return result;
+    }
     GroupFiles();
 
     // Round one: every file read and every former content checked; nothing written.
@@ -229,11 +255,14 @@ CUndoResult CUndo::Run(const std::string& wanted) {
         file.strPath = m_files[i].Last().strPath;
         CExclusiveFile handle;
         checks[i] = Examine(m_files[i], handle, file.strReason);
-        if (checks[i] == Check::Damaged) {
+        if (checks[i] == Check::Damaged || checks[i] == Check::NoMemory) {
             result.status = UndoStatus::Refused;
-            result.strMessage = "The run " + runId + " was not undone: the former content kept for " +
-                                file.strPath +
-                                " does not match what the run recorded. No file was changed.";
+            result.strMessage =
+                checks[i] == Check::NoMemory
+                    ? "The run " + runId + " was not undone: there was not enough memory to "
+                      "read the former content kept for " + file.strPath + ". No file was changed."
+                    : "The run " + runId + " was not undone: the former content kept for " +
+                          file.strPath + " does not match what the run recorded. No file was changed.";
             result.files.clear();
             return result;
         }
@@ -259,7 +288,7 @@ CUndoResult CUndo::Run(const std::string& wanted) {
     std::string reason;
     if (!session.ReserveJournal(journalBytes, reason)) {
         session.CloseLedger();
-        keeper.End();
+        keeper.End(RunEnding::Finished, 0);
         result.status = UndoStatus::NoRoom;
         result.strMessage = "The run " + runId + " was not undone: " + reason + ". No file was changed.";
         result.files.clear();
@@ -306,11 +335,18 @@ CUndoResult CUndo::Run(const std::string& wanted) {
                 file.strReason = "its kept former content no longer matches what the run recorded";
                 whole = false;
                 break;
+            case Check::NoMemory:
+                file.outcome = Outcome::Failed;
+                file.strReason = "there was not enough memory to put it back";
+                whole = false;
+                break;
         }
         Progress(true, i + 1);
     }
     session.CloseLedger();
-    result.strKeepNote = keeper.End();
+    result.strKeepNote =
+        keeper.End(result.status == UndoStatus::Cancelled ? RunEnding::Stopped : RunEnding::Finished,
+                   result.nRestored);
     if (result.status == UndoStatus::Cancelled) return result;
     result.status = whole ? UndoStatus::Done : UndoStatus::Partly;
     // Its former content is back everywhere: the run has nothing left to undo.

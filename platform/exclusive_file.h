@@ -26,6 +26,10 @@ struct CFileIdentity {
 
     // Same file: same device and inode, and the same birth time when both know one.
     bool Matches(const CFileIdentity& other) const;
+    // Same file on a file system that came back under another device number (a disk
+    // plugged in again, a loop device attached anew): the same inode and the same birth
+    // time, which both must know.
+    bool MatchesMoved(const CFileIdentity& other) const;
 };
 
 enum class OpenError {

@@ -8,4 +8,9 @@ bool CFileIdentity::Matches(const CFileIdentity& other) const {
     return birthSeconds == other.birthSeconds && birthNanoseconds == other.birthNanoseconds;
 }
 
+bool CFileIdentity::MatchesMoved(const CFileIdentity& other) const {
+    return inode == other.inode && bHasBirth && other.bHasBirth &&
+           birthSeconds == other.birthSeconds && birthNanoseconds == other.birthNanoseconds;
+}
+
 }  // namespace qf

@@ -20,7 +20,8 @@ public:
         Link,       // OpenExisting, OpenForReading: a symbolic link, not followed
         Untrusted,  // OpenExisting: not a regular file, another user's, or
                     // writable by others than its owner
-        Busy,       // OpenExisting: another process holds its lock (a running edit)
+        Busy,       // OpenExisting: another process holds its lock (a running edit);
+                    // CreateNew: another process locked the new file before this one
         Failed,     // anything else; errno tells why
     };
 
@@ -33,7 +34,7 @@ public:
     // never through a symbolic link and never over an existing file, and locks it.
     Opened CreateNew(const std::string& path);
     // Opens an existing file for playing back, without following a link, and locks it
-    // without waiting. A file removed while it was being opened is Missing.
+    // without waiting. A file removed or renamed while it was being opened is Missing.
     Opened OpenExisting(const std::string& path);
     // Opens an existing file for reading only, without following a link and without a
     // lock. Untrusted when it is not a regular file, and, with 'ownOnly',

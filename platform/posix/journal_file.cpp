@@ -47,7 +47,12 @@ CJournalFile::Opened CJournalFile::CreateNew(const std::string& path) {
     Close();
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return errno == EEXIST ? Opened::Exists : Opened::Failed;
-    flock(fd, LOCK_EX | LOCK_NB);  // a fresh file: nobody else can hold it yet
+    // Between the create and the lock another process may have opened and locked the
+    // new file (a playback, which then removes it): it is not ours to use.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return Opened::Busy;
+    }
     m_hFile = fd;
     return Opened::Yes;
 }
@@ -61,9 +66,11 @@ CJournalFile::Opened CJournalFile::OpenExisting(const std::string& path) {
         ::close(fd);
         return busy ? Opened::Busy : Opened::Failed;
     }
-    // Removed by its holder before the lock came free: nothing is left to play back.
-    struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_nlink == 0) {
+    // Removed or moved away by its holder before the lock came free: nothing is left
+    // at the path to play back.
+    struct stat st, atPath;
+    if (fstat(fd, &st) != 0 || st.st_nlink == 0 || lstat(path.c_str(), &atPath) != 0 ||
+        atPath.st_dev != st.st_dev || atPath.st_ino != st.st_ino) {
         ::close(fd);
         return Opened::Missing;
     }

@@ -72,7 +72,12 @@ CJournalFile::Opened CJournalFile::CreateNew(const std::string& path) {
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return Opened::Exists;
         return Failed(), Opened::Failed;
     }
-    TakeLock(file);  // a fresh file: nobody else can hold it yet
+    // Between the create and the lock another process may have opened and locked the
+    // new file (a playback, which then removes it): it is not ours to use.
+    if (!TakeLock(file)) {
+        CloseHandle(file);
+        return Opened::Busy;
+    }
     m_hFile = reinterpret_cast<std::intptr_t>(file);
     return Opened::Yes;
 }

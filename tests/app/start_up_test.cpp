@@ -36,8 +36,8 @@ TEST(PlaybackMessage, TellsEveryFile) {
                                {Kind::Kept, "/b.txt", "/s/kept/b.txt.1.former"}}),
               "Quillforge was stopped while it was rewriting files:\n\n"
               "An interrupted edit was undone; the former content is back in: /a.txt\n"
-              "An interrupted edit of /b.txt was not undone, since the file has changed "
-              "since; its former content is kept in: /s/kept/b.txt.1.former");
+              "An interrupted edit of /b.txt was not undone, since the file has changed or "
+              "been replaced since; its former content is kept in: /s/kept/b.txt.1.former");
 }
 
 // The box at the window's start names every hive that could not be read whole.

@@ -224,8 +224,9 @@ TEST_F(UndoTest, ForgetNoUndoAndNothingKept) {
     // The next end of a kept run would remove the leftover; here it goes by hand.
     std::filesystem::remove_all(KeptRunsFolder(folders.JournalFolder()) + ".gone-" + ids[0]);
     // No former content is left behind anywhere in the state folder.
+    // (The counter of the runs' order holds a number, no content.)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folders.JournalFolder()))
-        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+        EXPECT_FALSE(entry.is_regular_file() && entry.path().filename() != ".order") << entry.path();
     EXPECT_EQ(ReadFile(dir + "a.txt"), "w\n");
 }
 

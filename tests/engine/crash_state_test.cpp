@@ -5,11 +5,15 @@
 // A child process runs the edit and is killed before its n-th file operation, for
 // every n; a kill before a write also yields states with part of that write done.
 // Each state is then left as it is, or gets a line appended by the user, or has its
-// file replaced by a new one, or is played back from another working folder.
+// file replaced by a new one, or by a new file holding the same bytes (an editor that
+// saves by writing a new file and renaming it over), or is played back from another
+// working folder, or finds its file absent (a disk not mounted) at one start and back
+// at the next.
 
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -48,9 +52,9 @@ struct CScenario {
     bool bFailCuts = false;  // every cut fails: the rollback of a shrinking edit fails
 };
 
-enum class After { Nothing, UserAppends, NewFileAtPath, OtherWorkingFolder };
-constexpr After kAfters[] = {After::Nothing, After::UserAppends, After::NewFileAtPath,
-                             After::OtherWorkingFolder};
+enum class After { Nothing, UserAppends, NewFileAtPath, OtherWorkingFolder, SavedOver, Absent };
+constexpr After kAfters[] = {After::Nothing,   After::UserAppends, After::NewFileAtPath,
+                             After::OtherWorkingFolder, After::SavedOver, After::Absent};
 
 const CScenario* FindScenario(const std::string& name);
 
@@ -113,11 +117,32 @@ protected:
                 std::filesystem::remove(path);
                 WriteFile(path, kNewFile);
             }
+            if (after == After::SavedOver) {
+                const std::string bytes = ReadFile(path);
+                WriteFile(path + ".save", bytes);
+                std::filesystem::rename(path + ".save", path);
+            }
+            if (after == After::Absent) std::filesystem::rename(path, path + ".away");
         }
         const auto workingFolder = std::filesystem::current_path();
         if (after == After::OtherWorkingFolder) std::filesystem::current_path("/");
-        const std::vector<CPlaybackNotice> notices = PlayBackJournal(folders.JournalFolder());
+        std::vector<CPlaybackNotice> notices = PlayBackJournal(folders.JournalFolder());
         std::filesystem::current_path(workingFolder);
+        if (after == After::Absent) {
+            // Every file that may be half written waits, named, and nothing of it goes;
+            // back in place, it is settled by the next start.
+            for (std::size_t i = 0; i < scenario.files.size(); ++i) {
+                const std::string path = temp / scenario.files[i].strName;
+                EXPECT_EQ(ReadFile(path + ".away"), atKill[i]);
+                if (atKill[i] != scenario.files[i].strFormer && atKill[i] != scenario.files[i].strNew) {
+                    EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const CPlaybackNotice& notice) {
+                        return notice.strPath == path && notice.kind == CPlaybackNotice::Kind::TryLater;
+                    })) << path;
+                }
+                std::filesystem::rename(path + ".away", path);
+            }
+            notices = PlayBackJournal(folders.JournalFolder());
+        }
         ++m_nStates;
 
         for (std::size_t i = 0; i < scenario.files.size(); ++i) {
@@ -141,6 +166,14 @@ protected:
                 case After::NewFileAtPath:
                     EXPECT_EQ(now, kNewFile);  // the user's new file is never touched
                     break;
+                case After::SavedOver:
+                    // The user's save stays; a half-written one has its former
+                    // content kept beside it.
+                    EXPECT_EQ(now, atKill[i]);
+                    if (halfWritten) {
+                        EXPECT_EQ(copies, std::vector<std::string>{file.strFormer});
+                    }
+                    break;
                 case After::UserAppends:
                     EXPECT_EQ(now, atKill[i] + std::string(kUserLine));
                     // A half-written file keeps the user's line, and its former
@@ -151,6 +184,7 @@ protected:
                     break;
                 case After::Nothing:
                 case After::OtherWorkingFolder:
+                case After::Absent:
                     if (!killed && !scenario.bFailCuts) EXPECT_EQ(now, file.strNew);
                     else if (finished && !scenario.bFailCuts) EXPECT_EQ(now, file.strNew);
                     else EXPECT_TRUE(now == file.strFormer || now == file.strNew) << now;

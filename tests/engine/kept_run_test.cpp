@@ -6,9 +6,11 @@
 #include <filesystem>
 
 #include "engine/file_edits.h"
+#include "engine/journal.h"
 #include "engine/kept_runs.h"
 #include "engine/ledger.h"
 #include "engine/undo_run.h"
+#include "platform/fault_seam.h"
 #include "platform/journal_file.h"
 #include "tests/support/temp_folder.h"
 
@@ -99,6 +101,112 @@ TEST(KeptRunTest, EmptyRunFoldersLeftBehindGoAtALaterEnd) {
     EXPECT_FALSE(std::filesystem::exists(old));
     EXPECT_TRUE(std::filesystem::exists(fresh));
     EXPECT_EQ(ListKeptRuns(state).size(), 2u);
+}
+
+// Newest is the run that ended last, whatever its id says; a run that is going on is
+// not listed at all.
+TEST(KeptRunTest, RunsAreOrderedByTheirEndAndListedOnlyOnceEnded) {
+    test::CScopedUserFolders folders;
+    test::CTempFolder temp;
+    const std::string state = folders.JournalFolder();
+    const std::vector<EditCriterion> edits{{CriterionKind::Replace, "a", "b"}};
+    WriteFile(temp / "first.txt", "a\n");
+    WriteFile(temp / "second.txt", "a\n");
+    const auto edit = [&](CRunKeeper& keeper, const std::string& name) {
+        CEditSession session(nullptr, state);
+        session.SetRun(keeper.LedgerRun());
+        EXPECT_EQ(session.Apply(edits[0], temp / name), FileEditStatus::Updated);
+    };
+    CRunKeeper begunFirst(state, {temp.path(), edits, {}}, true, {});
+    CRunKeeper begunSecond(state, {temp.path(), edits, {}}, true, {});
+    ASSERT_LT(begunFirst.RunId(), begunSecond.RunId());
+    edit(begunFirst, "first.txt");
+    edit(begunSecond, "second.txt");
+    EXPECT_TRUE(ListKeptRuns(state).empty());  // both still going
+    // A playback meanwhile leaves a run that is going on alone.
+    EXPECT_TRUE(PlayBackJournal(state).empty());
+
+    ASSERT_EQ(begunSecond.End(), "");
+    ASSERT_EQ(begunFirst.End(), "");
+    const std::vector<CKeptRun> runs = ListKeptRuns(state);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].strId, begunFirst.RunId());
+    EXPECT_EQ(runs[1].strId, begunSecond.RunId());
+    EXPECT_GT(runs[0].nOrder, runs[1].nOrder);
+    EXPECT_EQ(runs[0].nFiles, 1u);
+}
+
+// A kept run names its ledgers at its end: one gone since, and the undo refuses whole.
+TEST(KeptRunTest, UndoRefusesARunThatLostALedger) {
+    test::CScopedUserFolders folders;
+    test::CTempFolder temp;
+    const std::string state = folders.JournalFolder();
+    const std::vector<EditCriterion> edits{{CriterionKind::Replace, "old", "new"}};
+    WriteFile(temp / "a.txt", "old a\n");
+    WriteFile(temp / "b.txt", "old b\n");
+    CRunKeeper keeper(state, {temp.path(), edits, {}}, true, {});
+    {
+        CEditSession one(nullptr, state), two(nullptr, state);
+        one.SetRun(keeper.LedgerRun());
+        two.SetRun(keeper.LedgerRun());
+        EXPECT_EQ(one.Apply(edits[0], temp / "a.txt"), FileEditStatus::Updated);
+        EXPECT_EQ(two.Apply(edits[0], temp / "b.txt"), FileEditStatus::Updated);
+    }
+    ASSERT_EQ(keeper.End(RunEnding::Finished, 2), "");
+    const std::vector<CKeptRun> runs = ListKeptRuns(state);
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs[0].ledgers.size(), 2u);
+    std::filesystem::remove(runs[0].strFolder + runs[0].ledgers[1]);
+
+    const CUndoResult result = UndoRun(state, keeper.RunId(), {}, {});
+    EXPECT_EQ(result.status, UndoStatus::Refused);
+    EXPECT_EQ(result.strMessage, "The run " + keeper.RunId() +
+                                     " was not undone: part of its journal is missing (" +
+                                     runs[0].ledgers[1] +
+                                     "), so the files it changed cannot all be put back. No file "
+                                     "was changed.");
+    EXPECT_EQ(ReadFile(temp / "a.txt"), "new a\n");
+    EXPECT_EQ(ReadFile(temp / "b.txt"), "new b\n");
+}
+
+// A rollback that failed leaves its ledger for the next start, which puts that file
+// back; the run keeps every other file's former content all the same.
+TEST(KeptRunTest, GivenUpRecordKeepsTheRestOfTheRunUndoable) {
+    test::CScopedUserFolders folders;
+    test::CTempFolder temp;
+    const std::string state = folders.JournalFolder();
+    const std::vector<EditCriterion> edits{{CriterionKind::Replace, "old", "newer"}};
+    WriteFile(temp / "failing.txt", "old failing\n");
+    WriteFile(temp / "other.txt", "old other\n");
+    CRunKeeper keeper(state, {temp.path(), edits, {}}, true, {});
+    {
+        CEditSession session(nullptr, state);
+        session.SetRun(keeper.LedgerRun());
+        EXPECT_EQ(session.Apply(edits[0], temp / "other.txt"), FileEditStatus::Updated);
+        // The new content is written whole, then marking it done fails, and so does
+        // every later write: the rollback cannot put the former content back.
+        SetFileOpHook([writes = 0](FileOp op) mutable {
+            if (op == FileOp::Write) return ++writes == 1;
+            return op != FileOp::JournalMark;
+        });
+        EXPECT_EQ(session.Apply(edits[0], temp / "failing.txt"), FileEditStatus::Failed);
+        SetFileOpHook({});
+    }
+    EXPECT_EQ(keeper.End(RunEnding::Finished, 2), "");
+
+    const std::vector<CPlaybackNotice> notices = PlayBackJournal(state);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, CPlaybackNotice::Kind::Restored);
+    EXPECT_EQ(ReadFile(temp / "failing.txt"), "old failing\n");
+    const std::vector<CKeptRun> runs = ListKeptRuns(state);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].strId, keeper.RunId());
+
+    const CUndoResult undo = UndoRun(state, keeper.RunId(), {}, {});
+    EXPECT_EQ(undo.status, UndoStatus::Done) << undo.strMessage;
+    EXPECT_EQ(undo.nRestored, 1u);
+    EXPECT_EQ(ReadFile(temp / "other.txt"), "old other\n");
+    EXPECT_EQ(ReadFile(temp / "failing.txt"), "old failing\n");
 }
 
 }  // namespace

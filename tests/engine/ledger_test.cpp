@@ -77,7 +77,7 @@ TEST_F(EditSessionTest, LaterEditIsKeptAndTheFormerContentCopied) {
 #endif
     EXPECT_EQ(PlaybackNoticeText(notices[0]),
               "An interrupted edit of " + path +
-                  " was not undone, since the file has changed since; its former content is "
+                  " was not undone, since the file has changed or been replaced since; its former content is "
                   "kept in: " + notices[0].strDetail);
 }
 
