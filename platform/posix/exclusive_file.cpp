@@ -112,7 +112,6 @@ bool CExclusiveFile::StampNow(CFileStamp& stamp) {
     return true;
 }
 
-
 bool CExclusiveFile::ReadAll(std::uint64_t size, CByteBuffer& out) {
     if (!FileOpAllowed(FileOp::Read)) return false;
     if (!out.Resize(size)) {

@@ -98,7 +98,6 @@ bool CExclusiveFile::StampNow(CFileStamp& stamp) {
     return StampOf(HandleOf(m_fd), stamp);
 }
 
-
 bool CExclusiveFile::ReadAll(std::uint64_t size, CByteBuffer& out) {
     if (!FileOpAllowed(FileOp::Read)) return false;
     if (!out.Resize(size)) {
