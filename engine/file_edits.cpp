@@ -1,5 +1,6 @@
 #include "engine/file_edits.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -106,32 +107,73 @@ FileEditStatus CEditSession::WriteJournaled(CExclusiveFile& file, const std::str
     record.plan = PlanChanges(former, fresh);
     const std::vector<CChangeRange> spans = WriteSpans(record.plan);
 
+    // Another process may have written to the file since it was read. Looked at right
+    // before the record goes to the ledger, and again right before the first byte
+    // changes, since appending the record takes time.
+    if (FileEditStatus outcome; !StillAsRead(file, path, outcome)) return outcome;
     std::uint64_t offset = 0;
     std::string reason;
     if (!m_ledger.Append(record, former, fresh, m_bDurable, offset, reason)) return Fail(path, reason);
+    if (FileEditStatus outcome; !StillAsRead(file, path, outcome)) {
+        // The file was never written: its record is taken back, or, should that fail,
+        // stays active and the next start finds the file as it is and keeps it.
+        m_ledger.Withdraw(offset);
+        return outcome;
+    }
     if (fresh.size() > former.size() && !file.Reserve(fresh.size())) {
         m_ledger.MarkDone(offset);
         return Fail(path, std::strerror(errno));
     }
-    const bool written = WriteSpansOf(file, spans, fresh) &&
-                         (fresh.size() >= former.size() || file.CutTo(fresh.size())) &&
-                         (!m_bDurable || file.Sync()) && m_ledger.MarkDone(offset);
-    if (!written) {
-        // Nothing may allocate before the former bytes are back.
-        const char* why = std::strerror(errno);
-        // Put the former bytes back; should that fail too, the record stays active and
-        // the next start restores the file.
-        if (WriteSpansOf(file, spans, former) && file.CutTo(former.size()) &&
-            (!m_bDurable || file.Sync()) && m_ledger.MarkDone(offset))
-            return Fail(path, why);
-        m_ledger.MarkGivenUp(offset);
-        Fail(path, std::string(why) +
-                       "; the former content could not be put back yet, and will be at the "
-                       "next start");
+    if (!WriteSpansOf(file, spans, fresh)) return RollBack(file, path, spans, former, offset);
+    // Before the cut: a file now longer than what was written holds bytes that another
+    // process added meanwhile (at its former end), and cutting would destroy them. So
+    // it is not cut and is told; its record stays done, with the former bytes for undo.
+    CFileStamp now;
+    if (!file.StampNow(now)) return RollBack(file, path, spans, former, offset);
+    if (now.size != std::max(former.size(), fresh.size())) {
+        if (m_bDurable) file.Sync();
+        m_ledger.MarkDone(offset);
+        Fail(path, std::string(kChangedWhileWrittenReason));
         return FileEditStatus::Failed;
     }
+    const bool written = (fresh.size() >= former.size() || file.CutTo(fresh.size())) &&
+                         (!m_bDurable || file.Sync()) && m_ledger.MarkDone(offset);
+    if (!written) return RollBack(file, path, spans, former, offset);
     if (!file.Close()) Fail(path, std::strerror(errno));
     return FileEditStatus::Updated;
+}
+
+bool CEditSession::StillAsRead(CExclusiveFile& file, const std::string& path,
+                               FileEditStatus& outcome) {
+    switch (file.CheckAsRead()) {
+        case FileCheck::AsRead:
+            return true;
+        case FileCheck::Changed:
+            Fail(path, std::string(kChangedMeanwhileReason));
+            outcome = FileEditStatus::Failed;
+            return false;
+        case FileCheck::Failed:
+            break;
+    }
+    outcome = Fail(path, std::strerror(errno));
+    return false;
+}
+
+FileEditStatus CEditSession::RollBack(CExclusiveFile& file, const std::string& path,
+                                      const std::vector<CChangeRange>& spans,
+                                      std::string_view former, std::uint64_t offset) {
+    // Nothing may allocate before the former bytes are back.
+    const char* why = std::strerror(errno);
+    // Put the former bytes back; should that fail too, the record stays active and
+    // the next start restores the file.
+    if (WriteSpansOf(file, spans, former) && file.CutTo(former.size()) &&
+        (!m_bDurable || file.Sync()) && m_ledger.MarkDone(offset))
+        return Fail(path, why);
+    m_ledger.MarkGivenUp(offset);
+    Fail(path, std::string(why) +
+                   "; the former content could not be put back yet, and will be at the "
+                   "next start");
+    return FileEditStatus::Failed;
 }
 
 FileEditStatus CEditSession::ReplaceInFile(const std::string& path, std::string_view text,

@@ -12,6 +12,13 @@
 // Failed and the record stays for the next start. A file holding a NUL byte is binary
 // and left alone, unless it is UTF-16 text with its byte-order mark. Running out of memory, or any other exception, fails the file at
 // hand with the file-access message and leaves it as it was.
+//
+// Another process may write to the file without asking for its lock. The file is
+// looked at before its record goes to the ledger and again before its first byte
+// changes: if its size or the time of its last change is not what it was when read, it
+// is left as it is (Failed, with kChangedMeanwhileReason) and its record withdrawn.
+// After the last write its size must be what the edit wrote; if not, the file is not
+// cut, the record stays done and the outcome is Failed (kChangedWhileWrittenReason).
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/change_ranges.h"
 #include "engine/content_edits.h"
 #include "engine/criterion.h"
 #include "engine/file_edit_status.h"
@@ -41,6 +49,15 @@ std::string FileAccessMessageText(std::string_view path, std::string_view reason
 
 inline constexpr std::string_view kLinkOutsideReason =
     "it is a link to a file outside the chosen folder";
+// Another process wrote to the file after it was read (it does not ask for the lock,
+// as a program appending to a log does not): found before the first byte changed ...
+inline constexpr std::string_view kChangedMeanwhileReason =
+    "it changed while it was being edited; it is left as it is";
+// ... or only once the edit's bytes were written: the file is not cut, so nothing the
+// other process added is cut off, and the edit counts as done for undo.
+inline constexpr std::string_view kChangedWhileWrittenReason =
+    "it changed while it was being written, and may hold the edit's bytes and another "
+    "program's mixed; nothing was cut off it";
 inline constexpr std::string_view kUnconvertibleReason =
     "it is UTF-16 text, and a criterion's text holds bytes that are not characters of the "
     "system's character set";
@@ -120,6 +137,13 @@ private:
                                   std::string_view former, std::string_view fresh,
                                   std::vector<EditCriterion> chain);
     FileEditStatus Fail(const std::string& path, const std::string& reason = {});
+    // Puts the former bytes back after a failed write and gives what that leaves.
+    FileEditStatus RollBack(CExclusiveFile& file, const std::string& path,
+                            const std::vector<CChangeRange>& spans, std::string_view former,
+                            std::uint64_t offset);
+    // Whether the file is still as it was read; if not, it has been told and 'outcome'
+    // is what the edit gives.
+    bool StillAsRead(CExclusiveFile& file, const std::string& path, FileEditStatus& outcome);
 
     FileAccessReporter m_reporter;
     CLedger m_ledger;

@@ -151,6 +151,7 @@ bool CLedger::Append(const CLedgerRecord& record, std::string_view former, std::
         return false;
     }
     offset = m_nEnd;
+    m_nLast = m_nEnd;
     m_nEnd = at;
     ++m_nActive;
     return true;
@@ -169,6 +170,30 @@ bool CLedger::MarkDone(std::uint64_t offset) {
 }
 
 bool CLedger::MarkGivenUp(std::uint64_t offset) { return WriteState(offset, LedgerState::GivenUp); }
+
+// The record is cut off rather than marked: a done record would tell undo and the kept
+// run's list that the run changed a file it never wrote, and an active one would be
+// played back at the next start. Cut at the record's start, the ledger is what it was
+// before the Append, as when an Append fails. Room reserved for records is taken again
+// (it reads as zeros, where reading stops). Should the cut fail, the record's head is
+// spoilt instead, which a reader takes for the end of the ledger, and the next record
+// is written over it. A crash before the cut reaches the disk leaves an active record
+// of an untouched file: playback finds its former content there, or a later change
+// that it keeps and reports, and loses nothing.
+bool CLedger::Withdraw(std::uint64_t offset) {
+    if (!m_file.IsOpen() || m_nActive == 0 || offset != m_nLast || offset >= m_nEnd) return false;
+    const std::uint64_t end = m_nEnd;
+    if (m_file.CutTo(offset)) {
+        if (m_bReserved) m_file.Allocate(offset, end - offset);
+    } else {
+        static constexpr char kNoHead[kRecordStateOffset] = {};
+        std::string_view spoilt(kNoHead, sizeof kNoHead);
+        if (!WriteAll({&spoilt, 1}, offset)) return false;
+    }
+    m_nEnd = offset;
+    --m_nActive;
+    return true;
+}
 
 void CLedger::Close() {
     if (!m_file.IsOpen()) return;

@@ -61,6 +61,11 @@ public:
     // Marks it given up: the rollback failed, the next start puts the former content
     // back. The record stays unsettled, and so the ledger stays after Close.
     bool MarkGivenUp(std::uint64_t offset);
+    // Takes back the record last appended, at 'offset', while it is still active: for
+    // a file that was never written after all. The ledger becomes what it was before
+    // that Append. False when that record is not the last one or cannot be taken back;
+    // it then stays active.
+    bool Withdraw(std::uint64_t offset);
     // Releases the ledger: deleted when no record is left active.
     void Close();
 
@@ -75,6 +80,7 @@ private:
     std::string m_strPath;
     CJournalFile m_file;
     std::uint64_t m_nEnd = 0;
+    std::uint64_t m_nLast = 0;  // where the record last appended starts
     std::size_t m_nActive = 0;
     bool m_bReserved = false;
     CLedgerRun m_run;

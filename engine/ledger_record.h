@@ -3,7 +3,8 @@
 // and the former bytes of every range the edit overwrites.
 //
 // A record is appended, whole, before the first byte of its file changes, and marked
-// done once the file holds its new content. Its layout (host byte order):
+// done once the file holds its new content. A record whose file turns out not to be
+// written after all (another program changed it meanwhile) is cut off the ledger again. Its layout (host byte order):
 //
 //   head (112 bytes): "QFR2", state, record size, a hash of everything after it up to
 //                     the former bytes, identity, flags (birth time known, tail plan,

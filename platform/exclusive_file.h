@@ -32,6 +32,24 @@ struct CFileIdentity {
     bool MatchesMoved(const CFileIdentity& other) const;
 };
 
+// What a file was at one moment: its size and the time of its last change, to the
+// nanosecond where the file system keeps one. Another process that writes to the file
+// (an appender does not ask for the lock) changes one or the other.
+struct CFileStamp {
+    std::uint64_t size = 0;
+    std::int64_t changedSeconds = 0;
+    std::uint32_t changedNanoseconds = 0;
+
+    bool operator==(const CFileStamp&) const = default;
+};
+
+// Whether a file is still as it was read.
+enum class FileCheck {
+    AsRead,   // same size, same time of the last change
+    Changed,  // written to since
+    Failed,   // it could not be looked at; errno tells why
+};
+
 enum class OpenError {
     None,          // the file is open and locked
     DoesNotExist,  // the folder exists, the file does not
@@ -54,9 +72,21 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
 
     // Each of these returns false on failure, with errno set.
+    // Size also notes what the file is now (ReadStamp), from the same look at it.
     bool Size(std::uint64_t& size);
     // Reads the file from its start, 'size' bytes at most, into 'out'.
     bool ReadAll(std::uint64_t size, CByteBuffer& out);
+    // What the file was at the last Size, which is what a ReadAll after it read.
+    const CFileStamp& ReadStamp() const { return m_readStamp; }
+    // What the file is now, in one look at it (the fault seam's FileOp::Check).
+    bool StampNow(CFileStamp& stamp);
+    // Whether the file still has the size and time of the last change it had at the
+    // last Size: one look at it. Changed when Size was never called.
+    FileCheck CheckAsRead() {
+        CFileStamp now;
+        if (!StampNow(now)) return FileCheck::Failed;
+        return m_bStamped && now == m_readStamp ? FileCheck::AsRead : FileCheck::Changed;
+    }
     // Reserves disk space for 'length' bytes without changing the file's size; a file
     // system that cannot reserve counts as success.
     bool Reserve(std::uint64_t length);
@@ -77,6 +107,8 @@ public:
 private:
     std::intptr_t m_fd = -1;  // a descriptor, or a handle on Windows; -1 when closed
     CFileIdentity m_identity;
+    CFileStamp m_readStamp;
+    bool m_bStamped = false;
 };
 
 }  // namespace qf

@@ -18,6 +18,7 @@ enum class FileOp {
     Close,
     JournalWrite,   // putting the former content into the journal slot
     JournalMark,    // marking the journal slot done
+    Check,          // looking whether the file is still as it was read
 };
 
 // Returns false to make the operation fail. Called on the thread doing the operation.

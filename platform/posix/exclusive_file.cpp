@@ -44,6 +44,11 @@ bool IdentityOf(int fd, bool& isRegular, CFileIdentity& identity) {
     return true;
 }
 
+CFileStamp StampOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec,
+            static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
+}
+
 }  // namespace
 
 CExclusiveFile::~CExclusiveFile() {
@@ -93,7 +98,17 @@ bool CExclusiveFile::Size(std::uint64_t& size) {
     if (!FileOpAllowed(FileOp::Size)) return false;
     struct stat st;
     if (fstat(static_cast<int>(m_fd), &st) != 0) return false;
-    size = static_cast<std::uint64_t>(st.st_size);
+    m_readStamp = StampOf(st);
+    m_bStamped = true;
+    size = m_readStamp.size;
+    return true;
+}
+
+bool CExclusiveFile::StampNow(CFileStamp& stamp) {
+    if (!FileOpAllowed(FileOp::Check)) return false;
+    struct stat st;
+    if (fstat(static_cast<int>(m_fd), &st) != 0) return false;
+    stamp = StampOf(st);
     return true;
 }
 

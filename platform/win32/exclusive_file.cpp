@@ -37,6 +37,20 @@ bool IdentityOf(HANDLE file, CFileIdentity& identity) {
     return true;
 }
 
+// The size and the time of the last write, in one call. The time counts 100 ns steps
+// since 1601; it is kept as seconds and nanoseconds of that count, which is enough to
+// compare two stamps of one file.
+bool StampOf(HANDLE file, CFileStamp& stamp) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info)) return Failed();
+    stamp.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    const std::uint64_t ticks = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                info.ftLastWriteTime.dwLowDateTime;
+    stamp.changedSeconds = static_cast<std::int64_t>(ticks / 10000000);
+    stamp.changedNanoseconds = static_cast<std::uint32_t>(ticks % 10000000) * 100;
+    return true;
+}
+
 }  // namespace
 
 CExclusiveFile::~CExclusiveFile() {
@@ -73,10 +87,15 @@ OpenError CExclusiveFile::Open(const std::string& path, bool followLink) {
 
 bool CExclusiveFile::Size(std::uint64_t& size) {
     if (!FileOpAllowed(FileOp::Size)) return false;
-    LARGE_INTEGER length;
-    if (!GetFileSizeEx(HandleOf(m_fd), &length)) return Failed();
-    size = static_cast<std::uint64_t>(length.QuadPart);
+    if (!StampOf(HandleOf(m_fd), m_readStamp)) return false;
+    m_bStamped = true;
+    size = m_readStamp.size;
     return true;
+}
+
+bool CExclusiveFile::StampNow(CFileStamp& stamp) {
+    if (!FileOpAllowed(FileOp::Check)) return false;
+    return StampOf(HandleOf(m_fd), stamp);
 }
 
 bool CExclusiveFile::ReadAll(std::uint64_t size, CByteBuffer& out) {

@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Size", FileOp::Size, "X", Status::Unchanged, false},
         FaultCase{"Read", FileOp::Read, "X", Status::Unchanged, false},
         FaultCase{"JournalWrite", FileOp::JournalWrite, "X", Status::Unchanged, false},
+        // Whether the file is still as it was read cannot be told: it is left alone.
+        FaultCase{"Check", FileOp::Check, "X", Status::Unchanged, false},
         FaultCase{"Reserve", FileOp::Reserve, kLonger, Status::Unchanged, false},
         FaultCase{"WriteGrowing", FileOp::Write, kLonger, Status::Unchanged, false},
         FaultCase{"WriteShrinking", FileOp::Write, "X", Status::Unchanged, false},

@@ -1,9 +1,12 @@
 #include "platform/exclusive_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "platform/fault_seam.h"
 #include "platform/path_info.h"
@@ -92,6 +95,39 @@ TEST_F(ExclusiveFileTest, ReadWriteAndCutKeepTheInode) {
     ASSERT_TRUE(LookAtPath(temp / "file.txt", after, error));
     EXPECT_EQ(after.node, before.node);
 }
+
+#ifndef _WIN32  // Windows lets no other program open the file while it is held
+TEST_F(ExclusiveFileTest, CheckAsReadSeesAnyWriteSinceTheSize) {
+    CExclusiveFile file;
+    ASSERT_EQ(file.Open(temp / "file.txt"), OpenError::None);
+    EXPECT_EQ(file.CheckAsRead(), FileCheck::Changed);  // never read
+    std::uint64_t size = 0;
+    ASSERT_TRUE(file.Size(size));
+    EXPECT_EQ(file.ReadStamp().size, 5u);
+    EXPECT_EQ(file.CheckAsRead(), FileCheck::AsRead);
+
+    // Another program appends without asking for the lock.
+    {
+        FILE* appender = std::fopen((temp / "file.txt").c_str(), "ab");
+        ASSERT_NE(appender, nullptr);
+        std::fputs(" world", appender);
+        std::fclose(appender);
+    }
+    EXPECT_EQ(file.CheckAsRead(), FileCheck::Changed);
+    ASSERT_TRUE(file.Size(size));
+    EXPECT_EQ(file.CheckAsRead(), FileCheck::AsRead);
+
+    // The same size, another time of the last change.
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (temp / "file.txt").c_str(), times, 0), 0);
+    EXPECT_EQ(file.CheckAsRead(), FileCheck::Changed);
+
+    SetFileOpHook([](FileOp op) { return op != FileOp::Check; });
+    EXPECT_EQ(file.CheckAsRead(), FileCheck::Failed);
+    CFileStamp now;
+    EXPECT_FALSE(file.StampNow(now));
+}
+#endif
 
 TEST_F(ExclusiveFileTest, FaultSeamFailsTheChosenOperation) {
     const FileOp ops[] = {FileOp::Size, FileOp::Read, FileOp::Reserve, FileOp::Write,
