@@ -98,6 +98,7 @@ bool CollectFiles(const CBatchOptions& options, const CFileSource& source,
     std::atomic<bool> cancel{false};
     CGatherInputs inputs{source.strFilter, source.strFolder, source.bSubdirs, cancel};
     inputs.excludeFolders = options.excludeDirs;
+    inputs.bIncludeVcs = options.bIncludeVcs;
     CGatherHost host([&options](const std::string& text) {
         if (!options.bQuiet) PrintError(text);
     });
