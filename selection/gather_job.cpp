@@ -72,7 +72,7 @@ private:
     bool IsAncestorOrSelf(std::size_t index, std::uint64_t device, std::uint64_t inode) const;
     bool IsExcluded(std::string_view folderName) const;
     bool IsSkipped(std::string_view folderName) const;
-    bool ReachesIntoExcluded(std::string_view pattern) const;
+    bool ReachesIntoSkipped(std::string_view pattern) const;
     bool SearchFolder(std::size_t index);
     bool AddFile(std::string_view folder, std::string_view name);
 
@@ -193,7 +193,7 @@ bool CGatherRun::IsSkipped(std::string_view folderName) const {
 
 // "sub/*.txt" reaches into "sub" of every searched folder: not when "sub" is skipped,
 // nor when any folder on its way ("a/.git/refs/*") is.
-bool CGatherRun::ReachesIntoExcluded(std::string_view pattern) const {
+bool CGatherRun::ReachesIntoSkipped(std::string_view pattern) const {
     for (std::size_t slash; (slash = pattern.find('/')) != std::string_view::npos;) {
         if (IsSkipped(pattern.substr(0, slash))) return true;
         pattern.remove_prefix(slash + 1);
@@ -208,7 +208,7 @@ bool CGatherRun::SearchFolder(std::size_t index) {
         if (Cancelled()) return false;
         const std::string& pattern = m_patterns[p];
         if (ReachesIntoSubfolder(pattern)) {
-            if (ReachesIntoExcluded(pattern)) continue;
+            if (ReachesIntoSkipped(pattern)) continue;
             // Folders read before hold no matches for it: list the subfolder now.
             bool bCancelled = false;
             const auto visit = [&](const CDirEntry& entry) {
