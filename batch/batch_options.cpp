@@ -138,6 +138,7 @@ bool CArgumentParser::Take(const COption& option, std::string_view spelled,
         case OptionId::Subdirs: o.bSubdirs = true; break;
         case OptionId::NoSubdirs: o.bSubdirs = false; break;
         case OptionId::ExcludeDir: o.excludeDirs.push_back(values[0]); break;
+        case OptionId::IncludeVcs: o.bIncludeVcs = true; break;
         case OptionId::FilesFrom: o.strFilesFrom = values[0]; break;
         case OptionId::Nul: o.bNulSeparated = true; break;
         case OptionId::List: o.bList = true; break;
@@ -178,7 +179,8 @@ bool CArgumentParser::Take(const COption& option, std::string_view spelled,
         case OptionId::From:
         case OptionId::Subdirs:
         case OptionId::NoSubdirs:
-        case OptionId::ExcludeDir: m_strGatherOption = spelled; break;
+        case OptionId::ExcludeDir:
+        case OptionId::IncludeVcs: m_strGatherOption = spelled; break;
         default: break;
     }
     return true;

@@ -20,6 +20,7 @@ struct CBatchOptions {
     std::optional<std::string> strFrom;
     std::optional<bool> bSubdirs;
     std::vector<std::string> excludeDirs;  // --exclude-dir, in the order given
+    bool bIncludeVcs = false;              // --include-vcs
     // The file list instead of gathering: read from a list, or given as arguments.
     std::optional<std::string> strFilesFrom;
     std::vector<std::string> files;

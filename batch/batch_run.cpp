@@ -106,6 +106,7 @@ bool CollectFiles(const CBatchOptions& options, const CFileSource& source,
                    (source.bSubdirs ? " (with subfolders)" : ""));
     CGatherInputs inputs{source.strFilter, source.strFolder, source.bSubdirs, StopRequested()};
     inputs.excludeFolders = options.excludeDirs;
+    inputs.bIncludeVcs = options.bIncludeVcs;
     CGatherHost host([&options](const std::string& text) {
         if (!options.bQuiet) PrintError(text);
     });

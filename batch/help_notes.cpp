@@ -13,7 +13,13 @@ constexpr std::array kNotes = {
               "the exit status is 2. Before gathering, standard error names the folder and "
               "the filter. The filter and the subfolder choice also default to what the "
               "window last saved (the filter to \"*.htm; *.html\" when none is saved); the "
-              "saved settings are read, never changed."},
+              "saved settings are read, never changed.\n\n"
+              "Version-control folders below the searched one (.git, .hg, .svn, .bzr, "
+              "_darcs and CVS) are skipped, with everything in them, and so is a pattern "
+              "of the filter that reaches into one (\".git/*\"), so that a run over a "
+              "working copy never rewrites the repository's own records. --include-vcs "
+              "brings them back (the window's own choice does not count here); a folder "
+              "named by -f is searched whatever its name."},
     CHelpNote{"TEXTS, LINE BREAKS, BINARY FILES AND LINKS",
               "Texts are taken byte for byte as given: in bash, $'a\\r\\nb' holds a CR LF. "
               "Case matters and nothing is a pattern. The line breaks a file has are kept. "
@@ -85,7 +91,7 @@ constexpr std::array kNotes = {
               "or a reader that went away (see UNDO)."},
     CHelpNote{"EXAMPLES",
               "  quillforge-batch -f ~/site -s -t \"*.htm; *.html\" --replace 2023 2024\n"
-              "  quillforge-batch -f src -s --exclude-dir .git -t \"*.c,*.h\" -n --diff "
+              "  quillforge-batch -f src -s -t \"*.c,*.h\" -n --diff "
               "--file-start \"/* Licensed */\"\n"
               "  quillforge-batch --replace colour color -- *.txt\n"
               "  find . -name '*.txt' -print0 | quillforge-batch --files-from - -0 "

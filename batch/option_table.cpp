@@ -18,7 +18,10 @@ constexpr std::array kOptionTable = {
             "search the folder alone"},
     COption{OptionId::ExcludeDir, 0, "exclude-dir", 1, -1, OptionGroup::Files, "GLOB",
             "skip every folder below the searched one whose name matches GLOB (as the "
-            "filter matches, letters regardless of case), e.g. .git; may be repeated"},
+            "filter matches, letters regardless of case), e.g. node_modules; may be repeated"},
+    COption{OptionId::IncludeVcs, 0, "include-vcs", 0, -1, OptionGroup::Files, "",
+            "search the version-control folders below the searched one too (.git, .hg, "
+            ".svn, .bzr, _darcs and CVS), which are skipped by default"},
     COption{OptionId::FilesFrom, 0, "files-from", 1, -1, OptionGroup::Files, "LIST",
             "edit the files listed in LIST (\"-\" for standard input), one path a line, "
             "instead of gathering"},

@@ -8,7 +8,7 @@
 namespace qf {
 
 enum class OptionId {
-    Types, From, Subdirs, NoSubdirs, ExcludeDir, FilesFrom, Nul, List,
+    Types, From, Subdirs, NoSubdirs, ExcludeDir, IncludeVcs, FilesFrom, Nul, List,
     Replace, LineStart, LineEnd, FileStart, FileEnd,
     Edits,
     LineBreaks, DryRun, Report, Diff, Quiet, Durable, NoUndo,

@@ -7,6 +7,7 @@
 #include "platform/dir_listing.h"
 #include "platform/paths.h"
 #include "selection/filters.h"
+#include "selection/version_control_folders.h"
 
 namespace qf {
 namespace {
@@ -70,7 +71,8 @@ private:
     void AddSubfolder(std::size_t parent, const CDirEntry& entry);
     bool IsAncestorOrSelf(std::size_t index, std::uint64_t device, std::uint64_t inode) const;
     bool IsExcluded(std::string_view folderName) const;
-    bool ReachesIntoExcluded(std::string_view pattern) const;
+    bool IsSkipped(std::string_view folderName) const;
+    bool ReachesIntoSkipped(std::string_view pattern) const;
     bool SearchFolder(std::size_t index);
     bool AddFile(std::string_view folder, std::string_view name);
 
@@ -156,7 +158,7 @@ bool CGatherRun::ReadFolder(std::size_t index, bool bCollectSubfolders) {
 }
 
 void CGatherRun::AddSubfolder(std::size_t parent, const CDirEntry& entry) {
-    if (IsExcluded(entry.name)) return;
+    if (IsSkipped(entry.name)) return;
     CSearchFolder folder;
     folder.bIdentified = entry.Identity(folder.device, folder.inode);
     // A link back to the folder itself or to one above it would be walked for ever.
@@ -183,11 +185,17 @@ bool CGatherRun::IsExcluded(std::string_view folderName) const {
     return false;
 }
 
-// "sub/*.txt" reaches into "sub" of every searched folder: not when "sub" is skipped.
-bool CGatherRun::ReachesIntoExcluded(std::string_view pattern) const {
-    if (m_inputs.excludeFolders.empty()) return false;
+// A folder below the searched one that is neither walked nor searched: excluded by
+// name, or a version-control folder that was not asked for.
+bool CGatherRun::IsSkipped(std::string_view folderName) const {
+    return IsExcluded(folderName) || (!m_inputs.bIncludeVcs && IsVersionControlFolder(folderName));
+}
+
+// "sub/*.txt" reaches into "sub" of every searched folder: not when "sub" is skipped,
+// nor when any folder on its way ("a/.git/refs/*") is.
+bool CGatherRun::ReachesIntoSkipped(std::string_view pattern) const {
     for (std::size_t slash; (slash = pattern.find('/')) != std::string_view::npos;) {
-        if (IsExcluded(pattern.substr(0, slash))) return true;
+        if (IsSkipped(pattern.substr(0, slash))) return true;
         pattern.remove_prefix(slash + 1);
     }
     return false;
@@ -200,7 +208,7 @@ bool CGatherRun::SearchFolder(std::size_t index) {
         if (Cancelled()) return false;
         const std::string& pattern = m_patterns[p];
         if (ReachesIntoSubfolder(pattern)) {
-            if (ReachesIntoExcluded(pattern)) continue;
+            if (ReachesIntoSkipped(pattern)) continue;
             // Folders read before hold no matches for it: list the subfolder now.
             bool bCancelled = false;
             const auto visit = [&](const CDirEntry& entry) {

@@ -21,13 +21,18 @@ struct CGatherInputs {
     // filter's patterns match) are neither searched nor walked; the searched folder
     // itself is never skipped. The window passes none.
     std::vector<std::string> excludeFolders = {};
+    // Folders below the searched one named as a version-control folder
+    // (kVersionControlFolders) are skipped in the same way unless this is set; the
+    // searched folder itself is searched whatever its name.
+    bool bIncludeVcs = false;
 };
 
 // Runs on the worker; every request to the window goes through 'host'.
 //
 // Folders are searched breadth first (the folder, then its subfolders in the order
 // the file system lists them, then theirs), and within a folder pattern by pattern.
-// Hidden files and folders are included, folders are never listed as files, and
+// Hidden files and folders are included (but for the skipped ones above, which no
+// pattern reaches into either), folders are never listed as files, and
 // nothing is sorted or compared with what the list holds: a file matched twice is
 // listed twice. Links to folders are followed, except a link back to one of its own
 // ancestors, which would lead round for ever. A folder that cannot be read adds

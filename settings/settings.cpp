@@ -52,6 +52,7 @@ const CSettingEntry kSettingsTable[] = {
     History("FilterList", &CSettings::m_strFilterList, kDefaultFilterList),
     Number("ShowReport", &CSettings::m_bShowReport, 1),
     Number("KeepLineBreaks", &CSettings::m_bKeepLineBreaks, 0),
+    Number("IncludeVersionControl", &CSettings::m_bIncludeVcs, 0),
 };
 
 // Whether the value is stored with this type (and, for a number, its 4 bytes): a value

@@ -1,5 +1,5 @@
 #pragma once
-// The nine settings the main window keeps between runs, as values of the key
+// The ten settings the main window keeps between runs, as values of the key
 // Software\Tidewright\Quillforge under HKEY_CURRENT_USER.
 
 #include <cstdint>
@@ -30,6 +30,7 @@ struct CSettings {
     std::string m_strFilterList;
     int m_bShowReport;
     int m_bKeepLineBreaks;  // "Keep Each File's Line Breaks" in the Criteria menu
+    int m_bIncludeVcs;      // "Include Version-Control Folders" in the File menu
 
     bool operator==(const CSettings&) const = default;
 };
@@ -54,7 +55,7 @@ struct CUndoSettings {
 };
 CUndoSettings LoadUndoSettings();
 
-// Writes all nine settings in one change of the hive. A history longer than 255 bytes
+// Writes all ten settings in one change of the hive. A history longer than 255 bytes
 // loses its oldest items until it fits, so that what is saved comes back. ERROR_SUCCESS
 // when they reached the disk; otherwise the first failure (the key could not be
 // created, the lock was held too long by another process, a value could not be

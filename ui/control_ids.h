@@ -47,6 +47,7 @@ inline constexpr int ID_OPEN_CRITERIA = 32784;
 inline constexpr int ID_SAVE_CRITERIA = 32785;
 inline constexpr int ID_UNDO_LAST_RUN = 32786;
 inline constexpr int ID_PREVIEW = 32787;
+inline constexpr int ID_INCLUDE_VCS = 32788;  // a check item
 
 // Menus.
 inline constexpr int IDR_MAIN_MENU = 139;

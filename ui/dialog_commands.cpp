@@ -64,6 +64,7 @@ const CRoute kRoutes[] = {
     {ID_OPEN_CRITERIA, [](CQuillforgeDlg& d) { OpenCriteriaList(&d, d.Criteria()); }},
     {ID_SAVE_CRITERIA, [](CQuillforgeDlg& d) { SaveCriteriaListAs(&d, d.Criteria()); }},
     {ID_KEEP_LINE_BREAKS, [](CQuillforgeDlg& d) { d.OnKeepLineBreaks(); }},  // from elsewhere
+    {ID_INCLUDE_VCS, [](CQuillforgeDlg& d) { d.OnIncludeVcs(); }},            // from elsewhere
     {ID_UNDO_LAST_RUN, [](CQuillforgeDlg& d) { d.OnUndoLastRun(); }},
     {ID_HELP_INDEX, [](CQuillforgeDlg& d) { d.OnHelp(); }},
     {ID_ABOUT,
@@ -98,6 +99,8 @@ void CQuillforgeDlg::WireCommands() {
     });
     connect(FindCommand(m_menuBar, ID_KEEP_LINE_BREAKS), &QAction::toggled, this,
             [this](bool checked) { m_bKeepLineBreaks = checked ? 1 : 0; });
+    connect(FindCommand(m_menuBar, ID_INCLUDE_VCS), &QAction::toggled, this,
+            [this](bool checked) { m_bIncludeVcs = checked ? 1 : 0; });
     for (QMenu* popup : m_menuBar->findChildren<QMenu*>())
         connect(popup, &QMenu::aboutToShow, this, [this] { UpdateMenuBarStates(); });
 
@@ -252,9 +255,10 @@ void CQuillforgeDlg::OnContextMenu(QWidget* target, QPoint globalPos) {
     if (QAction* chosen = PopupMenu(menu.get(), globalPos)) OnCommand(CommandId(chosen));
 }
 
-// The check item toggles itself when it is chosen, and the member follows its check
-// (WireCommands); the command from anywhere else toggles the item.
+// The check items toggle themselves when they are chosen, and their members follow
+// their checks (WireCommands); the command from anywhere else toggles the item.
 void CQuillforgeDlg::OnKeepLineBreaks() { FindCommand(m_menuBar, ID_KEEP_LINE_BREAKS)->toggle(); }
+void CQuillforgeDlg::OnIncludeVcs() { FindCommand(m_menuBar, ID_INCLUDE_VCS)->toggle(); }
 
 void CQuillforgeDlg::UpdateMenuBarStates() {
     const int selected = m_criteria ? m_criteria->SelectedCount() : 0;

@@ -97,7 +97,7 @@ void CQuillforgeDlg::OnAddFiles() {
     EnableJobControls(false);
     m_bPreviewing = false;
     const CGatherInputs inputs{m_strCurrentFilter, m_strWorkingDir, m_bIncludeSubdirectories != 0,
-                               m_bCancelRequested};
+                               m_bCancelRequested, {}, m_bIncludeVcs != 0};
     StartWorker([this, inputs] { GatherJob(*m_host, inputs); });
 }
 

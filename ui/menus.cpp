@@ -22,6 +22,12 @@ const CMenuItem kFileItems[] = {
     {ID_SELECT_ALL_FILES, "&Select All Files"},
     {ID_REMOVE_ALL_FILES, "Remove &All Files"},
 };
+// The File menu's part that the file list's context menu leaves out: how files are
+// gathered.
+const CMenuItem kGatherItems[] = {
+    kSeparator,
+    {ID_INCLUDE_VCS, "Include &Version-Control Folders", false, true},
+};
 const CMenuItem kCriteriaItems[] = {
     {ID_REMOVE_SELECTED_CRITERIA, "&Remove Selected Criteria"}, kSeparator,
     {ID_MOVE_UP, "Move &Up", true},
@@ -70,7 +76,9 @@ void AddItems(QMenu* menu, std::span<const CMenuItem> items) {
 }  // namespace
 
 void BuildMainMenu(QMenuBar* bar) {
-    AddItems(bar->addMenu(QStringLiteral("&File")), kFileItems);
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    AddItems(file, kFileItems);
+    AddItems(file, kGatherItems);
     AddItems(bar->addMenu(QStringLiteral("&Criteria")), kCriteriaItems);
     AddItems(bar->addMenu(QStringLiteral("&Help")), kHelpItems);
 }

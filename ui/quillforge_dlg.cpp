@@ -60,6 +60,7 @@ CQuillforgeDlg::CQuillforgeDlg(QWidget* parent)
     m_strFilterList = settings.m_strFilterList;
     m_bShowReport = settings.m_bShowReport;
     m_bKeepLineBreaks = settings.m_bKeepLineBreaks;
+    m_bIncludeVcs = settings.m_bIncludeVcs;
     m_runReport = [this](std::vector<std::string> files, std::vector<unsigned> statuses) {
         CDlgResults report(this);
         report.m_reportFiles = std::move(files);
@@ -141,6 +142,7 @@ void CQuillforgeDlg::OnInitDialog() {
     m_subdirectories->setChecked(m_bIncludeSubdirectories != 0);
     m_showReport->setChecked(m_bShowReport != 0);
     FindCommand(m_menuBar, ID_KEEP_LINE_BREAKS)->setChecked(m_bKeepLineBreaks != 0);
+    FindCommand(m_menuBar, ID_INCLUDE_VCS)->setChecked(m_bIncludeVcs != 0);
     AppendHistory(m_folder, m_strWorkingDirList);
     AppendHistory(m_filter, m_strFilterList);
     // Adding items may have put the first one into an empty edit field.
@@ -169,6 +171,7 @@ void CQuillforgeDlg::SaveSettings() {
     settings.m_strFilterList = HistoryText(m_filter);
     settings.m_bShowReport = m_showReport->isChecked() ? 1 : 0;
     settings.m_bKeepLineBreaks = FindCommand(m_menuBar, ID_KEEP_LINE_BREAKS)->isChecked() ? 1 : 0;
+    settings.m_bIncludeVcs = FindCommand(m_menuBar, ID_INCLUDE_VCS)->isChecked() ? 1 : 0;
     // A hive the user made read-only is left alone in silence; any other failure is
     // told, on standard error as well, since the window is about to go.
     const std::string problem = SettingsSaveErrorText(qf::SaveSettings(settings));

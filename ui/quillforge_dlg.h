@@ -55,6 +55,8 @@ public:
     int m_bShowReport = 1;
     // The check of "Keep Each File's &Line Breaks"; read when an edit run starts.
     int m_bKeepLineBreaks = 0;
+    // The check of "Include &Version-Control Folders"; read when a gather starts.
+    int m_bIncludeVcs = 0;
 
     // The report of the last edit run that asked for one: set on the dialog's thread
     // when the job's report request arrives, emptied when the report closes.
@@ -91,6 +93,7 @@ public:
     void OnClose(bool bSave);
     void OnShowReport();
     void OnKeepLineBreaks();
+    void OnIncludeVcs();
     void OnUndoLastRun();
     void EnableJobControls(bool enable);
     // Ends the busy cursor that Go began, if it still shows.

@@ -91,6 +91,9 @@ TEST_F(BatchToolTest, UsageErrorsNameTheOptionAndChangeNothing) {
         {{"--files-from", "-", "--exclude-dir", ".git", "--list"},
          "'--files-from' takes the list as it is; '--exclude-dir' gathers files and cannot go "
          "with it"},
+        {{"--include-vcs", "--replace", "old", "new", "page.txt"},
+         "files given as arguments are taken as they are; '--include-vcs' gathers files and "
+         "cannot go with them"},
         {{}, "no edit given: use --replace, --line-start, --line-end, --file-start, "
              "--file-end or --edits, or --list"},
         {{"--edits", "list.qfc", "--replace", "old", "new"},
@@ -194,18 +197,21 @@ TEST(BatchOptions, FileArguments) {
         std::vector<std::string_view> args;
         std::vector<std::string> files;
         std::vector<std::string> excluded;
+        bool bIncludeVcs = false;
     };
     const FilesCase cases[] = {
         {{"--replace", "a", "b", "x.c", "y.c"}, {"x.c", "y.c"}, {}},
         {{"--replace", "-a", "-b", "--", "-x.c", "--", "y.c"}, {"-x.c", "--", "y.c"}, {}},
         {{"--line-end", ";", "--", "z", "a"}, {"z", "a"}, {}},
         {{"--list", "--exclude-dir", ".git", "--exclude-dir=node_*"}, {}, {".git", "node_*"}},
+        {{"--list", "--include-vcs", "--exclude-dir", "CVS"}, {}, {"CVS"}, true},
     };
     for (const FilesCase& c : cases) {
         const CParsedArguments parsed = ParseArguments(c.args);
         ASSERT_EQ(parsed.action, BatchAction::Run) << parsed.strError;
         EXPECT_EQ(parsed.options.files, c.files);
         EXPECT_EQ(parsed.options.excludeDirs, c.excluded);
+        EXPECT_EQ(parsed.options.bIncludeVcs, c.bIncludeVcs);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/option_table.h"
+#include "selection/version_control_folders.h"
 #include "tests/batch/batch_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -93,6 +94,26 @@ TEST(BatchOptionTexts, HelpManualPageAndCompletionListTheSameOptions) {
     for (const char* section : {"\nExit status:\n", "\nWhere the files come from:\n",
                                 "\nTexts, line breaks, binary files and links:\n"})
         EXPECT_NE(help.out.find(section), std::string::npos) << section;
+}
+
+// --include-vcs names every folder that gathering skips without it.
+TEST(BatchOptionTexts, IncludeVcsNamesEveryVersionControlFolder) {
+    const test::CBatchResult help = test::RunBatchTool({"--help"});
+    const std::size_t at = help.out.find("      --include-vcs ");
+    ASSERT_NE(at, std::string::npos) << help.out;
+    const std::string text = help.out.substr(at, help.out.find("\n      --", at + 1) - at);
+    // The name as a word of its own: ".hg" must not count for ".hgx".
+    const auto namesWord = [&](std::string_view name) {
+        for (std::size_t from = 0; (from = text.find(name, from)) != std::string::npos; ++from) {
+            const std::size_t end = from + name.size();
+            if (std::string_view("( ").find(text[from - 1]) != std::string_view::npos &&
+                end < text.size() && std::string_view(",) ").find(text[end]) != std::string_view::npos)
+                return true;
+        }
+        return false;
+    };
+    for (const std::string_view name : kVersionControlFolders)
+        EXPECT_TRUE(namesWord(name)) << name << " in " << text;
 }
 
 // The completion script is valid bash and completes options, folders after -f, files

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "selection/version_control_folders.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_folder.h"
 
@@ -202,6 +204,89 @@ TEST_F(GatherJobTest, ExcludedFoldersAreNeitherWalkedNorSearched) {
     m_host.files.clear();
     GatherJob(m_host, {"*.htm", m_tmp / ".git", true, m_bCancel, {".git", "deep"}});
     EXPECT_EQ(m_host.files, Items({".git/g.htm"}));
+}
+
+// Version-control folders below the searched one are neither walked nor searched, nor
+// reached by a pattern, unless they are asked for; the searched folder itself is
+// searched whatever its name. Every case runs once for each name, which "@" stands for.
+TEST_F(GatherJobTest, VersionControlFoldersAreSkippedUnlessIncluded) {
+    struct Case {
+        const char* name;
+        Lines tree;
+        const char* filter;
+        const char* searched;  // relative to the case's folder; "" for that folder
+        bool bSubfolders;
+        bool bIncludeVcs;
+        std::vector<std::string> exclude;
+        Lines found;  // relative to the case's folder, in the order listed
+        const char* result;  // the last text of status part 0
+    };
+    const Lines top = {"w.txt", "@/", "@/h.txt", "@/deep/", "@/deep/d.txt"};
+    const Lines nested = {"a/", "a/@/", "a/@/h.txt"};
+    const Case cases[] = {
+        {"skipped below the searched folder, with its subfolders", top, "*", "", true, false, {},
+         {"w.txt"}, "1 file selected for editing (0 subdirectories)"},
+        {"included on request", top, "*", "", true, true, {},
+         {"w.txt", "@/h.txt", "@/deep/d.txt"}, "3 files selected for editing (2 subdirectories)"},
+        {"skipped deeper down", nested, "*.txt", "", true, false, {}, {},
+         "0 files selected for editing (1 subdirectory)"},
+        {"included deeper down", nested, "*.txt", "", true, true, {}, {"a/@/h.txt"},
+         "1 file selected for editing (2 subdirectories)"},
+        {"the searched folder itself", top, "*", "@", true, false, {},
+         {"@/h.txt", "@/deep/d.txt"}, "2 files selected for editing (1 subdirectory)"},
+        {"patterns reaching into one", {"w.txt", "@/", "@/h.txt", "a/", "a/@/", "a/@/h.txt"},
+         "*.txt; @/*.txt; a/@/*.txt; ./@/h.txt", "", false, false, {}, {"w.txt"},
+         "1 file selected for editing (0 subdirectories)"},
+        {"patterns reaching into one, included",
+         {"w.txt", "@/", "@/h.txt", "a/", "a/@/", "a/@/h.txt"}, "*.txt; @/*.txt; a/@/*.txt", "",
+         false, true, {}, {"w.txt", "@/h.txt", "a/@/h.txt"},
+         "3 files selected for editing (0 subdirectories)"},
+        {"an excluded name stays excluded when included", top, "*; @/*", "", true, true, {"@"},
+         {"w.txt"}, "1 file selected for editing (0 subdirectories)"},
+    };
+    const auto substituted = [](std::string text, std::string_view name) {
+        for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, name);
+        return text;
+    };
+    int run = 0;
+    for (const std::string_view name : kVersionControlFolders) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + c.name);
+            const std::string root = m_tmp / ("run" + std::to_string(run++) + "/");
+            test::MakeFolder(root);
+            for (const std::string& entry : c.tree) {
+                const std::string path = root + substituted(entry, name);
+                if (entry.back() == '/') test::MakeFolder(path);
+                else test::WriteFile(path, "");
+            }
+            std::vector<std::string> exclude;
+            for (const std::string& pattern : c.exclude) exclude.push_back(substituted(pattern, name));
+            CGatherInputs inputs{substituted(c.filter, name), root + substituted(c.searched, name),
+                                 c.bSubfolders, m_bCancel, exclude};
+            inputs.bIncludeVcs = c.bIncludeVcs;
+            CRecordingHost host;
+            GatherJob(host, inputs);
+            Lines expected;
+            for (const std::string& file : c.found) expected.push_back(root + substituted(file, name));
+            EXPECT_EQ(host.files, expected);
+            EXPECT_EQ(host.Lines("status 0").back(), std::string("status 0: ") + c.result);
+        }
+    }
+
+}
+
+// Version-control folders are known by their exact names: other spellings and longer
+// names are folders like any other.
+TEST_F(GatherJobTest, FoldersNamedNearlyAsVersionControlFoldersAreSearched) {
+    Make({"w.txt", ".Git/", ".Git/a.txt", ".github/", ".github/b.txt", "cvs/", "cvs/c.txt",
+          ".svn2/", ".svn2/d.txt", "_darcs_/", "_darcs_/e.txt", "hg/", "hg/f.txt"});
+    Run("*.txt", true);
+    Lines found = m_host.files;
+    std::sort(found.begin(), found.end());  // the subfolders come in the listing's order
+    EXPECT_EQ(found, Items({".Git/a.txt", ".github/b.txt", ".svn2/d.txt", "_darcs_/e.txt",
+                            "cvs/c.txt", "hg/f.txt", "w.txt"}));
+    EXPECT_EQ(m_host.Lines("status 0").back(),
+              "status 0: 7 files selected for editing (6 subdirectories)");
 }
 
 TEST_F(GatherJobTest, AddingTwiceListsEveryFileTwiceAtTheEnd) {

@@ -56,6 +56,7 @@ const std::string& DefaultSettingsValues() {
     R"(  2e,61,73,70,78,05,2a,2e,74,78,74,05,2a,2e,73,79,73,05,2a,2e,69,6e,69,05,00)",
     R"("ShowReport"=dword:00000001)",
     R"("KeepLineBreaks"=dword:00000000)",
+    R"("IncludeVersionControl"=dword:00000000)",
     });
     return values;
 }

@@ -65,6 +65,7 @@ TEST_F(SettingsFile, SaveWritesExactHive) {
              s.m_strFilterList = "";
              s.m_bShowReport = 0;
              s.m_bKeepLineBreaks = 1;
+             s.m_bIncludeVcs = 1;
          }),
          test::SettingsHiveHead() + CrLf({
              R"("WorkingDir"="/home/ann/\"web\" \\ site")",
@@ -76,6 +77,7 @@ TEST_F(SettingsFile, SaveWritesExactHive) {
              R"("FilterList"="")",
              R"("ShowReport"=dword:00000000)",
              R"("KeepLineBreaks"=dword:00000001)",
+             R"("IncludeVersionControl"=dword:00000001)",
              "",
          })},
     };
@@ -104,6 +106,10 @@ TEST_F(SettingsFile, LoadReadsHandWrittenHives) {
          With([](CSettings& s) { s.m_bShowReport = 0; })},
         {"only KeepLineBreaks = 1", HiveWith({R"("KeepLineBreaks"=dword:00000001)"}),
          With([](CSettings& s) { s.m_bKeepLineBreaks = 1; })},
+        {"only IncludeVersionControl = 1", HiveWith({R"("IncludeVersionControl"=dword:00000001)"}),
+         With([](CSettings& s) { s.m_bIncludeVcs = 1; })},
+        {"IncludeVersionControl as a text counts as missing",
+         HiveWith({R"("IncludeVersionControl"="1")"}), CSettings{}},
         {"texts of 255 bytes come back whole",
          HiveWith({LongText("WorkingDir", 255), LongText("WorkingDirList", 255)}),
          With([](CSettings& s) {

@@ -153,6 +153,50 @@ TEST_F(JobsTest, KeepEachFilesLineBreaksFromTheCriteriaMenu) {
     EXPECT_EQ(ReadFile(temp / "lf.htm"), "one;\r\ntwo;\r\n\r\nend\r\nmark");
 }
 
+// "Include Version-Control Folders", clicked in the File menu, makes the next gather
+// walk and search the version-control folders that it skips otherwise.
+TEST_F(JobsTest, IncludeVersionControlFoldersFromTheFileMenu) {
+    MakeFolder(temp / ".git");
+    MakeFolder(temp / "sub");
+    MakeFolder(temp / "sub/.svn");
+    WriteFile(temp / "a.htm", "");
+    WriteFile(temp / ".git/g.htm", "");
+    WriteFile(temp / "sub/.svn/s.htm", "");
+
+    QMenu* file = dialog->MenuBar()->actions()[0]->menu();
+    QAction* include = FindCommand(file, ID_INCLUDE_VCS);
+    ASSERT_NE(include, nullptr);
+    EXPECT_EQ(include->text(), "Include &Version-Control Folders");
+    EXPECT_TRUE(include->isCheckable());
+    EXPECT_FALSE(include->isChecked());
+    const auto click = [&] {
+        file->popup(dialog->mapToGlobal(QPoint(0, 0)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+        QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(include).center());
+    };
+    const auto gatherAfresh = [&] {
+        dialog->OnCommand(ID_REMOVE_ALL_FILES);
+        Gather(temp.path(), "*.htm", true);
+    };
+
+    gatherAfresh();
+    EXPECT_THAT(Paths(), ElementsAre(temp / "a.htm"));
+    EXPECT_EQ(dialog->StatusBar()->Text(0), "1 file selected for editing (1 subdirectory)");
+
+    click();
+    EXPECT_TRUE(include->isChecked());
+    EXPECT_EQ(dialog->m_bIncludeVcs, 1);
+    gatherAfresh();
+    EXPECT_THAT(Paths(), ElementsAre(temp / "a.htm", temp / ".git/g.htm", temp / "sub/.svn/s.htm"));
+    EXPECT_EQ(dialog->StatusBar()->Text(0), "3 files selected for editing (3 subdirectories)");
+
+    click();
+    EXPECT_FALSE(include->isChecked());
+    EXPECT_EQ(dialog->m_bIncludeVcs, 0);
+    gatherAfresh();
+    EXPECT_THAT(Paths(), ElementsAre(temp / "a.htm"));
+}
+
 TEST_F(JobsTest, GoWithoutCriteriaStartsNothing) {
     dialog->OnGo();
     EXPECT_THAT(messages, ElementsAre("You must have at least 1 edit criteria defined!"));

@@ -93,6 +93,7 @@ TEST_F(DialogTest, StoredSettingsReachTheControls) {
     stored.m_bIncludeSubdirectories = 1;
     stored.m_bShowReport = 0;
     stored.m_bKeepLineBreaks = 1;
+    stored.m_bIncludeVcs = 1;
     stored.m_strWorkingDirList = "/srv/www\x05/home\x05\x05";
     stored.m_strFilterList = "a\x05" "b\x05";
     ASSERT_EQ(SaveSettings(stored), 0);
@@ -106,6 +107,8 @@ TEST_F(DialogTest, StoredSettingsReachTheControls) {
     EXPECT_TRUE(Ctl<QCheckBox>(IDC_SUBDIRECTORIES)->isChecked());
     EXPECT_FALSE(Ctl<QCheckBox>(IDC_SHOW_REPORT)->isChecked());
     EXPECT_TRUE(FindCommand(dialog->MenuBar(), ID_KEEP_LINE_BREAKS)->isChecked());
+    EXPECT_TRUE(FindCommand(dialog->MenuBar(), ID_INCLUDE_VCS)->isChecked());
+    EXPECT_EQ(dialog->m_bIncludeVcs, 1);
     // No kind selected: the "with" edit takes the room of both edits.
     EXPECT_FALSE(Ctl<QPlainTextEdit>(IDC_THIS)->isVisible());
     EXPECT_EQ(Ctl<QPlainTextEdit>(IDC_WITH)->geometry().left(),
@@ -239,6 +242,7 @@ TEST_F(DialogTest, CloseSavesTheControlsAndEscapeDoesNot) {
     Ctl<QComboBox>(IDC_KIND)->setCurrentIndex(3);
     Ctl<QCheckBox>(IDC_SHOW_REPORT)->setChecked(false);
     dialog->OnCommand(ID_KEEP_LINE_BREAKS);
+    dialog->OnCommand(ID_INCLUDE_VCS);
     dialog->close();
     EXPECT_FALSE(dialog->isVisible());
     const CSettings saved = LoadSettings();
@@ -246,6 +250,7 @@ TEST_F(DialogTest, CloseSavesTheControlsAndEscapeDoesNot) {
     EXPECT_EQ(saved.m_nCurrentDo, 3);
     EXPECT_EQ(saved.m_bShowReport, 0);
     EXPECT_EQ(saved.m_bKeepLineBreaks, 1);
+    EXPECT_EQ(saved.m_bIncludeVcs, 1);
     EXPECT_EQ(saved.m_strFilterList, std::string(kDefaultFilterList));
 }
 
