@@ -15,6 +15,7 @@
 #include "engine/edit_job.h"
 #include "engine/file_edit_status.h"
 #include "engine/file_edits.h"
+#include "engine/same_file.h"
 #include "tests/batch/batch_process.h"
 #include "tests/support/file_facts.h"
 #include "tests/support/recording_host.h"
@@ -171,7 +172,10 @@ TEST_F(EquivalenceTest, OddCorpusGivesTheJobsBytesOutcomesAndMessages) {
     sameAs[10] = 1;
     sameAs[13] = 8;
     if (std::filesystem::is_symlink(jobRoot + "sym-link.txt")) {
-        sameAs[3] = 4;
+        // Where the system names the folder otherwise than the test does (short names
+        // on Windows), no path reads as free of links, and the first entry is taken.
+        sameAs[3] = ReachesFileDirectly(jobRoot + "no-end.txt") ? 4 : 3;
+        sameAs[4] = sameAs[3];
         sameAs[14] = 2;
     }
     EXPECT_EQ(job.sameAs, sameAs);
