@@ -32,7 +32,7 @@ struct CUnit {
     std::atomic<bool> bDone{false};
     // Written by the worker that edits the unit, read by the handing-out thread once
     // bDone is set.
-    std::size_t nPrimary = 0;  // the list entry the file is edited under
+    std::size_t nPrimary = 0;  // the list entry the file is edited under; at first its first
     std::vector<CFileMessage> messages;
     std::string diff;
 };
@@ -161,6 +161,7 @@ void CEditRun::GroupSameFiles(unsigned workers) {
     m_entries.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         CUnit& unit = m_units[m_unitOf[i]];
+        if (unit.nCount == 0) unit.nPrimary = i;  // until its edit chooses
         m_entries[unit.nFirst + unit.nCount++] = i;
     }
     m_nLargeFrom = std::max(kLargeFileFloor, largest / (4 * std::uint64_t{workers}));
