@@ -194,7 +194,9 @@ int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lin
             if (!named) tell(path, {});
         }
         if (options.bReport) {
-            std::string line(StatusText(done.status));
+            std::string line = done.status == FileEditStatus::SameFile
+                                   ? SameFileText(files[done.nSameAs])
+                                   : std::string(StatusText(done.status));
             line += '\t';
             line += path;
             line += '\n';

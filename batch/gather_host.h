@@ -32,7 +32,7 @@ public:
     std::string CriterionStorage(int) override { return {}; }
     void ShowFileAccessMessage(const std::string&, const std::string&) override {}
     void ShowJobMessage(const std::string&) override {}
-    void PostReport(std::vector<std::string>, std::vector<unsigned>) override {}
+    void PostReport(std::vector<std::string>, std::vector<unsigned>, std::vector<std::size_t>) override {}
     void EndBusyCursor() override {}
     void EndEditing() override {}
 

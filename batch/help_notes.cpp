@@ -76,12 +76,16 @@ constexpr std::array kNotes = {
               "(\"3 changes made in 2 files\"); standard error the gathering texts, the "
               "progress bar and one line \"quillforge-batch: PATH: reason\" for every file "
               "that is not \"Unchanged\" or \"Updated\" and every file that could not be "
-              "read or written. Each file's former content goes to a journal before its "
+              "read or written. A file the list names more than once (the same path, a "
+              "hard or symbolic link, a path through a linked folder) is edited once, under "
+              "its first path that passes through no link (else its first); its other "
+              "report lines say \"Same file as PATH\". Each file's former content goes to a journal before its "
               "new content is written, so an interrupted run loses nothing; the next start "
               "puts back any file left half written, and says so. --runs prints its lines "
               "on standard output, --undo its summary (\"Undid run RUN: N files put back\")."},
     CHelpNote{"EXIT STATUS",
-              "0 when every file is \"Unchanged\" or \"Updated\"; 1 when a file was \"Not "
+              "0 when every file is \"Unchanged\", \"Updated\" or the same file as "
+              "another; 1 when a file was \"Not "
               "found\", \"Read only\", \"Failed\" or could not be edited, when the folder to "
               "search is missing, unreadable or not a folder, when the journal folder "
               "cannot be written, or when --undo left a file as it was or was refused; 2 "

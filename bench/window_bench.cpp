@@ -67,13 +67,15 @@ int main(int argc, char** argv) {
     std::size_t reportRss = 0;
     double reportOpen = 0;
     qint64 reportStall = 0;
-    dialog.m_runReport = [&](std::vector<std::string> files, std::vector<unsigned> statuses) {
+    dialog.m_runReport = [&](std::vector<std::string> files, std::vector<unsigned> statuses,
+                             std::vector<std::size_t> sameAs) {
         QElapsedTimer clock;
         clock.start();
         {
             qf::CDlgResults report(&dialog);
             report.m_reportFiles = std::move(files);
             report.m_reportStatuses = std::move(statuses);
+            report.m_reportSameAs = std::move(sameAs);
             report.OnInitDialog();
             report.show();
             reportStall = clock.elapsed();  // building the table does not return to the loop

@@ -4,6 +4,7 @@
 
 #include "engine/criterion.h"
 #include "engine/file_edits.h"
+#include "engine/same_file.h"
 
 namespace qf {
 
@@ -49,12 +50,16 @@ void EditJob(IJobHost& host, const CEditJobOptions& options) {
     session.SetLineBreaks(options.lineBreaks);
     if (options.nMaxFileSize) session.SetMaxFileSize(options.nMaxFileSize);
 
+    // A file the list names more than once is edited under one entry of it only.
+    std::vector<std::size_t> sameAs = PrimaryEntries(files);
     unsigned changes = 0;
     std::vector<unsigned> statuses;
     for (const EditCriterion& criterion : criteria) {
         if (static_cast<unsigned>(criterion.kind) >= kCriterionKindCount) continue;
         for (int i = 0; i < fileCount; ++i) {
-            const FileEditStatus status = session.Apply(criterion, files[static_cast<std::size_t>(i)]);
+            const auto at = static_cast<std::size_t>(i);
+            const FileEditStatus status = sameAs[at] == at ? session.Apply(criterion, files[at])
+                                                           : FileEditStatus::SameFile;
             if (status == FileEditStatus::Updated) ++changes;
             statuses.push_back(static_cast<unsigned>(status));
             host.SetProgressPosition(i);
@@ -67,7 +72,8 @@ void EditJob(IJobHost& host, const CEditJobOptions& options) {
     host.SetStatusText(kStatusEdits, EditSummaryText(changes, static_cast<unsigned>(fileCount)));
     if (!keepNote.empty()) host.ShowJobMessage(keepNote);
     host.HideProgress();
-    if (options.bShowReport) host.PostReport(std::move(files), std::move(statuses));
+    if (options.bShowReport)
+        host.PostReport(std::move(files), std::move(statuses), std::move(sameAs));
     host.EndBusyCursor();
     host.EndEditing();
 }

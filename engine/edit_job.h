@@ -1,6 +1,8 @@
 #pragma once
 // The edit job: every criterion of the command list applied to every file of the
 // selected-file list, criterion by criterion, with progress, a summary and a report.
+// A file the list names more than once (same_file.h) is edited under its primary
+// entry only; the others are reported as SameFile.
 
 #include <cstdint>
 #include <string>

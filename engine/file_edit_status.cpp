@@ -6,8 +6,14 @@ namespace qf {
 
 std::string_view StatusText(unsigned code) {
     static constexpr std::string_view kTexts[] = {"Unchanged", "Updated", "Not found",
-                                                  "Read only", "Failed"};
+                                                  "Read only", "Failed", "Same file"};
     return code < std::size(kTexts) ? kTexts[code] : std::string_view{};
+}
+
+std::string SameFileText(std::string_view primary) {
+    std::string text = "Same file as ";
+    text += primary;
+    return text;
 }
 
 FileEditStatus ReportStatus(const std::vector<unsigned>& statuses, std::size_t file,

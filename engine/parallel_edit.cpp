@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "engine/file_edits.h"
+#include "engine/same_file.h"
 #include "engine/unified_diff.h"
 #include "platform/path_info.h"
 
@@ -31,6 +32,7 @@ struct CUnit {
     std::atomic<bool> bDone{false};
     // Written by the worker that edits the unit, read by the handing-out thread once
     // bDone is set.
+    std::size_t nPrimary = 0;  // the list entry the file is edited under; at first its first
     std::vector<CFileMessage> messages;
     std::string diff;
 };
@@ -163,6 +165,7 @@ void CEditRun::GroupSameFiles(unsigned workers) {
     m_entries.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         CUnit& unit = m_units[m_unitOf[i]];
+        if (unit.nCount == 0) unit.nPrimary = i;  // until its edit chooses
         m_entries[unit.nFirst + unit.nCount++] = i;
     }
     m_nLargeFrom = std::max(kLargeFileFloor, largest / (4 * std::uint64_t{workers}));
@@ -174,22 +177,26 @@ void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
     worker.paths.clear();
     for (std::size_t e = 0; e < unit.nCount; ++e)
         worker.paths.push_back(&m_files[m_entries[unit.nFirst + e]]);
-    worker.outcomes.assign(k * unit.nCount, FileEditStatus::Unchanged);
+    // The chain runs once, under the primary's path; the other entries are that file.
+    const std::size_t primary = PrimaryPathOf(worker.paths);
+    const std::string* const path = worker.paths[primary];
+    unit.nPrimary = m_entries[unit.nFirst + primary];
+    worker.outcomes.assign(k, FileEditStatus::Unchanged);
     worker.pMessages = &unit.messages;
 
-    worker.session.ApplyAll(m_criteria, worker.paths, m_options.bWrite, worker.outcomes);
+    worker.session.ApplyAll(m_criteria, std::span(&path, 1), m_options.bWrite, worker.outcomes);
 
     for (std::size_t j = 0; j < k; ++j)
         for (std::size_t e = 0; e < unit.nCount; ++e)
-            m_statuses[j * n + m_entries[unit.nFirst + e]] =
-                static_cast<unsigned>(worker.outcomes[j * unit.nCount + e]);
+            m_statuses[j * n + m_entries[unit.nFirst + e]] = static_cast<unsigned>(
+                e == primary ? worker.outcomes[j] : FileEditStatus::SameFile);
     if (m_options.bDiff) {
         try {
-            AppendFileDiff(DiffName(*worker.paths[0], m_options.diffBases),
-                           worker.session.FormerContent(), worker.session.NewContent(), unit.diff);
+            AppendFileDiff(DiffName(*path, m_options.diffBases), worker.session.FormerContent(),
+                           worker.session.NewContent(), unit.diff);
         } catch (const std::bad_alloc&) {
             std::string().swap(unit.diff);
-            unit.messages.push_back({*worker.paths[0], "there was not enough memory for its diff"});
+            unit.messages.push_back({*path, "there was not enough memory for its diff"});
         }
     }
 
@@ -296,14 +303,15 @@ void CEditRun::HandOut() {
         CFileDone done;
         done.nIndex = i;
         done.status = ReportStatus(m_statuses, i, n);
-        const bool firstOfFile = m_entries[unit.nFirst] == i;
-        if (firstOfFile) {
+        done.nSameAs = unit.nPrimary;
+        const bool primaryEntry = unit.nPrimary == i;
+        if (primaryEntry) {
             done.messages = unit.messages;
             done.diff = unit.diff;
             done.nFileChanges = FileChanges(unit);
         }
         if (m_events.fileDone) m_events.fileDone(done);
-        if (firstOfFile) {
+        if (primaryEntry) {
             std::vector<CFileMessage>().swap(unit.messages);
             std::string().swap(unit.diff);
         }

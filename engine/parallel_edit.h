@@ -5,9 +5,10 @@
 //
 // Each file is edited by one chain of all criteria (CEditSession::ApplyAll): one read,
 // at most one write. List entries that name the same file (the same path again, a
-// hard or symbolic link to it: the same device and inode) form one group that one
-// chain edits, each criterion once per entry, as the job's criterion-by-criterion
-// order would. Each worker has its own session and journal slot. Files much larger
+// hard or symbolic link to it: the same device and inode) form one group, and the
+// chain runs once, on the group's primary entry (PrimaryPathOf in same_file.h); every
+// other entry of the group gets SameFile. Each worker has its own session and journal
+// slot. Files much larger
 // than the rest go through one shared session, one at a time, so that the memory of a
 // run stays within a small multiple of its largest file.
 
@@ -58,8 +59,12 @@ struct CFileMessage {
 struct CFileDone {
     std::size_t nIndex = 0;
     FileEditStatus status = FileEditStatus::Unchanged;  // the report's outcome (ReportStatus)
-    // With the first entry of each file: the paths of the file-access messages its
-    // edits met, in order, its diff, and its Updated outcomes over all its entries.
+    // The entry the file was edited under: nIndex itself, or for a SameFile entry the
+    // primary entry of its file, whose path its report line names.
+    std::size_t nSameAs = 0;
+    // With the primary entry of each file: the paths of the file-access messages its
+    // edits met, in order, its diff (named by the primary's path), and its Updated
+    // outcomes.
     std::span<const CFileMessage> messages;
     std::string_view diff;
     unsigned nFileChanges = 0;
@@ -75,9 +80,10 @@ struct CEditRunEvents {
 struct CEditRunResult {
     // One outcome code per criterion and entry, criterion by criterion: code
     // j * files + i belongs to criterion j and entry i, as the edit job hands them to
-    // its report. A criterion of a kind outside 0..4 has none, as in the job.
+    // its report. A criterion of a kind outside 0..4 has none, as in the job. Every
+    // code of an entry that is not its file's primary entry is SameFile.
     std::vector<unsigned> statuses;
-    unsigned nChanges = 0;  // the Updated codes
+    unsigned nChanges = 0;  // the Updated codes: the primary entries' changes
     // The run was stopped by its cancel flag before every entry was handed out. The
     // entries handed out are the first nHandedOut; every file begun was finished.
     bool bCancelled = false;

@@ -93,7 +93,7 @@ void UndoJob(IJobHost& host, const CUndoJobOptions& options) {
             files.push_back(file.strPath);
             statuses.push_back(static_cast<unsigned>(ReportedAs(file.outcome)));
         }
-        host.PostReport(std::move(files), std::move(statuses));
+        host.PostReport(std::move(files), std::move(statuses), {});
     }
     host.EndBusyCursor();
     host.EndEditing();

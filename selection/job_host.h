@@ -6,6 +6,7 @@
 // runs them on its own thread while the worker waits; tests record them; a terminal
 // front end prints them.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,12 @@ public:
     virtual void ShowJobMessage(const std::string& text) = 0;
 
     // Hands the report lists over and asks for the report to be shown; the one
-    // request that does not wait.
-    virtual void PostReport(std::vector<std::string> files, std::vector<unsigned> statuses) = 0;
+    // request that does not wait. 'statuses' holds the outcome codes criterion by
+    // criterion (code j * files + i for criterion j and file i); 'sameAs', when not
+    // empty, holds for each file the index of the file whose path a SameFile outcome
+    // names.
+    virtual void PostReport(std::vector<std::string> files, std::vector<unsigned> statuses,
+                            std::vector<std::size_t> sameAs) = 0;
     virtual void EndBusyCursor() = 0;
     // Clears the editing flag; the edit job's very last request.
     virtual void EndEditing() = 0;

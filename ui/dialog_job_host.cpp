@@ -209,14 +209,17 @@ void CDialogJobHost::ShowAndWait(const QString& text) {
     done.wait();
 }
 
-void CDialogJobHost::PostReport(std::vector<std::string> files, std::vector<unsigned> statuses) {
+void CDialogJobHost::PostReport(std::vector<std::string> files, std::vector<unsigned> statuses,
+                                std::vector<std::size_t> sameAs) {
     Requested("report");
     Flush();
     QMetaObject::invokeMethod(
         m_dialog,
-        [dialog = m_dialog, files = std::move(files), statuses = std::move(statuses)]() mutable {
+        [dialog = m_dialog, files = std::move(files), statuses = std::move(statuses),
+         sameAs = std::move(sameAs)]() mutable {
             dialog->m_reportFiles = std::move(files);
             dialog->m_reportStatuses = std::move(statuses);
+            dialog->m_reportSameAs = std::move(sameAs);
             dialog->OnShowReport();
         },
         Qt::QueuedConnection);

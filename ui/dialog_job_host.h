@@ -41,7 +41,8 @@ public:
     std::string CriterionStorage(int index) override;
     void ShowFileAccessMessage(const std::string& path, const std::string& reason) override;
     void ShowJobMessage(const std::string& text) override;
-    void PostReport(std::vector<std::string> files, std::vector<unsigned> statuses) override;
+    void PostReport(std::vector<std::string> files, std::vector<unsigned> statuses,
+                    std::vector<std::size_t> sameAs) override;
     void EndBusyCursor() override;
     void EndEditing() override;
 

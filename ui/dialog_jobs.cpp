@@ -344,7 +344,8 @@ void CQuillforgeDlg::OnClose(bool bSave) {
 void CQuillforgeDlg::OnShowReport() {
     std::vector<std::string> files = std::exchange(m_reportFiles, {});
     std::vector<unsigned> statuses = std::exchange(m_reportStatuses, {});
-    if (m_runReport) m_runReport(std::move(files), std::move(statuses));
+    std::vector<std::size_t> sameAs = std::exchange(m_reportSameAs, {});
+    if (m_runReport) m_runReport(std::move(files), std::move(statuses), std::move(sameAs));
 }
 
 }  // namespace qf

@@ -62,6 +62,7 @@ public:
     // when the job's report request arrives, emptied when the report closes.
     std::vector<std::string> m_reportFiles;
     std::vector<unsigned> m_reportStatuses;
+    std::vector<std::size_t> m_reportSameAs;
 
     // Set by Cancel on the dialog's thread, read by the gather worker; it stays set
     // until a worker that outlived Cancel's wait has ended.
@@ -69,9 +70,11 @@ public:
     // Set by Go on the dialog's thread, cleared by the edit worker as its last step.
     std::atomic<bool> m_bEditing{false};
 
-    // Runs the results report for the two lists; the report's window comes with its
+    // Runs the results report for the three lists; the report's window comes with its
     // own class, and tests replace it.
-    std::function<void(std::vector<std::string> files, std::vector<unsigned> statuses)> m_runReport;
+    std::function<void(std::vector<std::string> files, std::vector<unsigned> statuses,
+                       std::vector<std::size_t> sameAs)>
+        m_runReport;
     // Makes the splash window shown while the dialog initialises (may stay empty).
     std::function<std::unique_ptr<QWidget>()> m_createSplash;
     // Runs the About box.

@@ -51,7 +51,7 @@ CDlgResults::CDlgResults(QWidget* parent) : QDialog(parent) {
 
 void CDlgResults::OnInitDialog() {
     if (m_model) return;
-    m_model = new CResultsModel(m_reportFiles, m_reportStatuses, this);
+    m_model = new CResultsModel(m_reportFiles, m_reportStatuses, m_reportSameAs, this);
     m_list->setModel(m_model);
     m_list->horizontalHeader()->setStretchLastSection(false);
     // The client area beside the vertical scroll bar: "Status" keeps its width and

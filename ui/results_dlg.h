@@ -18,13 +18,15 @@ class CDlgResults : public QDialog {
 public:
     explicit CDlgResults(QWidget* parent = nullptr);
 
-    // Filled by the caller before OnInitDialog: the run's paths, and its outcome codes
-    // criterion by criterion.
+    // Filled by the caller before OnInitDialog: the run's paths, its outcome codes
+    // criterion by criterion, and for each path the index of the path a "Same file as"
+    // row names (may stay empty when no row has that outcome).
     std::vector<std::string> m_reportFiles;
     std::vector<unsigned> m_reportStatuses;
+    std::vector<std::size_t> m_reportSameAs;
 
     // Fills the table; each row shows the file's most telling outcome of the run. The
-    // two lists must not change afterwards: the table reads them as it is shown.
+    // lists must not change afterwards: the table reads them as it is shown.
     void OnInitDialog();
     int DoModal();
 

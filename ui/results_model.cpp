@@ -12,7 +12,8 @@
 namespace qf {
 namespace {
 
-// Blue arrow head, green tick, and a dark red cross for every failure.
+// Blue arrow head, green tick, a grey equals sign for a file edited under another row's
+// path, and a dark red cross for every failure.
 QIcon StatusImage(unsigned code) {
     QPixmap image(16, 16);
     image.fill(Qt::transparent);
@@ -28,6 +29,11 @@ QIcon StatusImage(unsigned code) {
             p.setPen(QPen(QColor(0, 150, 0), 2.5));
             p.drawPolyline(QPolygon({{3, 8}, {6, 12}, {13, 3}}));
             break;
+        case static_cast<unsigned>(FileEditStatus::SameFile):
+            p.setPen(QPen(QColor(110, 110, 110), 2));
+            p.drawLine(3, 6, 13, 6);
+            p.drawLine(3, 10, 13, 10);
+            break;
         default:
             p.setPen(QPen(QColor(140, 0, 0), 2.5));
             p.drawLine(4, 4, 12, 12);
@@ -37,17 +43,18 @@ QIcon StatusImage(unsigned code) {
     return QIcon(image);
 }
 
-const std::array<QIcon, 5>& StatusImages() {
-    static const std::array<QIcon, 5> images = {StatusImage(0), StatusImage(1), StatusImage(2),
-                                                StatusImage(3), StatusImage(4)};
+const std::array<QIcon, 6>& StatusImages() {
+    static const std::array<QIcon, 6> images = {StatusImage(0), StatusImage(1), StatusImage(2),
+                                                StatusImage(3), StatusImage(4), StatusImage(5)};
     return images;
 }
 
 }  // namespace
 
 CResultsModel::CResultsModel(const std::vector<std::string>& files,
-                             const std::vector<unsigned>& statuses, QObject* parent)
-    : QAbstractTableModel(parent), m_files(files) {
+                             const std::vector<unsigned>& statuses,
+                             const std::vector<std::size_t>& sameAs, QObject* parent)
+    : QAbstractTableModel(parent), m_files(files), m_sameAs(sameAs) {
     m_rowStatus.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto code = static_cast<unsigned>(ReportStatus(statuses, i, files.size()));
@@ -68,10 +75,18 @@ QVariant CResultsModel::data(const QModelIndex& index, int role) const {
     if (index.column() == 0) {
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return ToQt(m_files[row]);
         if (role == Qt::DecorationRole && code < StatusImages().size()) return StatusImages()[code];
-    } else if (index.column() == 1 && role == Qt::DisplayRole && code < StatusImages().size()) {
-        return ToQt(StatusText(code));
+    } else if (index.column() == 1 && (role == Qt::DisplayRole || role == Qt::ToolTipRole) &&
+               code < StatusImages().size()) {
+        return OutcomeText(row, code);
     }
     return {};
+}
+
+QString CResultsModel::OutcomeText(std::size_t row, unsigned code) const {
+    if (code == static_cast<unsigned>(FileEditStatus::SameFile) && row < m_sameAs.size() &&
+        m_sameAs[row] < m_files.size())
+        return ToQt(SameFileText(m_files[m_sameAs[row]]));
+    return ToQt(StatusText(code));
 }
 
 QVariant CResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {

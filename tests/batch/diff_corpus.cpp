@@ -1,6 +1,7 @@
 #include "tests/batch/diff_corpus.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 #include "tests/batch/batch_process.h"
@@ -31,6 +32,21 @@ void BuildDiffCorpus(const std::string& root) {
     MakeFolder(root);
     MakeFolder(root + "sub dir");
     for (const auto& [name, content] : kCorpus) WriteFile(root + name, content);
+}
+
+void BuildLinkTree(const std::string& root) {
+    MakeFolder(root);
+    MakeFolder(root + "real");
+    WriteFile(root + "real/README", "one\ntwo\n");
+    std::filesystem::create_symlink("README", root + "real/FAQ");
+    std::filesystem::create_directory_symlink("real", root + "alias");
+}
+
+std::map<std::string, std::string> TreeLinks(const std::string& root) {
+    std::map<std::string, std::string> links;
+    for (const auto& [path, state] : TreeState(root))
+        if (state.type == std::filesystem::file_type::symlink) links[path] = state.bytes;
+    return links;
 }
 
 std::map<std::string, std::string> FileBytes(const std::string& root) {

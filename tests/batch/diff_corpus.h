@@ -16,8 +16,15 @@ extern const std::vector<std::string> kDiffCorpusEdits;
 // lies in a subfolder, and one holds nothing the edits change.
 void BuildDiffCorpus(const std::string& root);
 
+// One file reached by four paths below 'root' (ending in "/"): real/README ("one\ntwo\n"),
+// the link real/FAQ -> README, and the folder link alias -> real.
+void BuildLinkTree(const std::string& root);
+
 // The regular files below 'root', by path relative to it, with their bytes.
 std::map<std::string, std::string> FileBytes(const std::string& root);
+
+// The symbolic links below 'root', by path relative to it, with their targets.
+std::map<std::string, std::string> TreeLinks(const std::string& root);
 
 // Runs a shell command in 'folder', quietly; its exit status. Git never takes a
 // repository above the folder for its own.

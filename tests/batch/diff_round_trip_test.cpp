@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tests/batch/batch_process.h"
 #include "tests/batch/diff_corpus.h"
 #include "tests/support/temp_folder.h"
@@ -46,6 +48,46 @@ TEST_F(DiffRoundTripTest, GitApplyAndPatchGiveTheRunsBytes) {
     test::BuildDiffCorpus(temp / "patch/");
     EXPECT_EQ(test::RunIn(temp / "patch/", "patch -p1 -s -i '" + temp / "changes.diff'"), 0) << diff;
     EXPECT_EQ(test::FileBytes(temp / "patch/"), expected);
+}
+
+// A file reached by several gathered paths (a link beside it, a linked folder above
+// it) is diffed once, under the path that passes through no link: git refuses a patch
+// that names a path beyond a symbolic link, and patch would write through it.
+TEST_F(DiffRoundTripTest, LinkedPathsOfOneFileApplyAsTheRealRun) {
+    ASSERT_TRUE(test::HaveGitAndPatch())
+        << "git and patch are needed (scripts/install-deps.sh installs them)";
+    const std::vector<std::string> edits = {"-q", "-s", "-t", "*", "--line-breaks", "file",
+                                            "--line-start", "# "};
+    const auto Args = [&](std::vector<std::string> head) {
+        head.insert(head.end(), edits.begin(), edits.end());
+        return head;
+    };
+
+    test::BuildLinkTree(temp / "dry/");
+    // Named from the test's folder, so that the searched folder's path holds no link
+    // even where the temporary folder lies below one.
+    const auto dry = test::RunBatchTool(Args({"-n", "--diff", "-f", "dry"}), {}, temp.path());
+    ASSERT_EQ(dry.nExitStatus, 0) << dry.err;
+    EXPECT_EQ(dry.out, "--- a/real/README\n+++ b/real/README\n@@ -1,2 +1,2 @@\n-one\n-two\n"
+                       "+# one\n+# two\n1 change made in 4 files\n");
+    const std::string diff = dry.out.substr(0, dry.out.rfind('\n', dry.out.size() - 2) + 1);
+    test::WriteFile(temp / "changes.diff", diff);
+
+    test::BuildLinkTree(temp / "real/");
+    const auto real = test::RunBatchTool(Args({"-f", "real"}), {}, temp.path());
+    ASSERT_EQ(real.nExitStatus, 0) << real.err;
+    const auto expected = test::FileBytes(temp / "real/");
+    EXPECT_EQ(expected, (std::map<std::string, std::string>{{"real/README", "# one\n# two\n"}}));
+
+    test::BuildLinkTree(temp / "git/");
+    EXPECT_EQ(test::RunIn(temp / "git/", "git apply '" + temp / "changes.diff'"), 0) << diff;
+    EXPECT_EQ(test::FileBytes(temp / "git/"), expected);
+    EXPECT_EQ(test::TreeLinks(temp / "git/"), test::TreeLinks(temp / "real/"));
+
+    test::BuildLinkTree(temp / "patch/");
+    EXPECT_EQ(test::RunIn(temp / "patch/", "patch -p1 -s -i '" + temp / "changes.diff'"), 0) << diff;
+    EXPECT_EQ(test::FileBytes(temp / "patch/"), expected);
+    EXPECT_EQ(test::TreeLinks(temp / "patch/"), test::TreeLinks(temp / "real/"));
 }
 
 // Listed files are named as given, so the diff applies from where they were given.

@@ -15,6 +15,7 @@
 #include "engine/edit_job.h"
 #include "engine/file_edit_status.h"
 #include "engine/file_edits.h"
+#include "engine/same_file.h"
 #include "tests/batch/batch_process.h"
 #include "tests/support/file_facts.h"
 #include "tests/support/recording_host.h"
@@ -27,8 +28,8 @@ using Corpus = std::vector<std::pair<std::string, std::string>>;  // name, conte
 
 // Builds the corpus in 'root' and returns the list of files to edit, relative to it:
 // the odd cases are paths listed twice, a hard link and a symbolic link to listed
-// files, a missing file, a missing folder, a folder, a read-only file, an empty and a
-// binary file, and every kind of line end.
+// files (one listed before its file), a missing file, a missing folder, a folder, a
+// read-only file, an empty and a binary file, and every kind of line end.
 std::vector<std::string> BuildOddCorpus(const std::string& root) {
     const Corpus files = {
         {"crlf.txt", "old one\r\nold two\r\n"},
@@ -50,11 +51,12 @@ std::vector<std::string> BuildOddCorpus(const std::string& root) {
     // missing, on both sides alike.
     std::error_code noRight;
     std::filesystem::create_symlink("lf.txt", root + "sym-link.txt", noRight);
+    std::filesystem::create_symlink("no-end.txt", root + "ahead-link.txt", noRight);
     test::MakeFolder(root + "folder.dir");
-    return {"crlf.txt",      "twice.txt",     "lf.txt",       "no-end.txt", "lone-cr.txt",
-            "empty.txt",     "binary.bin",    "hard-link.txt", "nothing.txt", "twice.txt",
-            "same.txt",      "missing.txt",   "linked.txt",   "sym-link.txt", "read-only.txt",
-            "folder.dir",    "no-folder/x.txt"};
+    return {"crlf.txt",      "twice.txt",     "lf.txt",       "ahead-link.txt", "no-end.txt",
+            "lone-cr.txt",   "empty.txt",     "binary.bin",   "hard-link.txt", "nothing.txt",
+            "twice.txt",     "same.txt",      "missing.txt",  "linked.txt",   "sym-link.txt",
+            "read-only.txt", "folder.dir",    "no-folder/x.txt"};
 }
 
 const std::vector<EditCriterion> kOddCriteria = {
@@ -92,6 +94,7 @@ std::vector<std::string> Relative(std::vector<std::string> paths, const std::str
 
 struct CJobRun {
     std::vector<unsigned> statuses;
+    std::vector<std::size_t> sameAs;  // the entry each entry's file was edited under
     std::vector<std::string> messages;
     std::string summary;
 };
@@ -103,7 +106,7 @@ CJobRun RunEditJob(const std::vector<std::string>& files,
     for (const auto& criterion : criteria)
         host.criteria.push_back({static_cast<unsigned>(criterion.kind), StorageText(criterion)});
     EditJob(host, {true, journal, 0, {}});
-    return {host.reportStatuses, host.fileAccessMessages,
+    return {host.reportStatuses, host.reportSameAs, host.fileAccessMessages,
             host.Lines("status 1").back().substr(std::string("status 1: ").size())};
 }
 
@@ -122,6 +125,7 @@ struct CBatchRun {
     CEditRunResult result;
     std::vector<std::string> messages;
     std::vector<FileEditStatus> shown;  // the report's outcome of each entry
+    std::vector<std::size_t> sameAs;    // the entry each entry's file was edited under
 };
 
 CBatchRun RunBatchEdits(const std::vector<std::string>& files,
@@ -136,6 +140,7 @@ CBatchRun RunBatchEdits(const std::vector<std::string>& files,
     events.fileDone = [&](const CFileDone& done) {
         EXPECT_EQ(done.nIndex, run.shown.size());  // handed out in list order
         run.shown.push_back(done.status);
+        run.sameAs.push_back(done.nSameAs);
         for (const CFileMessage& message : done.messages) run.messages.push_back(message.strPath);
     };
     run.result = RunEdits(files, criteria, options, events);
@@ -160,6 +165,20 @@ TEST_F(EquivalenceTest, OddCorpusGivesTheJobsBytesOutcomesAndMessages) {
     const CJobRun job = RunEditJob(Under(jobRoot, names), kOddCriteria, folders.JournalFolder());
     const auto expectedFiles = Files(jobRoot);
     ASSERT_EQ(job.statuses.size(), names.size() * kOddCriteria.size());
+    // Each file once: twice.txt under its first entry, linked.txt under its hard link
+    // listed first, and a symbolic link under its file's own path.
+    std::vector<std::size_t> sameAs(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) sameAs[i] = i;
+    sameAs[10] = 1;
+    sameAs[13] = 8;
+    if (std::filesystem::is_symlink(jobRoot + "sym-link.txt")) {
+        // Where the system names the folder otherwise than the test does (short names
+        // on Windows), no path reads as free of links, and the first entry is taken.
+        sameAs[3] = ReachesFileDirectly(jobRoot + "no-end.txt") ? 4 : 3;
+        sameAs[4] = sameAs[3];
+        sameAs[14] = 2;
+    }
+    EXPECT_EQ(job.sameAs, sameAs);
 
     for (const unsigned workers : {1u, 2u, 5u}) {
         SCOPED_TRACE("workers: " + std::to_string(workers));
@@ -170,6 +189,7 @@ TEST_F(EquivalenceTest, OddCorpusGivesTheJobsBytesOutcomesAndMessages) {
 
         EXPECT_EQ(Files(root), expectedFiles);
         EXPECT_EQ(batch.result.statuses, job.statuses);
+        EXPECT_EQ(batch.sameAs, job.sameAs);
         EXPECT_EQ(Relative(batch.messages, root), Relative(job.messages, jobRoot));
         EXPECT_EQ(EditSummaryText(batch.result.nChanges, static_cast<unsigned>(names.size())),
                   job.summary);
@@ -188,7 +208,10 @@ TEST_F(EquivalenceTest, ExecutableReportsTheJobsOutcomes) {
     std::string list, expectedOut;
     for (std::size_t i = 0; i < names.size(); ++i) {
         list += root + names[i] + '\0';
-        expectedOut += std::string(StatusText(ReportStatus(job.statuses, i, names.size()))) +
+        const FileEditStatus shown = ReportStatus(job.statuses, i, names.size());
+        expectedOut += (shown == FileEditStatus::SameFile
+                            ? SameFileText(root + names[job.sameAs[i]])
+                            : std::string(StatusText(shown))) +
                        "\t" + root + names[i] + "\n";
     }
     expectedOut += job.summary + "\n";
@@ -206,6 +229,7 @@ TEST_F(EquivalenceTest, ExecutableReportsTheJobsOutcomes) {
         {"folder.dir", "not a regular file"},
         {"no-folder/x.txt", "No such file or directory"},
         {"sym-link.txt", "No such file or directory"},  // where no link could be made
+        {"ahead-link.txt", "No such file or directory"},
     };
     std::vector<std::string> expectedErr;
     std::vector<std::string> shown = Relative(job.messages, jobRoot);
@@ -294,6 +318,7 @@ TEST_F(EquivalenceTest, GeneratedContentsAndCriteria) {
             RunBatchEdits(Under(root, names), criteria, folders.JournalFolder(), 3);
         EXPECT_EQ(Files(root), Files(jobRoot));
         EXPECT_EQ(batch.result.statuses, job.statuses);
+        EXPECT_EQ(batch.sameAs, job.sameAs);
     }
 }
 

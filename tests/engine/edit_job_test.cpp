@@ -1,5 +1,7 @@
 #include "engine/edit_job.h"
 
+#include <filesystem>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -96,16 +98,45 @@ TEST_F(EditJobTest, WithoutReportFlagNothingIsHandedOver) {
     EXPECT_TRUE(host.Lines("post report").empty());
 }
 
-TEST_F(EditJobTest, DuplicatePathIsEditedTwiceAndUnknownKindSkipped) {
+// A file is edited once per run however often the list names it: the second entry
+// is the same file as the first, which neither changes nor counts it again.
+TEST_F(EditJobTest, DuplicatePathIsEditedOnceAndUnknownKindSkipped) {
     const auto path = AddFile("twice.txt", "body");
     host.files.push_back(path);
     host.criteria.push_back({9, "ignored"});
     AddCriterion({CriterionKind::AddToFileEnd, "END", ""});
     Run();
-    EXPECT_EQ(test::ReadFile(path), "body\r\nEND\r\nEND");
-    EXPECT_THAT(host.reportStatuses, ElementsAre(1, 1));
-    EXPECT_EQ(host.Lines("status 1").back(), "status 1: 2 changes made in 2 files");
+    EXPECT_EQ(test::ReadFile(path), "body\r\nEND");
+    EXPECT_THAT(host.reportStatuses, ElementsAre(1, 5));
+    EXPECT_THAT(host.reportSameAs, ElementsAre(0, 0));
+    EXPECT_EQ(host.Lines("status 1").back(), "status 1: 1 change made in 2 files");
 }
+
+#ifndef _WIN32
+// Symbolic links need a right on Windows that tests do not have.
+// real/README with real/FAQ -> README and alias -> real, listed through the links
+// first: the file is edited once, under real/README, the one path without a link.
+TEST_F(EditJobTest, FileReachedByLinksIsEditedOnceUnderItsRealPath) {
+    namespace fs = std::filesystem;
+    test::MakeFolder(temp / "real");
+    const auto real = AddFile("real/README", "one\n");
+    fs::create_symlink("README", temp / "real/FAQ");
+    fs::create_directory_symlink("real", temp / "alias");
+    const auto other = AddFile("other.txt", "two\n");
+    host.files = {temp / "alias/FAQ", temp / "alias/README", other, temp / "real/FAQ", real};
+    AddCriterion({CriterionKind::AddToLineStart, "# ", ""});
+    AddCriterion({CriterionKind::Replace, "one", "1"});
+    Run();
+
+    EXPECT_EQ(test::ReadFile(real), "# 1\r\n");
+    EXPECT_EQ(test::ReadFile(other), "# two\r\n");
+    EXPECT_EQ(fs::read_symlink(temp / "real/FAQ"), "README");
+    EXPECT_THAT(host.reportStatuses, ElementsAre(5, 5, 1, 5, 1,    // the line additions
+                                                 5, 5, 0, 5, 1));  // the replacement
+    EXPECT_THAT(host.reportSameAs, ElementsAre(4, 4, 2, 4, 4));
+    EXPECT_EQ(host.Lines("status 1").back(), "status 1: 3 changes made in 5 files");
+}
+#endif
 
 TEST_F(EditJobTest, ListsChangedDuringTheRunDoNotChangeIt) {
     const auto a = AddFile("a.txt", "x");

@@ -53,21 +53,21 @@ protected:
     std::atomic<bool> cancel{false};
 };
 
-// Go would replace once in a.txt (the later entries find "new") and add "top" once per
-// entry: 1 + 3 changes there, 1 in c.txt.
+// Go edits a.txt once, under its first entry, however often the list names it: one
+// replacement and one "top" there, and one "top" in c.txt.
 TEST_F(PreviewJobTest, ListsEachChangedFileOnceWithGosCountAndItsDiff) {
     const auto before = test::ReadFile(temp / "a.txt");
     const CPreviewResult result = Run();
     ASSERT_EQ(result.files.size(), 2u);
     EXPECT_EQ(result.files[0].strPath, temp / "a.txt");
-    EXPECT_EQ(result.files[0].nChanges, 4u);
+    EXPECT_EQ(result.files[0].nChanges, 2u);
     EXPECT_EQ(result.DiffOf(result.files[0]),
-              "--- a/a.txt\n+++ b/a.txt\n@@ -1 +1,4 @@\n-old\n+top\r\n+top\r\n+top\r\n+new\n");
+              "--- a/a.txt\n+++ b/a.txt\n@@ -1 +1,2 @@\n-old\n+top\r\n+new\n");
     EXPECT_EQ(result.files[1].strPath, temp / "c.txt");
     EXPECT_EQ(result.files[1].nChanges, 1u);
     EXPECT_EQ(result.DiffOf(result.files[1]),
               "--- a/c.txt\n+++ b/c.txt\n@@ -1 +1,2 @@\n+top\r\n x\r\n");
-    EXPECT_EQ(result.nChanges, 5u);
+    EXPECT_EQ(result.nChanges, 3u);
     EXPECT_EQ(result.nListed, 5u);
     EXPECT_FALSE(result.bCancelled);
 
@@ -80,6 +80,23 @@ TEST_F(PreviewJobTest, ListsEachChangedFileOnceWithGosCountAndItsDiff) {
     EXPECT_THAT(tail, ElementsAre("hide cancel", "hide progress",
                                   "status 1: Preview: 2 files would change", "enable 1"));
 }
+
+#ifndef _WIN32
+// Symbolic links need a right on Windows that tests do not have.
+// A file listed through a link first is shown, and diffed, under its own path, as the
+// batch tool's diff names it, so that the diff applies.
+TEST_F(PreviewJobTest, FileListedThroughALinkFirstIsShownUnderItsOwnPath) {
+    std::filesystem::create_symlink("c.txt", temp / "to-c.txt");
+    host.files = {temp / "to-c.txt", temp / "c.txt"};
+    const CPreviewResult result = Run();
+    ASSERT_EQ(result.files.size(), 1u);
+    EXPECT_EQ(result.files[0].strPath, temp / "c.txt");
+    EXPECT_EQ(result.files[0].nChanges, 1u);
+    EXPECT_EQ(result.DiffOf(result.files[0]),
+              "--- a/c.txt\n+++ b/c.txt\n@@ -1 +1,2 @@\n+top\r\n x\r\n");
+    EXPECT_EQ(result.nListed, 2u);
+}
+#endif
 
 TEST_F(PreviewJobTest, CancelEndsItWithoutAResult) {
     host.onRequest = [this](const std::string& request) {

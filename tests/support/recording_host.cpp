@@ -56,11 +56,13 @@ void CRecordingHost::ShowFileAccessMessage(const std::string& path, const std::s
     fileAccessReasons.push_back(reason);
 }
 void CRecordingHost::ShowJobMessage(const std::string& text) { Record("job message: " + text); }
-void CRecordingHost::PostReport(std::vector<std::string> reported, std::vector<unsigned> statuses) {
+void CRecordingHost::PostReport(std::vector<std::string> reported, std::vector<unsigned> statuses,
+                                std::vector<std::size_t> sameAs) {
     Record("post report");
     bReportPosted = true;
     reportFiles = std::move(reported);
     reportStatuses = std::move(statuses);
+    reportSameAs = std::move(sameAs);
 }
 void CRecordingHost::EndBusyCursor() { Record("end busy cursor"); }
 void CRecordingHost::EndEditing() { Record("end editing"); }

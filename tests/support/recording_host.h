@@ -27,6 +27,7 @@ public:
     bool bReportPosted = false;
     std::vector<std::string> reportFiles;
     std::vector<unsigned> reportStatuses;
+    std::vector<std::size_t> reportSameAs;
 
     // Called before each request is logged; a test may set a cancel flag here.
     std::function<void(const std::string& request)> onRequest;
@@ -47,7 +48,8 @@ public:
     std::string CriterionStorage(int index) override;
     void ShowFileAccessMessage(const std::string& path, const std::string& reason) override;
     void ShowJobMessage(const std::string& text) override;
-    void PostReport(std::vector<std::string> files, std::vector<unsigned> statuses) override;
+    void PostReport(std::vector<std::string> files, std::vector<unsigned> statuses,
+                    std::vector<std::size_t> sameAs) override;
     void EndBusyCursor() override;
     void EndEditing() override;
 

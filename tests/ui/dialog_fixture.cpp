@@ -49,10 +49,12 @@ void DialogTest::TearDown() {
 void DialogTest::OpenDialog() {
     dialog = std::make_unique<CQuillforgeDlg>();
     dialog->m_runReport = [this](const std::vector<std::string>& files,
-                                 const std::vector<unsigned>& statuses) {
+                                 const std::vector<unsigned>& statuses,
+                                 const std::vector<std::size_t>& sameAs) {
         ++nReports;
         reportFiles = files;
         reportStatuses = statuses;
+        reportSameAs = sameAs;
     };
     dialog->OnInitDialog();
     dialog->show();

@@ -68,6 +68,7 @@ protected:
     int nReports = 0;
     std::vector<std::string> reportFiles;
     std::vector<unsigned> reportStatuses;
+    std::vector<std::size_t> reportSameAs;
 };
 
 }  // namespace qf::test

@@ -24,6 +24,7 @@
 #include "ui/control_ids.h"
 #include "ui/menus.h"
 #include "ui/preview_dlg.h"
+#include "ui/results_dlg.h"
 #include "ui/dialog_job_host.h"
 #include "ui/message_box.h"
 #include "ui/text_conversion.h"
@@ -113,6 +114,40 @@ TEST_F(JobsTest, GoWithTwoCriteriaOverThreeFiles) {
     // A screenshot of the window after the run, for a person to look at.
     Ctl<QComboBox>(IDC_KIND)->setCurrentIndex(1);
     dialog->grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/main-dialog-after-go.png"));
+}
+
+// Adding the same folder twice lists each file twice; Go edits each once, and the
+// report names the row each file was edited under.
+TEST_F(JobsTest, GoEditsAFileListedTwiceOnce) {
+    WriteFile(temp / "1.htm", "one\n");
+    WriteFile(temp / "2.htm", "two\n");
+    Gather(temp.path(), "*.htm", false);
+    Gather(temp.path(), "*.htm", false);
+    ASSERT_THAT(Paths(), ElementsAre(temp / "1.htm", temp / "2.htm", temp / "1.htm", temp / "2.htm"));
+    AddCriterion(1, "", "# ");
+    Go();
+
+    EXPECT_EQ(ReadFile(temp / "1.htm"), "# one\r\n");
+    EXPECT_EQ(ReadFile(temp / "2.htm"), "# two\r\n");
+    EXPECT_EQ(dialog->StatusBar()->Text(1), "2 changes made in 4 files");
+    EXPECT_EQ(nReports, 1);
+    EXPECT_THAT(reportStatuses, ElementsAre(1, 1, 5, 5));
+    EXPECT_THAT(reportSameAs, ElementsAre(0, 1, 0, 1));
+
+    // The report window over the lists the run handed over.
+    CDlgResults report;
+    report.m_reportFiles = reportFiles;
+    report.m_reportStatuses = reportStatuses;
+    report.m_reportSameAs = reportSameAs;
+    report.OnInitDialog();
+    const QAbstractItemModel* model = report.List()->model();
+    std::vector<std::string> rows;
+    for (int r = 0; r < model->rowCount(); ++r)
+        rows.push_back(FromQt(model->index(r, 0).data().toString()) + " | " +
+                       FromQt(model->index(r, 1).data().toString()));
+    EXPECT_THAT(rows, ElementsAre(temp / "1.htm | Updated", temp / "2.htm | Updated",
+                                  temp / "1.htm | Same file as " + temp / "1.htm",
+                                  temp / "2.htm | Same file as " + temp / "2.htm"));
 }
 
 // "Keep Each File's Line Breaks", clicked in the Criteria menu, makes the run keep

@@ -53,6 +53,34 @@ TEST_F(ResultsTest, RowsShowEachFilesMostTellingOutcome) {
     }
 }
 
+// A file the run edited under another row's path names that path; the whole text is
+// also the cell's tip, as the column is narrow. Without the paths (an undo's report)
+// the outcome still reads.
+TEST_F(ResultsTest, SameFileRowsNameThePathTheFileWasEditedUnder) {
+    const struct {
+        const char* name;
+        std::vector<std::size_t> sameAs;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"with the paths", {2, 1, 2},
+         {"/link | Same file as /real", "/other | Updated", "/real | Updated"}},
+        {"without them", {}, {"/link | Same file", "/other | Updated", "/real | Updated"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDlgResults report;
+        report.m_reportFiles = {"/link", "/other", "/real"};
+        report.m_reportStatuses = {5, 1, 1, 5, 0, 1};
+        report.m_reportSameAs = c.sameAs;
+        report.OnInitDialog();
+        EXPECT_EQ(Rows(report), c.rows);
+        const QAbstractItemModel* model = report.List()->model();
+        EXPECT_EQ(FromQt(model->index(0, 1).data(Qt::ToolTipRole).toString()),
+                  c.rows[0].substr(c.rows[0].find("| ") + 2));
+        EXPECT_FALSE(model->index(0, 0).data(Qt::DecorationRole).isNull());
+    }
+}
+
 TEST_F(ResultsTest, OneRowSelectableHeaderDoesNotSortDoubleClickOpens) {
     CDlgResults report;
     report.m_reportFiles = {"/z.htm", "/a.htm"};
