@@ -4,6 +4,7 @@
 // A file the list names more than once (same_file.h) is edited under its primary
 // entry only; the others are reported as SameFile.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,7 +30,13 @@ struct CEditJobOptions {
     bool bKeepForUndo = true;
     std::string strWhere = {};
     CUndoLimits undoLimits = {};
+    // Set on the dialog's thread by Cancel, read by the worker before every file: the
+    // run stops between files and is kept with what it changed. Null: no Cancel.
+    const std::atomic<bool>* pCancel = nullptr;
 };
+
+// "Editing stopped: 3 files were changed; Undo Last Run puts them back." and the like.
+std::string EditStoppedText(unsigned filesChanged, bool kept);
 
 // "1 change made in 1 file", "%d changes made in %d files", ...
 std::string EditSummaryText(unsigned changes, unsigned files);

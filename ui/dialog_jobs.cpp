@@ -152,6 +152,7 @@ void CQuillforgeDlg::OnGo() {
     options.strWhere = AbsoluteFolder(m_strWorkingDir) + " (" + m_strCurrentFilter +
                        (m_bIncludeSubdirectories ? ", with subfolders)" : ")");
     options.undoLimits = SavedUndoLimits();
+    options.pCancel = &m_bCancelRequested;
     WaitForWorker(0);  // the snapshot below must not change under an ending worker
     // Both lists as they are now, in one step on this thread: the worker edits these,
     // whatever happens to the lists while it runs.

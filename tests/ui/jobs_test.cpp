@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -18,6 +19,7 @@
 #include "selection/gather_job.h"
 #include "settings/settings.h"
 #include "engine/file_edits.h"
+#include "engine/kept_runs.h"
 #include "tests/support/interrupted_edit.h"
 #include "tests/support/recording_host.h"
 #include "tests/ui/dialog_fixture.h"
@@ -322,6 +324,46 @@ TEST_F(JobsTest, FileAccessMessageLeavesTheWindowUsableAndClosingIsRefused) {
     EXPECT_EQ(ReadFile(temp / "a.htm"), "top\r\na");
     EXPECT_EQ(dialog->StatusBar()->Text(1), "1 change made in 2 files");
     EXPECT_FALSE(dialog->m_bEditing);
+}
+
+// Cancel during Go stops between files: the file done stays changed and is kept for
+// undo, the files not reached are untouched, and the window says how many changed.
+TEST_F(JobsTest, CancelDuringGoStopsBetweenFilesAndKeepsTheRun) {
+    for (const char* name : {"a.htm", "b.htm", "c.htm"}) WriteFile(temp / name, "a");
+    for (const char* name : {"c.htm", "b.htm", "gone/x.htm", "a.htm"})
+        dialog->Files().Insert(0, temp / name);  // "gone" does not exist: a message
+    std::vector<std::function<void()>> open;
+    std::vector<std::string> shown;
+    SetModelessMessageHook([&](QWidget*, const QString& text, std::function<void()> dismiss) {
+        shown.push_back(FromQt(text));
+        open.push_back(std::move(dismiss));
+    });
+    AddCriterion(3, "", "top");
+    dialog->OnGo();
+    while (open.empty()) QApplication::processEvents();
+    EXPECT_TRUE(Ctl<QPushButton>(IDC_CANCEL_JOB)->isVisible());
+
+    // The job waits on the file's message; Cancel comes, and then the message goes.
+    QTimer::singleShot(0, [&open] { open.front()(); });
+    QTest::mouseClick(Ctl<QPushButton>(IDC_CANCEL_JOB), Qt::LeftButton);
+    while (open.size() < 2) QApplication::processEvents();
+    open.back()();
+    ASSERT_TRUE(dialog->WaitForWorker(20000));
+    QApplication::processEvents();
+
+    EXPECT_THAT(shown, ElementsAre("An error has occurred while attempting file access on: " +
+                                       (temp / "gone/x.htm"),
+                                   "Editing stopped: 1 file was changed; Undo Last Run puts it back."));
+    EXPECT_EQ(ReadFile(temp / "a.htm"), "top\r\na");
+    EXPECT_EQ(ReadFile(temp / "b.htm"), "a");
+    EXPECT_EQ(ReadFile(temp / "c.htm"), "a");
+    EXPECT_EQ(dialog->StatusBar()->Text(1), "Editing stopped: 1 file changed");
+    EXPECT_FALSE(Ctl<QPushButton>(IDC_CANCEL_JOB)->isVisible());
+    EXPECT_FALSE(dialog->m_bEditing);
+    const std::vector<CKeptRun> runs = ListKeptRuns(folders.JournalFolder());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].ending, RunEnding::Stopped);
+    EXPECT_EQ(runs[0].nFiles, 1u);
 }
 
 TEST_F(JobsTest, ASecondStartWhileAJobRunsIsIgnored) {
