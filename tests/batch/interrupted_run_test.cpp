@@ -228,5 +228,28 @@ TEST_F(InterruptedRunTest, RunThatCannotBeKeptSaysSo) {
     EXPECT_EQ(Contents(2), (std::map<std::string, int>{{"v2\n", 2}}));
 }
 
+// A folder renamed since the run: its files are named where the run left them.
+TEST_F(InterruptedRunTest, UndoNamesAFileWhoseFolderWasRenamed) {
+    test::MakeFolder(dir + "sub");
+    WriteFile(dir + "sub/a.txt", "v1\n");
+    ASSERT_EQ(RunBatchTool({"-q", "-s", "-f", dir, "-t", "*.txt", "--replace", "v1", "v2"}).nExitStatus, 0);
+    std::filesystem::rename(dir + "sub", dir + "moved");
+    const test::CBatchResult undo = RunBatchTool({"-q", "--undo"});
+    EXPECT_EQ(undo.nExitStatus, 1);
+    EXPECT_EQ(undo.err, "quillforge-batch: " + dir + "sub/a.txt: left as it is: it no longer exists at " +
+                            dir + "sub/a.txt\n");
+    EXPECT_EQ(ReadFile(dir + "moved/a.txt"), "v2\n");
+}
+
+// What a forget stopped after its rename leaves (every former content of the run) goes
+// at the next start, whatever it does.
+TEST_F(InterruptedRunTest, LeftoversOfAStoppedForgetGoAtTheNextStart) {
+    const std::string gone = folders.JournalFolder() + "runs/.gone-1700000000000-1-0";
+    std::filesystem::create_directories(gone);
+    WriteFile(gone + "/run-1700000000000-1-0-0.ledger", "former bytes");
+    EXPECT_EQ(RunBatchTool({"--runs"}).nExitStatus, 0);
+    EXPECT_FALSE(std::filesystem::exists(gone));
+}
+
 }  // namespace
 }  // namespace qf

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "engine/change_ranges.h"
 #include "engine/content_hash.h"
 #include "engine/journal.h"
+#include "engine/ledger.h"
 #include "engine/ledger_record.h"
 #include "platform/paths.h"
 #include "tests/engine/edit_session_fixture.h"
@@ -247,6 +249,55 @@ TEST(LedgerRecords, TornAndDamagedRecordsAreIgnored) {
     std::string damaged = whole;
     damaged[meta.size() + 1 + kRecordHeadSize + 3] ^= 1;  // a byte of the second path
     EXPECT_EQ(ReadLedgerRecords(readerOf(damaged), damaged.size()).size(), 1u);
+}
+
+// A kill while a record is written into reserved space (as an undo reserves it) leaves
+// the record's head whole and its former bytes as zeros. The record's bytes hash tells
+// it for what it is: a record never finished, whose file was never touched.
+TEST_F(EditSessionTest, RecordCutShortInReservedSpaceIsNoChangedFile) {
+    const std::string former = "the former text, long enough to be a range\n";
+    const std::string fresh = "the newer text, long enough to be a range\n";
+    const std::string path = File("torn.txt", former);
+    CLedgerRecord record;
+    {
+        CExclusiveFile file;
+        ASSERT_EQ(file.Open(path), OpenError::None);
+        record.strPath = file.CanonicalPath();
+        record.identity = file.Identity();
+    }
+    record.nOldSize = former.size();
+    record.nOldHash = ContentHash(former);
+    record.nNewSize = fresh.size();
+    record.nNewHash = ContentHash(fresh);
+    record.chain = {{CriterionKind::Replace, "former", "newer"}};
+    record.plan = PlanChanges(former, fresh);
+    {
+        CLedger ledger(folders.JournalFolder());
+        std::string reason;
+        ASSERT_TRUE(ledger.Reserve(1 << 16, reason)) << reason;
+        std::uint64_t offset = 0;
+        ASSERT_TRUE(ledger.Append(record, former, fresh, false, offset, reason)) << reason;
+        // Left active, as a kill leaves it.
+    }
+    const std::vector<std::string> names = JournalEntries(folders.JournalFolder());
+    ASSERT_EQ(names.size(), 1u);
+    const std::string ledgerPath = folders.JournalFolder() + names[0];
+    std::string bytes = test::ReadFile(ledgerPath);
+    const auto reader = [&bytes](void* into, std::size_t size, std::uint64_t offset) {
+        if (offset + size > bytes.size()) return false;
+        std::memcpy(into, bytes.data() + offset, size);
+        return true;
+    };
+    const std::vector<CFoundRecord> found = ReadLedgerRecords(reader, bytes.size());
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_GT(found[0].nFormerSize, 0u);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(found[0].nFormerOffset),
+                found[0].nFormerSize, '\0');
+    test::WriteFile(ledgerPath, bytes);
+
+    EXPECT_TRUE(PlayBackJournal(folders.JournalFolder()).empty());
+    EXPECT_EQ(test::ReadFile(path), former);
+    EXPECT_TRUE(JournalEntries(folders.JournalFolder()).empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "engine/file_edits.h"
@@ -98,6 +99,39 @@ TEST_F(UndoRunTest, NoRoomForTheJournalRefusesBeforeAnyFile) {
     EXPECT_EQ(ReadFile(temp / "a.txt"), former);
 }
 #endif
+
+// An undo stopped halfway is a kept run of its own, marked stopped, newest of all: it
+// can be undone in turn, and the run it undid stays kept, to be finished.
+TEST_F(UndoRunTest, StoppedUndoIsKeptAndTheRunItUndidStays) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i) {
+        paths.push_back(temp / ("f" + std::to_string(i) + ".txt"));
+        WriteFile(paths.back(), "old\n");
+    }
+    const std::string run = Run({{CriterionKind::Replace, "old", "new"}}, paths);
+    std::atomic<bool> stop{false};
+    CUndoOptions options;
+    options.pCancel = &stop;
+    CUndoEvents events;
+    events.progress = [&stop](bool writing, std::size_t done, std::size_t) {
+        if (writing && done == 2) stop = true;
+    };
+    const CUndoResult stopped = UndoRun(folders.JournalFolder(), run, options, events);
+    EXPECT_EQ(stopped.status, UndoStatus::Cancelled);
+    EXPECT_EQ(stopped.nRestored, 2u);
+
+    const std::vector<CKeptRun> kept = ListKeptRuns(folders.JournalFolder());
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].strUndoes, run);
+    EXPECT_EQ(kept[0].ending, RunEnding::Stopped);
+    EXPECT_EQ(kept[0].nFiles, 2u);
+    EXPECT_EQ(kept[1].strId, run);
+
+    const CUndoResult finished = UndoRun(folders.JournalFolder(), run, {}, {});
+    EXPECT_EQ(finished.status, UndoStatus::Done) << finished.strMessage;
+    EXPECT_EQ(finished.nRestored, 2u);
+    for (const std::string& path : paths) EXPECT_EQ(ReadFile(path), "old\n");
+}
 
 }  // namespace
 }  // namespace qf
