@@ -18,7 +18,7 @@ namespace qf {
 
 struct CEditJobOptions {
     bool bShowReport = false;      // hand the outcomes to the report at the end
-    std::string strJournalFolder;  // where the worker's journal slot lives
+    std::string strJournalFolder;  // where the run's ledger is written
     std::uint64_t nMaxFileSize = 0;  // 0: the engine's default
     // The folders the list was gathered from, as absolute paths free of links: a
     // file reached through a link that leads out of all of them is not edited.

@@ -62,7 +62,7 @@ inline constexpr std::string_view kUnconvertibleReason =
     "it is UTF-16 text, and a criterion's text holds bytes that are not characters of the "
     "system's character set";
 
-// One worker's means of editing files: its journal slot, its reused buffers and the
+// One worker's means of editing files: its ledger, its reused buffers and the
 // callback that shows the file-access message. Not shared between threads.
 class CEditSession {
 public:

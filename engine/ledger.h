@@ -1,4 +1,29 @@
 #pragma once
+// How the user's data is kept: the words used here and in ledger_record.h, journal.h,
+// kept_runs.h and undo_run.h.
+//
+//   record     what a file was and is about to become, with the former bytes of every
+//              range the edit overwrites; appended before the file's first byte changes
+//   ledger     one worker's file of records for one run, in the journal (state) folder
+//              while the run goes on
+//   kept run   a run's ledgers moved into STATE/runs/<run id>/ once they are settled,
+//              so that the run can be undone
+//   playback   what every start does with the ledgers that no running program holds:
+//              each record not done is settled, and the ledger joins its kept run
+//   given up   a record whose file could not be rolled back after a failed write: the
+//              next start's playback puts its former content back
+//   settled    a record whose file is known to hold its former or its new content, or
+//              whose former content is kept as a reported copy
+//
+// A record's states, and the function that makes each move:
+//   (appended)  -> Active    CLedger::Append, before the file is touched
+//   Active      -> (gone)    CLedger::Withdraw, when the file changed before it was touched
+//   Active      -> Done      CLedger::MarkDone, once the file holds its new content, or
+//                            its former content again after a rollback
+//   Active      -> GivenUp   CLedger::MarkGivenUp, when the rollback failed too
+//   Active, GivenUp -> Done  playback's MarkSettled, once Settle has settled the file
+// Done is written as the same state as settled: a done record never changes again.
+//
 // A worker's ledger for one edit run: a file in the per-user state folder that
 // records (ledger_record.h) are appended to, one per file about to change.
 //

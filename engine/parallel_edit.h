@@ -7,10 +7,9 @@
 // at most one write. List entries that name the same file (the same path again, a
 // hard or symbolic link to it: the same device and inode) form one group, and the
 // chain runs once, on the group's primary entry (PrimaryPathOf in same_file.h); every
-// other entry of the group gets SameFile. Each worker has its own session and journal
-// slot. Files much larger
-// than the rest go through one shared session, one at a time, so that the memory of a
-// run stays within a small multiple of its largest file.
+// other entry of the group gets SameFile. Each worker has its own session and ledger.
+// Files much larger than the rest go through one shared session, one at a time, so
+// that the memory of a run stays within a small multiple of its largest file.
 
 #include <atomic>
 #include <cstddef>

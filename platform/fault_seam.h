@@ -16,8 +16,8 @@ enum class FileOp {
     Write,
     Truncate,
     Close,
-    JournalWrite,   // putting the former content into the journal slot
-    JournalMark,    // marking the journal slot done
+    JournalWrite,   // appending a record with the former bytes to the ledger
+    JournalMark,    // marking the ledger record done
     Check,          // looking whether the file is still as it was read
 };
 
