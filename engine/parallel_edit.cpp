@@ -286,15 +286,20 @@ void CEditRun::HandOut() {
         if (m_events.progress) m_events.progress(m_nEntriesDone.load(), n);
         lastProgress = std::chrono::steady_clock::now();
     };
+    bool skipUndone = false;  // stopped, and every worker has ended
     for (std::size_t i = 0; i < n;) {
-        // Stopped: no unit is begun any more, and every unit done is still handed out,
-        // in list order, up to the first that no worker took.
+        // Stopped: no unit is begun any more, and every entry of a unit that is done is
+        // still handed out, in list order; the entries of units no worker took are not.
         if (Cancelled()) m_bCancelled = true;
         CUnit& unit = m_units[m_unitOf[i]];
         if (!unit.bDone.load()) {
+            if (skipUndone) {
+                ++i;
+                continue;
+            }
             if (m_bCancelled && WorkersEnded()) {
-                if (unit.bDone.load()) continue;
-                break;
+                skipUndone = true;
+                continue;
             }
             WaitFor(m_unitOf[i]);
             progress();
@@ -315,7 +320,8 @@ void CEditRun::HandOut() {
             std::vector<CFileMessage>().swap(unit.messages);
             std::string().swap(unit.diff);
         }
-        m_nHandedOut = ++i;
+        ++m_nHandedOut;
+        ++i;
         if (i % 256 == 0 && std::chrono::steady_clock::now() - lastProgress >= kProgressEvery)
             progress();
     }

@@ -42,8 +42,8 @@ struct CEditRunOptions {
     // unified_diff.h); a path under none of them is named as it stands.
     std::vector<std::string> diffBases;
     // Set on any thread to stop the run: no file is begun after it, and the run ends
-    // once the files being edited are done, each handed out. Null: the run goes to its
-    // end.
+    // once the files being edited are done. Every entry of a file that was edited is
+    // still handed out, in list order, the others not. Null: the run goes to its end.
     const std::atomic<bool>* pCancel = nullptr;
     LineBreaks lineBreaks = LineBreaks::CrLf;
 };
@@ -83,8 +83,8 @@ struct CEditRunResult {
     // code of an entry that is not its file's primary entry is SameFile.
     std::vector<unsigned> statuses;
     unsigned nChanges = 0;  // the Updated codes: the primary entries' changes
-    // The run was stopped by its cancel flag before every entry was handed out. The
-    // entries handed out are the first nHandedOut; every file begun was finished.
+    // The run was stopped by its cancel flag before every entry was handed out. Every
+    // file begun was finished, and each of its entries handed out: nHandedOut of them.
     bool bCancelled = false;
     std::size_t nHandedOut = 0;
 };
