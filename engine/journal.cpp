@@ -102,10 +102,11 @@ bool PatchFormerRanges(std::string_view current, const CLedgerRecord& record,
     if (!out.Assign(current)) return false;
     for (const CChangeRange& range : plan.ranges) {
         const std::string_view bytes = RangeBytes(formerBytes, {0, range.length});
-        if (range.offset + bytes.size() > out.size() && !out.Resize(range.offset + bytes.size()))
-            return false;
-        std::memcpy(out.data() + range.offset, bytes.data(), bytes.size());
         formerBytes.remove_prefix(bytes.size());
+        if (range.offset > out.size()) break;  // the file is shorter now than this range
+        const std::size_t inside = std::min<std::size_t>(bytes.size(), out.size() - range.offset);
+        std::memcpy(out.data() + range.offset, bytes.data(), inside);
+        if (inside < bytes.size() && !out.Append(bytes.substr(inside))) return false;
     }
     return true;
 }
