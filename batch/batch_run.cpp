@@ -214,6 +214,14 @@ std::string SummaryText(bool dryRun, unsigned changes, std::size_t files) {
            std::to_string(files) + (files == 1 ? " file" : " files");
 }
 
+// The report's word for a file that could not be edited, from the reason told for it.
+std::string_view ReportWordFor(const std::string& reason) {
+    if (reason == std::strerror(ENOENT)) return StatusText(FileEditStatus::NotFound);
+    if (reason == kNoOneMayWriteReason || reason == std::strerror(EACCES) || reason == std::strerror(EROFS))
+        return StatusText(FileEditStatus::ReadOnly);
+    return StatusText(FileEditStatus::Failed);
+}
+
 // Whether a gathered file that could not be edited is a link skipped by rule: a link
 // that leads nowhere, or to a file outside the searched folder. Looked at only for a
 // file that ended in a problem, so the files that edit cleanly cost nothing.
@@ -252,8 +260,10 @@ int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lin
         // problem that no message named. A file is told once, though every criterion
         // that met the failure raised its message and the file may stand in the list
         // more than once.
+        std::string pathReason;  // why the entry's own file could not be edited
         const auto tell = [&](const std::string& file, std::string reason) {
             if (reason.empty()) reason = EditFailureReason(file);
+            if (file == path && pathReason.empty()) pathReason = reason;
             if (!told.emplace(file, reason).second) return;
             bar.Clear();
             PrintError(ProblemLine(file, reason));
@@ -275,7 +285,8 @@ int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lin
             if (isSkipped) line = "Skipped";
             else if (done.status == FileEditStatus::SameFile) line = SameFileText(files[done.nSameAs]);
             // A file that could not be read or written says so, never "Unchanged".
-            else if (done.status == FileEditStatus::Unchanged && !done.messages.empty()) line = "Failed";
+            else if (done.status == FileEditStatus::Unchanged && !done.messages.empty())
+                line = ReportWordFor(pathReason);
             else if (done.status == FileEditStatus::Updated && options.bDryRun) line = "Would update";
             else line = StatusText(done.status);
             line += '\t';
