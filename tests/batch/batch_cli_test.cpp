@@ -81,8 +81,9 @@ TEST_F(BatchToolTest, UsageErrorsNameTheOptionAndChangeNothing) {
          "before a file whose name begins with '-'"},
         {{"--replace", "old", "new", "--"}, "no file given after '--'"},
         {{"-f", "", "--list"}, "the folder to search is empty: give '/' to search from the root"},
+        // "-" is standard input, a filter, which no gathering goes with.
         {{"--replace", "old", "new", "-"},
-         "'-' names no file here: to read the list from standard input, use '--files-from -'"},
+         "'-' edits standard input; '-t' gathers files and cannot go with it"},
         {{"--replace", "old", "new", "page.txt"},
          "files given as arguments are taken as they are; '-t' gathers files and cannot go "
          "with them"},
@@ -169,7 +170,7 @@ TEST_F(BatchToolTest, RefusedCriteriaListEditsNothing) {
     const auto ran = RunBatchTool({"-q", "--edits", list, page});
     EXPECT_EQ(ran.nExitStatus, 0);
     EXPECT_EQ(ran.out, "2 changes made in 1 file\n");
-    EXPECT_EQ(test::ReadFile(page), "a new text;\r\n");
+    EXPECT_EQ(test::ReadFile(page), "a new text;\n");
 }
 
 TEST(BatchOptions, ShortLongBundledAndAttachedFormsAndRawTexts) {
@@ -239,9 +240,10 @@ TEST_F(GatherTreeTest, GathersEditsAndReportsOnEachStream) {
               "Searching " + temp.path() + " for *.htm; *.html (with subfolders)\n"
               "Searching for subdirectories to use...\n2 subdirectories will be searched\n"
               "3 files selected for editing (2 subdirectories)\n");
-    EXPECT_EQ(test::ReadFile(top), "> an new page\r\n");
+    // Each line keeps its own line end (none on a last line without one).
+    EXPECT_EQ(test::ReadFile(top), "> an new page\n");
     EXPECT_EQ(test::ReadFile(sub), "> new\r\n> new\r\n");
-    EXPECT_EQ(test::ReadFile(deeper), "> nothing to change\r\n");
+    EXPECT_EQ(test::ReadFile(deeper), "> nothing to change");
     EXPECT_EQ(test::ReadFile(temp / "skipped.txt"), "old but not a page\n");
 }
 
@@ -251,7 +253,7 @@ TEST_F(GatherTreeTest, QuietDurableAndWithoutSubfolders) {
     EXPECT_EQ(result.nExitStatus, 0);
     EXPECT_EQ(result.out, "1 change made in 1 file\n");
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(test::ReadFile(top), "an old page\n\r\nEND");
+    EXPECT_EQ(test::ReadFile(top), "an old page\nEND\n");
     EXPECT_EQ(test::ReadFile(deeper), "nothing to change");
 }
 

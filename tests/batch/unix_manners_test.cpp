@@ -33,7 +33,8 @@ protected:
     // Runs 'command' through the shell in the test's folder with the tool as $B;
     // returns its exit status and leaves what it printed in 'out' and 'err' files.
     int Shell(const std::string& command) {
-        const std::string line = "cd '" + temp.path() + "' && B='" + QF_BATCH_EXE + "' && " + command;
+        const std::string line =
+            "cd '" + temp.path() + "' && export B='" + QF_BATCH_EXE + "' && " + command;
         const int status = std::system(line.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -156,7 +157,7 @@ TEST_F(UnixMannersTest, DiffOfDotSlashPathsAndAUtf16FileApplies) {
         << "git and patch are needed (scripts/install-deps.sh installs them)";
     const std::string utf16("\xFF\xFE" "o\0l\0d\0\n\0", 10);
     const auto build = [&](const std::string& root) {
-        test::MakeFolder(temp / (root + "/12/debug"));
+        for (const char* folder : {"", "/12", "/12/debug"}) test::MakeFolder(temp / (root + folder));
         test::WriteFile(temp / (root + "/12/debug/vector"), "old\nline\n");
         test::WriteFile(temp / (root + "/top.txt"), "old\r\nx\r\n");
         test::WriteFile(temp / (root + "/wide.txt"), utf16);
@@ -234,11 +235,31 @@ TEST_F(UnixMannersTest, BrokenLinksDoNotFailARunOfATree) {
 TEST_F(UnixMannersTest, DryRunAndANoOpReplacementSaySo) {
     const std::string page = File("page.txt", "aaaa\n");
     auto result = RunBatchTool({"-n", "--report", "--replace", "a", "b", page});
-    EXPECT_EQ(result.out, "Would update\t" + page + "\n4 changes would be made in 1 file\n");
+    EXPECT_EQ(result.out, "Would update\t" + page + "\n1 change would be made in 1 file\n");
     result = RunBatchTool({"--report", "--replace", "aaaa", "aaaa", page});
     EXPECT_EQ(result.nExitStatus, 0);
     EXPECT_EQ(result.out, "Unchanged\t" + page + "\n0 changes made in 1 file\n");
     EXPECT_EQ(RunBatchTool({"--runs"}).out, "");
+}
+
+// --runs cuts a long edit text at 200 bytes with "..."; --runs --long shows it whole.
+TEST_F(UnixMannersTest, RunsCutLongEditsAndLongShowsThemWhole) {
+    const std::string page = File("page.txt", "old\n");
+    const std::string text(100 << 10, 'x');  // one argument holds at most 128 KiB
+    ASSERT_EQ(RunBatchTool({"-q", "--replace", "old", text, page}).nExitStatus, 0);
+    const auto edits = [](const std::string& line) {
+        std::vector<std::string> fields;
+        for (std::size_t at = 0, end;; at = end + 1) {
+            end = line.find('\t', at);
+            fields.push_back(line.substr(at, end - at));
+            if (end == std::string::npos) break;
+        }
+        return fields.at(3);
+    };
+    const std::string shown = edits(RunBatchTool({"--runs"}).out);
+    EXPECT_EQ(shown, ("replace 'old' '" + text).substr(0, 200) + "...");
+    EXPECT_EQ(edits(RunBatchTool({"--runs", "--long"}).out), "replace 'old' '" + text + "'");
+    EXPECT_EQ(RunBatchTool({"--long", "--replace", "a", "b", page}).nExitStatus, 2);
 }
 
 // A full standard output is told, and the status is 1.
@@ -254,9 +275,11 @@ TEST_F(UnixMannersTest, FullStandardOutputIsToldWithStatusOne) {
 TEST_F(UnixMannersTest, ColourAndEscapeCodesOnlyWhereTheyBelong) {
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script is needed";
     File("page.txt", "old\n");
-    const std::string dry = "$B -n --diff --replace old new page.txt";
-    ASSERT_EQ(Shell(dry + " --color=always > out 2>/dev/null"), 0);
-    EXPECT_THAT(test::ReadFile(temp / "out"), HasSubstr("\033[31m-old\033[m\n\033[32m+new\033[m\n"));
+    const std::string dry = "$B -q -n --diff --replace old new page.txt";  // -q: no bar
+    ASSERT_EQ(Shell("$B --color=always -n --diff --replace old new page.txt > out 2>/dev/null"), 0);
+    EXPECT_THAT(test::ReadFile(temp / "out"),
+                HasSubstr("\033[1m--- a/page.txt\033[m\n\033[1m+++ b/page.txt\033[m\n\033[36m@@ -1 +1 "
+                          "@@\033[m\n\033[31m-old\033[m\n\033[32m+new\033[m\n"));
     ASSERT_EQ(Shell(dry + " > out 2>/dev/null"), 0);  // not a terminal
     EXPECT_THAT(test::ReadFile(temp / "out"), Not(HasSubstr("\033[")));
 
@@ -265,7 +288,7 @@ TEST_F(UnixMannersTest, ColourAndEscapeCodesOnlyWhereTheyBelong) {
     EXPECT_THAT(test::ReadFile(temp / "out"), HasSubstr("\033[32m+new"));
     ASSERT_EQ(Shell("NO_COLOR=1 script -qec '" + dry + "' /dev/null > out"), 0);
     EXPECT_THAT(test::ReadFile(temp / "out"), Not(HasSubstr("\033[")));
-    ASSERT_EQ(Shell("script -qec '" + dry + " --color=never' /dev/null > out"), 0);
+    ASSERT_EQ(Shell("script -qec '$B -q --color=never -n --diff --replace old new page.txt' /dev/null > out"), 0);
     EXPECT_THAT(test::ReadFile(temp / "out"), Not(HasSubstr("\033[")));
 
     // A real run on a terminal draws its bar, but not under TERM=dumb.
