@@ -2,6 +2,8 @@
 
 #include "batch/option_table.h"
 
+#include <algorithm>
+
 namespace qf {
 namespace {
 
@@ -15,6 +17,19 @@ const COption* FindShort(char name) {
     for (const COption& option : BatchOptions())
         if (option.shortName == name) return &option;
     return nullptr;
+}
+
+// Whether 'text' is exactly how one of the options is written: "-n", "--dry-run".
+bool IsOptionSpelling(std::string_view text) {
+    if (text.size() == 2 && text[0] == '-' && text[1] != '-') return FindShort(text[1]) != nullptr;
+    return text.size() > 2 && text.starts_with("--") && FindLong(text.substr(2)) != nullptr;
+}
+
+// The last name of a path: "debug" for "12/debug/".
+std::string_view LastName(std::string_view path) {
+    while (path.ends_with('/')) path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 std::string Quoted(std::string_view text) {
@@ -75,10 +90,7 @@ bool CArgumentParser::ParseOne() {
         m_bEndOfOptions = true;
         return true;
     }
-    if (arg == "-")
-        return Error("'-' names no file here: to read the list from standard input, use "
-                     "'--files-from -'");
-    if (arg.starts_with('-')) {
+    if (arg.starts_with('-') && arg != "-") {
         if (!files.empty())
             return Error(Quoted(arg) + " comes after the file " + Quoted(files.front()) +
                          ": options go before the files, and '--' before a file whose name "
@@ -128,7 +140,24 @@ bool CArgumentParser::Take(const COption& option, std::string_view spelled,
                 return Error(Quoted(spelled) + " needs two values: the text and its replacement");
             return Error(Quoted(spelled) + " needs a value");
         }
-        values.emplace_back(m_args[m_nNext++]);
+        const std::string_view value = m_args[m_nNext++];
+        // An edit's text that is exactly an option is most likely a value left out
+        // ("--replace foo -n FILE"): taken, it would be written into every file.
+        if (option.nKind >= 0 && IsOptionSpelling(value)) {
+            const bool replacement = option.nValues == 2 && !values.empty();
+            std::string error = Quoted(spelled) + " would take the option " + Quoted(value) +
+                                (replacement ? " as its replacement" : " as its text") +
+                                ": was a value left out? ";
+            if (replacement)
+                error += "A replacement that is exactly an option can only be given in a "
+                         "criteria list (--edits FILE)";
+            else
+                error += "To use that text, write it in the same argument, " +
+                         Quoted(std::string(spelled) + "=" + std::string(value)) +
+                         ", or in a criteria list (--edits FILE)";
+            return Error(std::move(error));
+        }
+        values.emplace_back(value);
     }
 
     CBatchOptions& o = m_result.options;
@@ -137,7 +166,18 @@ bool CArgumentParser::Take(const COption& option, std::string_view spelled,
         case OptionId::From: o.strFrom = values[0]; break;
         case OptionId::Subdirs: o.bSubdirs = true; break;
         case OptionId::NoSubdirs: o.bSubdirs = false; break;
-        case OptionId::ExcludeDir: o.excludeDirs.push_back(values[0]); break;
+        case OptionId::ExcludeDir:
+            // Matched against a folder's name alone, such a pattern could never match.
+            if (values[0].find('/') != std::string::npos)
+                return Error(Quoted(spelled) + " " + Quoted(values[0]) +
+                             " can match nothing: it is matched against each folder's name, "
+                             "which holds no '/'; give the name alone" +
+                             (LastName(values[0]).empty() ? std::string()
+                                                          : ", such as " + Quoted(LastName(values[0]))));
+            if (values[0].empty())
+                return Error(Quoted(spelled) + " was given an empty name, which no folder has");
+            o.excludeDirs.push_back(values[0]);
+            break;
         case OptionId::IncludeVcs: o.bIncludeVcs = true; break;
         case OptionId::FilesFrom: o.strFilesFrom = values[0]; break;
         case OptionId::Nul: o.bNulSeparated = true; break;
@@ -149,6 +189,15 @@ bool CArgumentParser::Take(const COption& option, std::string_view spelled,
             break;
         case OptionId::DryRun: o.bDryRun = true; break;
         case OptionId::Report: o.bReport = true; break;
+        case OptionId::Color:
+            if (values[0] == "auto") o.color = CBatchOptions::Color::Auto;
+            else if (values[0] == "always") o.color = CBatchOptions::Color::Always;
+            else if (values[0] == "never") o.color = CBatchOptions::Color::Never;
+            else
+                return Error(Quoted(spelled) + " takes 'auto', 'always' or 'never', not " +
+                             Quoted(values[0]));
+            break;
+        case OptionId::Long: o.bLong = true; break;
         case OptionId::Diff: o.bDiff = true; break;
         case OptionId::Quiet: o.bQuiet = true; break;
         case OptionId::Durable: o.bDurable = true; break;
@@ -203,6 +252,8 @@ bool CArgumentParser::AddEdit(const COption& option, std::string_view spelled,
 bool CArgumentParser::CheckRunAction() {
     CBatchOptions& o = m_result.options;
     using Action = CBatchOptions::RunAction;
+    if (o.bLong && o.runAction != Action::List)
+        return Error("'--long' goes with '--runs' only");
     if (!o.criteria.empty() || o.strEditsFile || o.bList || !m_strGatherOption.empty() ||
         o.strFilesFrom || o.bDryRun || o.bDiff || o.bReport)
         return Error(Quoted(m_strRunOption) + " works on the kept runs and takes no edit, "
@@ -224,7 +275,29 @@ bool CArgumentParser::CheckRunAction() {
 
 bool CArgumentParser::CheckCombination() {
     if (m_result.options.runAction != CBatchOptions::RunAction::None) return CheckRunAction();
-    const CBatchOptions& o = m_result.options;
+    CBatchOptions& o = m_result.options;
+    if (o.bLong) return Error("'--long' goes with '--runs' only");
+    // "-" is standard input, edited to standard output: a filter, alone.
+    if (std::find(o.files.begin(), o.files.end(), "-") != o.files.end()) {
+        if (o.files.size() > 1)
+            return Error("'-' edits standard input to standard output, so no other file can "
+                         "go with it (use './-' for a file named '-')");
+        if (o.bList || o.bDryRun || o.bReport || o.bDiff)
+            return Error("'-' edits standard input to standard output; '--list', "
+                         "'--dry-run', '--report' and '--diff' cannot go with it");
+        if (o.strEditsFile && *o.strEditsFile == "-")
+            return Error("standard input is read once: '--edits -' cannot go with '-'");
+        if (!m_strGatherOption.empty())
+            return Error("'-' edits standard input; " + Quoted(m_strGatherOption) +
+                         " gathers files and cannot go with it");
+        if (o.strFilesFrom)
+            return Error("'-' edits standard input, so '--files-from' cannot go with it");
+        o.bFilter = true;
+        o.files.clear();
+    }
+    if (o.strEditsFile && *o.strEditsFile == "-" && o.strFilesFrom && *o.strFilesFrom == "-")
+        return Error("standard input is read once: '--edits -' and '--files-from -' cannot "
+                     "go together");
     if (o.bList && !o.criteria.empty())
         return Error("--list edits nothing, but " + Quoted(m_strFirstEdit) + " was given");
     if (o.bList && o.strEditsFile) return Error("--list edits nothing, but '--edits' was given");
@@ -236,7 +309,7 @@ bool CArgumentParser::CheckCombination() {
             "no edit given: use --replace, --line-start, --line-end, --file-start, "
             "--file-end or --edits, or --list");
     if (o.bDiff && !o.bDryRun) return Error("'--diff' shows a preview and needs '--dry-run'");
-    if (m_bEndOfOptions && o.files.empty()) return Error("no file given after '--'");
+    if (m_bEndOfOptions && o.files.empty() && !o.bFilter) return Error("no file given after '--'");
     // The window reads an empty folder text as the root; here the root is asked for by
     // name or not at all.
     if (o.strFrom && o.strFrom->empty())

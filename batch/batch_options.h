@@ -31,18 +31,25 @@ struct CBatchOptions {
     // --edits: the criteria list file to run instead; read when the run starts.
     std::optional<std::string> strEditsFile;
     std::optional<LineBreaks> lineBreaks;  // not given: the saved setting
+    // "-" as the file: standard input is edited to standard output, nothing else.
+    bool bFilter = false;
     bool bDryRun = false;
     bool bReport = false;
     bool bDiff = false;
     bool bQuiet = false;
     bool bDurable = false;
     bool bNoUndo = false;
+    // --color: colour in --diff always, never, or when standard output is a terminal
+    // and NO_COLOR is not set.
+    enum class Color { Auto, Always, Never };
+    Color color = Color::Auto;
 
     // --runs, --undo and --forget work on the kept runs instead of editing; the run
     // they name, if any, stands where the files would.
     enum class RunAction { None, List, Undo, Forget };
     RunAction runAction = RunAction::None;
     std::string strRunId;
+    bool bLong = false;  // --long: --runs shows the edits whole
 };
 
 enum class BatchAction { Run, Help, Version, UsageError };
@@ -57,9 +64,11 @@ struct CParsedArguments {
 // Every option takes a fixed number of values, taken as given whatever they begin
 // with; short flags may be bundled ("-sq"), a short option's value may follow it
 // directly ("-t*.txt") and a long option's after "=" ("--types=*.txt"). The first
-// word after a complete option that does not begin with "-" starts the file list, and
-// an option after it is an error; after "--" every word is a file. Texts are checked
-// as the window checks a new criterion.
+// word after a complete option that does not begin with "-" (or is "-" alone) starts the
+// file list, and an option after it is an error; after "--" every word is a file. Texts
+// are checked as the window checks a new criterion. A value of an edit option that is
+// exactly one of the options ("-n", "--dry-run") is refused as a forgotten value,
+// unless it is written in the option's own argument ("--replace=-n").
 CParsedArguments ParseArguments(std::span<const std::string_view> args);
 
 // The one-line message for a usage error, ending with a pointer to --help.

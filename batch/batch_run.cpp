@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -10,11 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "batch/diff_color.h"
 #include "batch/edit_failure_reason.h"
 #include "batch/file_list.h"
 #include "batch/folder_check.h"
 #include "batch/gather_host.h"
 #include "batch/progress_bar.h"
+#include "engine/content_edits.h"
 #include "engine/criteria_file.h"
 #include "engine/edit_job.h"
 #include "engine/file_edits.h"
@@ -23,6 +26,8 @@
 #include "engine/ledger.h"
 #include "engine/parallel_edit.h"
 #include "engine/undo_run.h"
+#include "engine/unified_diff.h"
+#include "platform/path_info.h"
 #include "platform/paths.h"
 #include "platform/std_streams.h"
 #include "platform/stop_signals.h"
@@ -39,14 +44,55 @@ void PrintError(const std::string& line) {
 
 // Set once standard output failed; nothing more is written to it.
 bool g_bOutputFailed = false;
+// The failure was told on standard error (any but a reader that went away).
+bool g_bOutputErrorTold = false;
 
 // A reader that went away (a pipe into 'head') stops the run as a signal would: the
-// files begun are finished and the run is kept.
+// files begun are finished and the run is kept. Any other failure (a full disk, a
+// closed descriptor) is told once; the run goes on, and its status is 1.
+void OutputFailed(int error) {
+    if (g_bOutputFailed) return;
+    g_bOutputFailed = true;
+    if (error == EPIPE) {
+        RequestStop(kStopBrokenPipe);
+        return;
+    }
+    g_bOutputErrorTold = true;
+    PrintError(std::string(kBatchProgram) + ": standard output: " + std::strerror(error));
+}
+
 void PrintOut(std::string_view bytes) {
     if (bytes.empty() || g_bOutputFailed) return;
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return;
-    g_bOutputFailed = true;
-    if (errno == EPIPE) RequestStop(kStopBrokenPipe);
+    OutputFailed(errno);
+}
+
+// Progress is drawn on a terminal that can move its cursor, and not when asked to be quiet.
+bool ShowsProgress(const CBatchOptions& options) {
+    if (options.bQuiet || !IsTerminal(StdStream::Error)) return false;
+    const char* term = std::getenv("TERM");
+    return !(term && std::string_view(term) == "dumb");
+}
+
+bool DiffInColour(const CBatchOptions& options) {
+    switch (options.color) {
+        case CBatchOptions::Color::Always: return true;
+        case CBatchOptions::Color::Never: return false;
+        case CBatchOptions::Color::Auto: break;
+    }
+    // NO_COLOR set to any text but the empty one turns colour off.
+    const char* noColor = std::getenv("NO_COLOR");
+    return IsTerminal(StdStream::Output) && !(noColor && *noColor);
+}
+
+// A text quoted for a POSIX shell: 'it'\''s'.
+std::string ShellQuoted(std::string_view text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    return quoted + "'";
 }
 
 // "quillforge-batch: PATH: reason"
@@ -71,15 +117,18 @@ struct CFileSource {
 // 'saved' where the command line leaves them open. kExitSuccess when there is a folder
 // to search; otherwise kExitUsage, its line already written.
 int PlanGather(const CBatchOptions& options, const CSettings& saved, CFileSource& source) {
-    source.bGather = options.files.empty() && !options.strFilesFrom;
+    source.bGather = options.files.empty() && !options.strFilesFrom && !options.bFilter;
     if (!source.bGather) return kExitSuccess;
     if (options.strFrom) {
         source.strFolder = *options.strFrom;
-    } else if (!LoadStoredWorkingDir(source.strFolder)) {
-        // The window would fall back to "/", which the batch tool never searches unasked.
-        PrintError(UsageErrorLine(
-            "no folder to search: name one with '-f FOLDER', or give the files as arguments "
-            "or with '--files-from'"));
+    } else {
+        // The window's folder is never searched unasked (a forgotten -f would edit
+        // another project); it is only named, for a command that wants it.
+        std::string error = "no folder to search: name one with '-f FOLDER'";
+        if (std::string saved; LoadStoredWorkingDir(saved))
+            error += " (the window's last folder: -f " + ShellQuoted(saved) + ")";
+        error += ", or give the files as arguments or with '--files-from'";
+        PrintError(UsageErrorLine(error));
         return kExitUsage;
     }
     source.strFilter = options.strTypes.value_or(saved.m_strCurrentFilter);
@@ -158,14 +207,43 @@ std::string RunWhere(const CBatchOptions& options, const CFileSource& source,
            options.files.front() + (fileCount > 1 ? " ..." : "");
 }
 
+// "3 changes made in 2 files", or for a dry run "3 changes would be made in 2 files".
+std::string SummaryText(bool dryRun, unsigned changes, std::size_t files) {
+    if (!dryRun) return EditSummaryText(changes, static_cast<unsigned>(files));
+    return std::to_string(changes) + (changes == 1 ? " change would be made in " : " changes would be made in ") +
+           std::to_string(files) + (files == 1 ? " file" : " files");
+}
+
+// The report's word for a file that could not be edited, from the reason told for it.
+std::string_view ReportWordFor(const std::string& reason) {
+    if (reason == std::strerror(ENOENT)) return StatusText(FileEditStatus::NotFound);
+    if (reason == kNoOneMayWriteReason || reason == std::strerror(EACCES) || reason == std::strerror(EROFS))
+        return StatusText(FileEditStatus::ReadOnly);
+    return StatusText(FileEditStatus::Failed);
+}
+
+// Whether a gathered file that could not be edited is a link skipped by rule: a link
+// that leads nowhere, or to a file outside the searched folder. Looked at only for a
+// file that ended in a problem, so the files that edit cleanly cost nothing.
+bool SkippedLink(const std::string& path, const CFileDone& done) {
+    for (const CFileMessage& message : done.messages)
+        if (message.strReason == kLinkOutsideReason) return true;
+    if (!IsLinkPath(path)) return false;
+    CPathInfo info;
+    int error = 0;
+    return !LookAtPath(path, info, error) && (error == ENOENT || error == ELOOP);
+}
+
 int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lineBreaks,
          const std::vector<std::string>& files, std::vector<std::string> chosenFolders) {
-    CProgressBar bar(!options.bQuiet && IsTerminal(StdStream::Error));
+    CProgressBar bar(ShowsProgress(options));
     // On a terminal the report lines and the bar share the screen: the bar steps
     // aside for them and comes back with the next progress.
     const bool outputOnScreen = IsTerminal(StdStream::Output) && (options.bReport || options.bDiff);
+    const bool colour = options.bDiff && DiffInColour(options);
     bool failed = false;
     std::set<std::pair<std::string, std::string>> told;  // (path, reason) already said
+    std::set<std::size_t> skipped;  // the entries skipped by rule, each a link
     std::size_t handedOut = 0, filesChanged = 0;
     CEditRunEvents events;
     events.fileDone = [&](const CFileDone& done) {
@@ -173,36 +251,60 @@ int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lin
         if (done.nFileChanges > 0) ++filesChanged;
         if (outputOnScreen) bar.Clear();
         const std::string& path = files[done.nIndex];
+        // A gathered link that is broken or leads out of the folder is skipped, as a
+        // folder's other entries that are no files are: it fails nothing.
+        const bool isSkipped = source.bGather && (IsProblem(done.status) || !done.messages.empty()) &&
+                               SkippedLink(path, done);
+        if (isSkipped) skipped.insert(done.nIndex);
         // One line per file-access message, and one for an entry whose outcome is a
         // problem that no message named. A file is told once, though every criterion
         // that met the failure raised its message and the file may stand in the list
         // more than once.
+        std::string pathReason;  // why the entry's own file could not be edited
         const auto tell = [&](const std::string& file, std::string reason) {
             if (reason.empty()) reason = EditFailureReason(file);
+            if (file == path && pathReason.empty()) pathReason = reason;
             if (!told.emplace(file, reason).second) return;
             bar.Clear();
             PrintError(ProblemLine(file, reason));
         };
         bool named = false;
-        for (const CFileMessage& message : done.messages) {
-            failed = true;
-            named = named || message.strPath == path;
-            tell(message.strPath, message.strReason);
-        }
-        if (IsProblem(done.status)) {
-            failed = true;
-            if (!named) tell(path, {});
+        if (!isSkipped) {
+            for (const CFileMessage& message : done.messages) {
+                failed = true;
+                named = named || message.strPath == path;
+                tell(message.strPath, message.strReason);
+            }
+            if (IsProblem(done.status)) {
+                failed = true;
+                if (!named) tell(path, {});
+            }
         }
         if (options.bReport) {
-            std::string line = done.status == FileEditStatus::SameFile
-                                   ? SameFileText(files[done.nSameAs])
-                                   : std::string(StatusText(done.status));
+            std::string line;
+            if (isSkipped) line = "Skipped";
+            else if (done.status == FileEditStatus::SameFile) line = SameFileText(files[done.nSameAs]);
+            // A file that could not be read or written says so, never "Unchanged".
+            else if (done.status == FileEditStatus::Unchanged && !done.messages.empty())
+                line = ReportWordFor(pathReason);
+            else if (done.status == FileEditStatus::Updated && options.bDryRun) line = "Would update";
+            else line = StatusText(done.status);
             line += '\t';
             line += path;
             line += '\n';
             PrintOut(line);
         }
-        PrintOut(done.diff);
+        if (IsDecodedFileDiff(done.diff)) {
+            // Its decoded lines apply to no file, and would make git apply refuse the
+            // whole diff: the file is left out, and named.
+            bar.Clear();
+            PrintError(ProblemLine(path, "left out of the diff: it is UTF-16 text, which a "
+                                         "diff of lines cannot apply to"));
+        } else if (colour) {
+            PrintOut(ColoredDiff(done.diff));
+        } else {
+            PrintOut(done.diff);
+        }
     };
     events.progress = [&](std::size_t done, std::size_t total) { bar.Show(done, total); };
 
@@ -242,15 +344,22 @@ int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lin
 
     // The per-criterion outcomes count too: a Replace that found no file fails the run
     // even where a later criterion's outcome is the one reported.
-    for (const unsigned status : result.statuses)
-        if (IsProblem(static_cast<FileEditStatus>(status))) failed = true;
-    PrintOut(EditSummaryText(result.nChanges, static_cast<unsigned>(files.size())) + "\n");
+    const std::size_t n = files.size();
+    for (std::size_t at = 0; at < result.statuses.size(); ++at)
+        if (IsProblem(static_cast<FileEditStatus>(result.statuses[at])) && !skipped.contains(at % n))
+            failed = true;
+    if (!skipped.empty() && !options.bQuiet)
+        PrintError(std::string(kBatchProgram) + ": " + std::to_string(skipped.size()) +
+                   (skipped.size() == 1 ? " link was" : " links were") +
+                   " skipped: broken, or leading out of the searched folder" +
+                   (options.bReport ? "" : " (--report names them)"));
+    PrintOut(SummaryText(options.bDryRun, result.nChanges, n) + "\n");
     if (options.bDryRun && !options.bQuiet) PrintError("Dry run: no file was changed.");
     return failed ? kExitFileFailed : kExitSuccess;
 }
 
-int ListRuns(const std::string& state) {
-    for (const CKeptRun& run : ListKeptRuns(state)) PrintOut(KeptRunLine(run) + "\n");
+int ListRuns(const std::string& state, bool whole) {
+    for (const CKeptRun& run : ListKeptRuns(state)) PrintOut(KeptRunLine(run, whole) + "\n");
     return kExitSuccess;
 }
 
@@ -299,7 +408,11 @@ int Forget(const CBatchOptions& options, const std::string& state) {
             case RunLock::Locked:
                 if (!RemoveKeptRun(state, id)) problem = "it could not be removed: " + std::string(std::strerror(errno));
                 break;
-            case RunLock::Missing: problem = "no such run is kept"; break;
+            case RunLock::Missing:
+                // Worded as --undo words it.
+                PrintError(std::string(kBatchProgram) + ": " + NoSuchRunText(id));
+                status = kExitFileFailed;
+                continue;
             case RunLock::Busy: problem = "it is being undone or forgotten by another program"; break;
             case RunLock::Refused:
             case RunLock::Failed: problem = "its folder is not yours alone, or cannot be read"; break;
@@ -325,6 +438,54 @@ bool SettleJournal(const std::string& journal, bool prepare) {
     return true;
 }
 
+// The criteria list of --edits: a file, standard input ("-"), or what a pipe or device
+// that can be read gives ("/dev/stdin", "<(...)"), read to its end as --files-from does.
+CCriteriaFileRead ReadCriteriaList(const std::string& path) {
+    CPathInfo info;
+    int error = 0;
+    const bool stream = path == "-" || (LookAtPath(path, info, error) && !info.bRegular && !info.bFolder);
+    if (!stream) return ReadCriteriaFile(path);
+    CByteBuffer bytes;
+    if (!(path == "-" ? ReadStandardInput(bytes) : ReadWholeFile(path, bytes))) {
+        CCriteriaFileRead refused;
+        refused.strReason = std::strerror(errno);
+        return refused;
+    }
+    return ParseCriteriaList(bytes.view());
+}
+
+// "-": standard input, edited by every criterion in order, goes to standard output. No
+// file is touched, so nothing is journaled or kept; a binary input passes unchanged.
+int Filter(const CBatchOptions& options, LineBreaks lineBreaks) {
+    CByteBuffer input, first, second;
+    if (!ReadStandardInput(input)) {
+        PrintError(ProblemLine("standard input", std::strerror(errno)));
+        return kExitFileFailed;
+    }
+    const CByteBuffer* current = &input;
+    int status = kExitSuccess;
+    if (!IsBinaryContent(input.view())) {
+        for (const EditCriterion& criterion : options.criteria) {
+            CByteBuffer& out = current == &first ? second : first;
+            const CriterionResult result = ApplyCriterion(criterion, current->view(), out, lineBreaks);
+            if (result == CriterionResult::Changed) {
+                current = &out;
+                continue;
+            }
+            if (result == CriterionResult::Unchanged) continue;
+            // Nothing half edited is written: the input goes out as it came.
+            PrintError(ProblemLine("standard input", result == CriterionResult::NoMemory
+                                                         ? "there was not enough memory to edit it"
+                                                         : std::string(kUnconvertibleReason)));
+            current = &input;
+            status = kExitFileFailed;
+            break;
+        }
+    }
+    PrintOut(current->view());
+    return status;
+}
+
 // --runs, --undo and --forget.
 int RunAction(const CBatchOptions& options) {
     const std::string state = StateFolder();
@@ -332,11 +493,16 @@ int RunAction(const CBatchOptions& options) {
     // An interrupted run or undo is settled first, so the files are what they should be
     // and a killed run is listed among the kept ones.
     if (!SettleJournal(state, true)) return kExitFileFailed;
-    if (options.runAction == Action::List) return ListRuns(state);
+    if (options.runAction == Action::List) return ListRuns(state, options.bLong);
     return options.runAction == Action::Undo ? Undo(options, state) : Forget(options, state);
 }
 
 }  // namespace
+
+int FinishOutput(int status) {
+    if (!g_bOutputFailed && std::fflush(stdout) != 0) OutputFailed(errno);
+    return g_bOutputErrorTold && status == kExitSuccess ? kExitFileFailed : status;
+}
 
 int RunBatch(const CBatchOptions& options) {
     if (options.runAction != CBatchOptions::RunAction::None) return RunAction(options);
@@ -344,7 +510,7 @@ int RunBatch(const CBatchOptions& options) {
     // the run with nothing gathered or edited.
     if (options.strEditsFile) {
         const std::string& path = *options.strEditsFile;
-        CCriteriaFileRead list = ReadCriteriaFile(path);
+        CCriteriaFileRead list = ReadCriteriaList(path);
         if (!list.bOk) {
             PrintError(ProblemLine(path, list.ErrorText()));
             return kExitUsage;
@@ -362,7 +528,7 @@ int RunBatch(const CBatchOptions& options) {
     if (options.bDryRun) ReadSettingsOnly();
     // Without a folder asked for, the command line is incomplete: nothing happens.
     // The saved settings are read once, and only for what the command line leaves open.
-    const bool gathers = options.files.empty() && !options.strFilesFrom;
+    const bool gathers = options.files.empty() && !options.strFilesFrom && !options.bFilter;
     const bool wantsSaved = (gathers && (!options.strTypes || !options.bSubdirs)) ||
                             (!options.bList && !options.lineBreaks);
     const CSettings saved = wantsSaved ? LoadSettings() : CSettings();
@@ -374,6 +540,7 @@ int RunBatch(const CBatchOptions& options) {
     // What reading the settings met is told before anything else happens.
     for (const std::string& notice : TakeSettingsNotices()) PrintError("quillforge-batch: " + notice);
     if (planned != kExitSuccess) return planned;
+    if (options.bFilter) return Filter(options, lineBreaks);
 
     // A dry run writes nothing, so it leaves an interrupted run's journal for later.
     const std::string journal = StateFolder();

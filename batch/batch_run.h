@@ -20,4 +20,10 @@ inline constexpr int kExitUsage = 2;
 // summary to standard output and everything else to standard error.
 int RunBatch(const CBatchOptions& options);
 
+// Flushes standard output and returns the exit status: 'status', or 1 where it was 0
+// and writing standard output failed, which is then told once on standard error
+// ("quillforge-batch: standard output: No space left on device"). A reader that went
+// away is no such failure: it stops the run instead.
+int FinishOutput(int status);
+
 }  // namespace qf

@@ -11,7 +11,7 @@ std::string EditFailureReason(const std::string& path) {
     int error = 0;
     if (!LookAtPath(path, info, error)) return std::strerror(error);
     if (!info.bRegular) return kNotRegularReason;
-    if (!info.bAnyWrite) return "no one may write to it";
+    if (!info.bAnyWrite) return kNoOneMayWriteReason;
     // Opened for writing only to learn whether the system allows it; nothing is written.
     bool locked = false;
     if (const int openError = TryOpenForWriting(path, locked)) return std::strerror(openError);

@@ -6,6 +6,7 @@
 namespace qf {
 
 inline constexpr const char* kNotRegularReason = "not a regular file";
+inline constexpr const char* kNoOneMayWriteReason = "no one may write to it";
 
 // Looks at the path again once the engine has refused it ("Not found", "Read only",
 // or a file-access message that carries no reason) and says why in the system's

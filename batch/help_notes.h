@@ -15,15 +15,16 @@ struct CHelpNote {
 // The one-line summary of the synopsis lines, and the description before the options.
 inline constexpr std::string_view kBatchSynopsis[] = {
     "[OPTIONS] EDIT... [--] [FILE...]",
+    "[OPTIONS] EDIT... -",
     "[OPTIONS] --list [[--] FILE...]",
-    "--runs | --undo [RUN] | --forget [RUN]",
+    "--runs [--long] | --undo [RUN] | --forget [RUN]",
 };
 inline constexpr std::string_view kBatchSummary = "make the same text changes in many files at once";
 inline constexpr std::string_view kBatchDescription =
     "Makes the same text changes in many files at once, as the Quillforge window does: it "
     "gathers the files whose names match a file-type filter under a folder (or takes the "
     "files given), then applies every EDIT, in the order given, to every file, rewriting "
-    "the files in place.";
+    "the files in place; or edits standard input to standard output (\"-\").";
 
 std::span<const CHelpNote> BatchHelpNotes();
 

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
             }
             break;
     }
-    if (std::fflush(stdout) != 0 && status == kExitSuccess) status = kExitFileFailed;
+    status = FinishOutput(status);
     // A reader that went away is told once on standard error; the status says how the
     // run ended.
     if (StopRequest() == kStopBrokenPipe && status == kExitSuccess)

@@ -11,8 +11,8 @@ enum class OptionId {
     Types, From, Subdirs, NoSubdirs, ExcludeDir, IncludeVcs, FilesFrom, Nul, List,
     Replace, LineStart, LineEnd, FileStart, FileEnd,
     Edits,
-    LineBreaks, DryRun, Report, Diff, Quiet, Durable, NoUndo,
-    Runs, Undo, Forget,
+    LineBreaks, DryRun, Report, Diff, Color, Quiet, Durable, NoUndo,
+    Runs, Long, Undo, Forget,
     Help, Version,
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "engine/text_search.h"
@@ -171,6 +172,35 @@ bool JoinContent(std::string_view mark, std::string_view body, std::string_view 
     return true;
 }
 
+// 'parts' one after the other.
+bool Concatenate(std::initializer_list<std::string_view> parts, CByteBuffer& out) {
+    std::size_t size = 0;
+    for (const auto part : parts) size += part.size();
+    if (!out.Resize(size)) return false;
+    char* w = out.data();
+    for (const auto part : parts) {
+        if (!part.empty()) std::memcpy(w, part.data(), part.size());
+        w += part.size();
+    }
+    return true;
+}
+
+// 'text' added to the end of 'content' in the file's own line breaks ('body' is the
+// content after its byte-order mark): a content that ends in a line break gets the
+// text and that same line break after it, so that it still ends in one; a content
+// whose last line has no line end gets 'lineBreak' (its first one) and the text; a
+// content without any text (nothing, or a mark alone) gets the text alone.
+bool AddToEndKeepingLineBreaks(std::string_view content, std::string_view body,
+                               std::string_view text, std::string_view lineBreak,
+                               const CLineCodes& codes, CByteBuffer& out) {
+    if (body.empty()) return Concatenate({content, text}, out);
+    if (body.ends_with(codes.lf)) {
+        const std::string_view last = body.ends_with(codes.crlf) ? codes.crlf : codes.lf;
+        return Concatenate({content, text, last}, out);
+    }
+    return Concatenate({content, lineBreak, text}, out);
+}
+
 constexpr CLineCodes kUtf16LeCodes{2, std::string_view("\r\0", 2), std::string_view("\n\0", 2),
                                    std::string_view("\r\0\n\0", 4)};
 constexpr CLineCodes kUtf16BeCodes{2, std::string_view("\0\r", 2), std::string_view("\0\n", 2),
@@ -247,6 +277,14 @@ CriterionResult ApplyToUtf16(const EditCriterion& criterion, std::string_view co
         case CriterionKind::AddToFileStart:
         case CriterionKind::AddToFileEnd:
             if (!convert(criterion.text, text)) return CriterionResult::Unconvertible;
+            if (keep && !atStart) {
+                count = AddToEndKeepingLineBreaks(content, body, text,
+                                                  lineBreak != kLineBreak ? codes.lf : codes.crlf,
+                                                  codes, out)
+                            ? 1
+                            : kOutOfMemory;
+                break;
+            }
             count = JoinContent(atStart ? mark : std::string_view(), atStart ? body : content, text,
                                 keep && lineBreak != kLineBreak ? codes.lf : codes.crlf, atStart,
                                 out)
@@ -339,6 +377,9 @@ bool AddToContent(std::string_view content, std::string_view text, bool atStart,
         thread_local std::string written;
         lineBreak = FirstLineBreak(content);
         text = WithLineBreak(text, lineBreak, written);
+        if (!atStart)
+            return AddToEndKeepingLineBreaks(content, content.substr(MarkOf(content).size()), text,
+                                             lineBreak, kByteCodes, out);
     }
     return JoinContent(mark, content.substr(mark.size()), text, lineBreak, atStart, out);
 }
@@ -346,6 +387,9 @@ bool AddToContent(std::string_view content, std::string_view text, bool atStart,
 CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
                                CByteBuffer& out, LineBreaks lineBreaks,
                                const CCodePage& codePage) {
+    // A text replaced by itself changes nothing, though it is found.
+    if (criterion.kind == CriterionKind::Replace && criterion.text == criterion.replacement)
+        return CriterionResult::Unchanged;
     if (const Utf16Mark mark = Utf16MarkOf(content); mark != Utf16Mark::None)
         return ApplyToUtf16(criterion, content, out, lineBreaks, mark == Utf16Mark::BigEndian,
                             codePage);

@@ -70,7 +70,10 @@ std::size_t AddToEveryLine(std::string_view content, std::string_view text, bool
 
 // 'text', a line break, then the content (at start, after a UTF-8 byte-order mark);
 // or the content, a line break, then 'text'. The line break is CR LF, or with File
-// the content's first one. False when 'out' cannot grow.
+// the content's first one. With File, the end of a content that ends in a line break
+// gets 'text' and that line break instead ("a\nb\n" becomes "a\nb\nTEXT\n"), and a
+// content without text (empty, or a UTF-8 mark alone) gets 'text' alone. False when
+// 'out' cannot grow.
 bool AddToContent(std::string_view content, std::string_view text, bool atStart,
                   CByteBuffer& out, LineBreaks lineBreaks = LineBreaks::CrLf);
 
@@ -81,7 +84,8 @@ enum class CriterionResult { Changed, Unchanged, NoMemory, Unconvertible };
 // One criterion on 'content', the new content going to 'out' when it changed. In UTF-16
 // text (Utf16MarkOf) the criterion's texts are converted from the code page to the
 // content's byte order, a match starts only at a whole code unit after the mark, line
-// ends are UTF-16 CR and LF units, and the mark stays first.
+// ends are UTF-16 CR and LF units, and the mark stays first. A Replace whose text and
+// replacement are equal changes nothing.
 CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
                                CByteBuffer& out, LineBreaks lineBreaks = LineBreaks::CrLf,
                                const CCodePage& codePage = SystemCodePage());

@@ -82,8 +82,9 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
     std::uint64_t size = 0;
     if (!file.Size(size) || size > m_nMaxFileSize || !file.ReadAll(size, m_oldContent)) {
         m_oldContent.Clear();
+        const std::string reason = size > m_nMaxFileSize ? TooLargeReason(m_nMaxFileSize) : std::string();
         forEach([&](std::size_t j, std::size_t p) {
-            return valid(j) ? Fail(*paths[p]) : FileEditStatus::Unchanged;
+            return valid(j) ? Fail(*paths[p], reason) : FileEditStatus::Unchanged;
         });
         return;
     }
@@ -96,7 +97,7 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
     forEach([&](std::size_t j, std::size_t p) {
         if (binary || !valid(j)) return FileEditStatus::Unchanged;
         // A file read again that has outgrown the limit is refused, as on disk.
-        if (current->size() > m_nMaxFileSize) return Fail(*paths[p]);
+        if (current->size() > m_nMaxFileSize) return Fail(*paths[p], TooLargeReason(m_nMaxFileSize));
         CByteBuffer& out = current == &m_newContent ? m_workContent : m_newContent;
         switch (ApplyCriterion(criteria[j], current->view(), out, m_lineBreaks)) {
             case CriterionResult::Unchanged:

@@ -35,6 +35,15 @@ bool WriteSpansOf(CExclusiveFile& file, const std::vector<CChangeRange>& spans,
 
 }  // namespace
 
+std::string TooLargeReason(std::uint64_t limit) {
+    const bool gib = limit >= (std::uint64_t{1} << 30);
+    const double units = static_cast<double>(limit) / static_cast<double>(std::uint64_t{1} << (gib ? 30 : 20));
+    // One decimal, cut rather than rounded up, so that the limit is never overstated.
+    const auto tenths = static_cast<std::uint64_t>(units * 10);
+    return "it is larger than the " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+           (gib ? " GiB" : " MiB") + " this machine can edit at once";
+}
+
 std::string FileAccessMessageText(std::string_view path) {
     std::string text(kFileAccessMessage.substr(0, kFileAccessMessage.find("%s")));
     text += path;

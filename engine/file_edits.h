@@ -47,6 +47,10 @@ std::string FileAccessMessageText(std::string_view path);
 // The message with its reason on a line of its own, when there is one.
 std::string FileAccessMessageText(std::string_view path, std::string_view reason);
 
+// "it is larger than the 2.9 GiB this machine can edit at once": the reason of a file
+// over the size limit 'limit' (in bytes).
+std::string TooLargeReason(std::uint64_t limit);
+
 inline constexpr std::string_view kLinkOutsideReason =
     "it is a link to a file outside the chosen folder";
 // Another process wrote to the file after it was read (it does not ask for the lock,

@@ -344,12 +344,20 @@ std::string EditsText(std::span<const EditCriterion> edits) {
     return text;
 }
 
-std::string KeptRunLine(const CKeptRun& run) {
+std::string KeptRunLine(const CKeptRun& run, bool whole) {
     std::string line = run.strId;
     line += '\t' + LocalTimeText(run.nWhen);
     line += '\t' + EscapeText(run.strWhere);
     line += '\t';
-    line += run.strUndoes.empty() ? EditsText(run.edits) : "undo of run " + run.strUndoes;
+    std::string edits = run.strUndoes.empty() ? EditsText(run.edits) : "undo of run " + run.strUndoes;
+    if (!whole && edits.size() > kRunEditsShown) {
+        // Cut at a character's start, so that no UTF-8 character is split.
+        std::size_t cut = kRunEditsShown;
+        while (cut > 0 && (static_cast<unsigned char>(edits[cut]) & 0xC0) == 0x80) --cut;
+        edits.resize(cut);
+        edits += "...";
+    }
+    line += edits;
     line += '\t' + std::to_string(run.nFiles);
     line += '\t' + std::to_string(run.nBytes);
     if (run.ending != RunEnding::Finished) {

@@ -93,8 +93,10 @@ bool NewestKeptRun(const std::string& stateFolder, CKeptRun& run);
 
 // The line quillforge-batch --runs prints for a run: its id, then, tab-separated, when
 // (local time), where, the edits, the files changed, the bytes kept, and "stopped" or
-// "interrupted" for a run that did not finish.
-std::string KeptRunLine(const CKeptRun& run);
+// "interrupted" for a run that did not finish. Unless 'whole', edits longer than
+// kRunEditsShown bytes are cut there (at a character's start) and end in "...".
+inline constexpr std::size_t kRunEditsShown = 200;
+std::string KeptRunLine(const CKeptRun& run, bool whole = false);
 // The edits on one line: "replace 'a' 'b'; line-end ';'".
 std::string EditsText(std::span<const EditCriterion> edits);
 

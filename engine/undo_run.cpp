@@ -207,7 +207,7 @@ CUndoResult CUndo::Run(const std::string& wanted) {
             break;
         case RunLock::Missing:
             result.status = UndoStatus::NoRun;
-            result.strMessage = "No run with the id " + runId + " is kept for undo.";
+            result.strMessage = NoSuchRunText(runId);
             return result;
         case RunLock::Busy:
             result.status = UndoStatus::Busy;
@@ -394,6 +394,10 @@ std::string UndoFileText(const CUndoFile& file) {
             return file.strPath + ": not put back: " + file.strReason;
     }
     return {};
+}
+
+std::string NoSuchRunText(std::string_view runId) {
+    return "No run with the id " + std::string(runId) + " is kept for undo.";
 }
 
 }  // namespace qf

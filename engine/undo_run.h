@@ -72,6 +72,10 @@ CUndoResult UndoRun(const std::string& stateFolder, const std::string& runId,
 // "Undid run ID: N files put back" and the like, for the end of an undo; without the
 // id, "Run undone: N files put back".
 std::string UndoSummaryText(const CUndoResult& result, bool withId = true);
+
+// "No run with the id RUN is kept for undo.": what --undo and --forget say of a run id
+// that names no kept run.
+std::string NoSuchRunText(std::string_view runId);
 // One line for a file that was not put back: "PATH: left alone: it has changed since".
 std::string UndoFileText(const CUndoFile& file);
 

@@ -107,11 +107,8 @@ bool NeedsQuotes(std::string_view name) {
 void AppendFileName(std::string_view mark, std::string_view prefix, std::string_view path,
                     std::string& out) {
     out += mark;
-    // An absolute path loses its leading "/", as git writes it, so that stripping the
-    // prefix never leaves a path that patch would refuse as absolute.
-    if (path.starts_with('/')) path.remove_prefix(1);
     std::string name(prefix);
-    name += path;
+    name += DiffPath(path);
     if (!NeedsQuotes(name)) {
         out += name;
         // A tab ends the name for patch, which would otherwise stop at the space.
@@ -147,6 +144,21 @@ void AppendFileName(std::string_view mark, std::string_view prefix, std::string_
 }
 
 }  // namespace
+
+std::string DiffPath(std::string_view path) {
+    std::string normal;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+        if (part.empty() || part == ".") continue;
+        if (!normal.empty()) normal += '/';
+        normal += part;
+    }
+    return normal;
+}
+
+bool IsDecodedFileDiff(std::string_view diff) { return diff.starts_with(kDecodedDiffStart); }
 
 std::string_view DiffName(std::string_view path, std::span<const std::string> bases) {
     std::size_t cut = 0;
@@ -204,8 +216,9 @@ void AppendFileDiff(std::string_view path, std::string_view former, std::string_
         return;
     }
     const bool bigEndian = mark == Utf16Mark::BigEndian;
-    out += bigEndian ? "The file below is UTF-16BE text; its lines are shown decoded.\n"
-                     : "The file below is UTF-16LE text; its lines are shown decoded.\n";
+    out += kDecodedDiffStart;
+    out += bigEndian ? "BE text; its lines are shown decoded.\n"
+                     : "LE text; its lines are shown decoded.\n";
     const CCodePage& page = SystemCodePage();
     AppendUnifiedDiff(path, ConvertFromUtf16(former.substr(2), bigEndian, page),
                       ConvertFromUtf16(fresh.substr(std::min<std::size_t>(2, fresh.size())),

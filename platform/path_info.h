@@ -42,6 +42,10 @@ int TryOpenForWriting(const std::string& path, bool& locked);
 // else or nothing stands there.
 bool RegularFileSize(const std::string& path, std::uint64_t& size);
 
+// Whether 'path' itself is a symbolic link (a reparse point on Windows), whatever it
+// leads to.
+bool IsLinkPath(const std::string& path);
+
 // The bytes this user may still write on the file system that holds 'folder'; 0 when
 // the system does not tell.
 std::uint64_t FreeBytes(const std::string& folder);

@@ -58,11 +58,12 @@ run 0 "--- a/a.txt
 -old two
 +new one$(printf '\r')
 +new two
-1 change made in 2 files
+1 change would be made in 2 files
 " -q -n --diff -f "$windir" -t '*.txt' --replace old new
 same "$work/tree/a.txt" 'old one\r\nold two\n'
 
-# The edit, with subfolders, its report in list order.
+# The edit, with subfolders, its report in list order; the Windows build writes CR LF
+# by default.
 run 0 "Updated	$posixdir/a.txt
 Updated	$posixdir/b.txt
 Updated	$posixdir/sub/c.txt

@@ -51,7 +51,7 @@ const CSettingEntry kSettingsTable[] = {
     History("WorkingDirList", &CSettings::m_strWorkingDirList, ""),
     History("FilterList", &CSettings::m_strFilterList, kDefaultFilterList),
     Number("ShowReport", &CSettings::m_bShowReport, 1),
-    Number("KeepLineBreaks", &CSettings::m_bKeepLineBreaks, 0),
+    Number("KeepLineBreaks", &CSettings::m_bKeepLineBreaks, kDefaultKeepLineBreaks),
     Number("IncludeVersionControl", &CSettings::m_bIncludeVcs, 0),
 };
 

@@ -14,6 +14,14 @@ inline constexpr std::string_view kSettingsKey = "Software\\Tidewright\\Quillfor
 // The folder offered when none is stored.
 inline constexpr std::string_view kDefaultWorkingDir = "/";
 
+// "Keep Each File's Line Breaks" where none is saved: on Linux the additions follow each
+// file's own line breaks; the Windows build writes CR LF unless asked otherwise.
+#ifdef _WIN32
+inline constexpr int kDefaultKeepLineBreaks = 0;
+#else
+inline constexpr int kDefaultKeepLineBreaks = 1;
+#endif
+
 // The settings as plain values. A default-constructed object holds every default.
 // The two lists are history list texts: each item followed by the byte 0x05. The
 // flags and the criterion kind keep whatever number was stored (0 unchecked, 1

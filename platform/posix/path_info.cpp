@@ -58,6 +58,11 @@ bool RegularFileSize(const std::string& path, std::uint64_t& size) {
     return true;
 }
 
+bool IsLinkPath(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 std::uint64_t FreeBytes(const std::string& folder) {
     struct statvfs fs;
     if (statvfs(folder.c_str(), &fs) != 0) return 0;

@@ -66,6 +66,11 @@ bool RegularFileSize(const std::string& path, std::uint64_t& size) {
     return true;
 }
 
+bool IsLinkPath(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(LongPath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 std::uint64_t FreeBytes(const std::string& folder) {
     ULARGE_INTEGER available;
     if (!GetDiskFreeSpaceExW(LongPath(folder).c_str(), &available, nullptr, nullptr)) return 0;

@@ -81,8 +81,9 @@ TEST_F(BatchToolTest, UsageErrorsNameTheOptionAndChangeNothing) {
          "before a file whose name begins with '-'"},
         {{"--replace", "old", "new", "--"}, "no file given after '--'"},
         {{"-f", "", "--list"}, "the folder to search is empty: give '/' to search from the root"},
+        // "-" is standard input, a filter, which no gathering goes with.
         {{"--replace", "old", "new", "-"},
-         "'-' names no file here: to read the list from standard input, use '--files-from -'"},
+         "'-' edits standard input; '-t' gathers files and cannot go with it"},
         {{"--replace", "old", "new", "page.txt"},
          "files given as arguments are taken as they are; '-t' gathers files and cannot go "
          "with them"},
@@ -169,7 +170,7 @@ TEST_F(BatchToolTest, RefusedCriteriaListEditsNothing) {
     const auto ran = RunBatchTool({"-q", "--edits", list, page});
     EXPECT_EQ(ran.nExitStatus, 0);
     EXPECT_EQ(ran.out, "2 changes made in 1 file\n");
-    EXPECT_EQ(test::ReadFile(page), "a new text;\r\n");
+    EXPECT_EQ(test::ReadFile(page), "a new text;\n");
 }
 
 TEST(BatchOptions, ShortLongBundledAndAttachedFormsAndRawTexts) {
@@ -239,9 +240,10 @@ TEST_F(GatherTreeTest, GathersEditsAndReportsOnEachStream) {
               "Searching " + temp.path() + " for *.htm; *.html (with subfolders)\n"
               "Searching for subdirectories to use...\n2 subdirectories will be searched\n"
               "3 files selected for editing (2 subdirectories)\n");
-    EXPECT_EQ(test::ReadFile(top), "> an new page\r\n");
+    // Each line keeps its own line end (none on a last line without one).
+    EXPECT_EQ(test::ReadFile(top), "> an new page\n");
     EXPECT_EQ(test::ReadFile(sub), "> new\r\n> new\r\n");
-    EXPECT_EQ(test::ReadFile(deeper), "> nothing to change\r\n");
+    EXPECT_EQ(test::ReadFile(deeper), "> nothing to change");
     EXPECT_EQ(test::ReadFile(temp / "skipped.txt"), "old but not a page\n");
 }
 
@@ -251,7 +253,7 @@ TEST_F(GatherTreeTest, QuietDurableAndWithoutSubfolders) {
     EXPECT_EQ(result.nExitStatus, 0);
     EXPECT_EQ(result.out, "1 change made in 1 file\n");
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(test::ReadFile(top), "an old page\n\r\nEND");
+    EXPECT_EQ(test::ReadFile(top), "an old page\nEND\n");
     EXPECT_EQ(test::ReadFile(deeper), "nothing to change");
 }
 
@@ -266,9 +268,11 @@ TEST_F(GatherTreeTest, SavedSettingsAreTheDefaultsAndStayAsTheyWere) {
     const std::string hive = folders.ConfigHome() + "/quillforge/HKEY_CURRENT_USER.reg";
     const auto before = test::TreeState(folders.ConfigHome());
 
-    EXPECT_EQ(RunBatchTool({"--list", "-q"}).out, top + "\n" + deeper + "\n");
-    EXPECT_EQ(RunBatchTool({"--list", "-q", "--no-subdirs"}).out, top + "\n");
-    EXPECT_EQ(RunBatchTool({"--list", "-q", "-t", "*.html"}).out, sub + "\n");
+    // The folder is never the saved one; the filter and subfolders are.
+    EXPECT_EQ(RunBatchTool({"--list", "-q"}).nExitStatus, 2);
+    EXPECT_EQ(RunBatchTool({"--list", "-q", "-f", temp.path()}).out, top + "\n" + deeper + "\n");
+    EXPECT_EQ(RunBatchTool({"--list", "-q", "-f", temp.path(), "--no-subdirs"}).out, top + "\n");
+    EXPECT_EQ(RunBatchTool({"--list", "-q", "-f", temp.path(), "-t", "*.html"}).out, sub + "\n");
     EXPECT_EQ(RunBatchTool({"--list", "-q", "-f", temp / "sub"}).out, deeper + "\n");
     EXPECT_EQ(test::TreeState(folders.ConfigHome()), before);
     EXPECT_GT(test::ReadFile(hive).size(), 0u);
@@ -288,14 +292,14 @@ TEST_F(GatherTreeTest, DamagedSettingsAreReadAsFarAsTheyGoAndToldOf) {
     const auto before = test::TreeState(folders.ConfigHome());
 
     // The notice comes first, then the gathering texts.
-    const auto dry = RunBatchTool({"-n", "--no-subdirs", "--replace", "zzz", "y"});
+    const auto dry = RunBatchTool({"-n", "-f", temp.path(), "--no-subdirs", "--replace", "zzz", "y"});
     EXPECT_THAT(dry.err, ::testing::StartsWith(
                              "quillforge-batch: " + hive +
                              ": unreadable lines skipped (no copy made: the settings are only read)\n"
                              "Searching " + temp.path() + " for *.htm\n"));
     EXPECT_EQ(test::TreeState(folders.ConfigHome()), before);
 
-    const auto listed = RunBatchTool({"--list", "--no-subdirs"});
+    const auto listed = RunBatchTool({"--list", "-f", temp.path(), "--no-subdirs"});
     EXPECT_EQ(listed.out, top + "\n");
     EXPECT_THAT(listed.err, ::testing::StartsWith("quillforge-batch: " + hive +
                                                   ": unreadable lines skipped (copy in " + hive +
@@ -322,9 +326,10 @@ TEST_F(BatchToolTest, ExitStatusByOutcome) {
          "No such file or directory", 1},
         {"read only", {"--replace", "old", "new"}, "read-only", "Read only",
          "no one may write to it", 1},
-        {"addition to a missing file", {"--file-end", "x"}, "missing", "Unchanged",
+        // An addition meets the same failures: its report line names them too.
+        {"addition to a missing file", {"--file-end", "x"}, "missing", "Not found",
          "No such file or directory", 1},
-        {"addition to a read-only file", {"--line-start", "x"}, "read-only", "Unchanged",
+        {"addition to a read-only file", {"--line-start", "x"}, "read-only", "Read only",
          "no one may write to it", 1},
     };
     for (const ExitCase& c : cases) {
@@ -395,10 +400,16 @@ TEST_F(BatchToolTest, LineBreaksFromTheOptionOrTheSavedSetting) {
         std::vector<std::string> option;
         std::string result;
     } cases[] = {
-        {"nothing saved, no option", -1, {}, "one;\r\ntwo;\r\n\r\nx\r\ny"},
-        {"saved on", 1, {}, "one;\ntwo;\n\nx\ny"},
+        // Each file's own line breaks where nothing is saved; the end of the file keeps
+        // its last line break.
+        {"nothing saved, no option", -1, {}, "one;\ntwo;\nx\ny\n"},
+        {"saved on", 1, {}, "one;\ntwo;\nx\ny\n"},
+        // CR LF, saved or asked for, writes the bytes it always wrote.
+        {"saved off, no option", 0, {}, "one;\r\ntwo;\r\n\r\nx\r\ny"},
+        {"nothing saved, option crlf", -1, {"--line-breaks", "crlf"},
+         "one;\r\ntwo;\r\n\r\nx\r\ny"},
         {"saved on, option crlf", 1, {"--line-breaks", "crlf"}, "one;\r\ntwo;\r\n\r\nx\r\ny"},
-        {"saved off, option file", 0, {"--line-breaks=file"}, "one;\ntwo;\n\nx\ny"},
+        {"saved off, option file", 0, {"--line-breaks=file"}, "one;\ntwo;\nx\ny\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,29 +439,28 @@ TEST_F(BatchToolTest, DryRunShowsTheDiffAndWritesNothing) {
                                       "page.htm", "--replace", "old", "new", "--file-end", "END"});
     EXPECT_EQ(result.nExitStatus, 0);
     // Named from the searched folder on.
-    EXPECT_EQ(result.out, "Updated\t" + page + "\n--- a/page.htm\n+++ b/page.htm"
+    // A dry run says what would be; the file without a final line break gets its own
+    // first one before the added end.
+    EXPECT_EQ(result.out, "Would update\t" + page + "\n--- a/page.htm\n+++ b/page.htm"
                               "\n@@ -1,3 +1,4 @@\n one\n-two old\n-three\n"
-                              "\\ No newline at end of file\n+two new\n+three\r\n+END\n"
-                              "\\ No newline at end of file\n2 changes made in 1 file\n");
+                              "\\ No newline at end of file\n+two new\n+three\n+END\n"
+                              "\\ No newline at end of file\n2 changes would be made in 1 file\n");
     EXPECT_THAT(result.err, HasSubstr("Dry run: no file was changed.\n"));
     EXPECT_EQ(test::TreeState(temp.path()), before);
     EXPECT_FALSE(std::filesystem::exists(folders.StateHome()));  // no state folder either
 }
 
-// A UTF-16 file is reported like any other; its diff shows the decoded lines under a
-// line that says so. Then the run itself edits it.
+// A UTF-16 file is reported like any other; it is left out of the diff (whose decoded
+// lines would apply to nothing), named on standard error. Then the run itself edits it.
 TEST_F(BatchToolTest, Utf16FileInTheReportAndTheDiff) {
     const std::string former("\xFF\xFE" "o\0l\0d\0\n\0", 10);
     const std::string page = File("page.reg", former);
     const std::vector<std::string> edit = {"--replace", "old", "new", page};
     const auto dryRun = RunBatchTool(With({"-n", "--diff", "--report", "-q"}, edit));
     EXPECT_EQ(dryRun.nExitStatus, 0);
-    // Labelled a/ and b/ before the absolute path ("a/tmp/...", "a/C:/...").
-    const std::string label = page.front() == '/' ? page.substr(1) : page;
-    EXPECT_EQ(dryRun.out, "Updated\t" + page +
-                              "\nThe file below is UTF-16LE text; its lines are shown decoded.\n"
-                              "--- a/" + label + "\n+++ b/" + label +
-                              "\n@@ -1 +1 @@\n-old\n+new\n1 change made in 1 file\n");
+    EXPECT_EQ(dryRun.out, "Would update\t" + page + "\n1 change would be made in 1 file\n");
+    EXPECT_EQ(dryRun.err, "quillforge-batch: " + page + ": left out of the diff: it is UTF-16 "
+                                                        "text, which a diff of lines cannot apply to\n");
     EXPECT_EQ(test::ReadFile(page), former);
 
     EXPECT_EQ(RunBatchTool(With({"-q"}, edit)).nExitStatus, 0);
@@ -495,7 +505,8 @@ TEST_F(BatchToolTest, WithoutAWritableJournalFolderNothingIsEdited) {
 
 #ifndef _WIN32
 // Symbolic links need a right on Windows that tests do not have.
-TEST_F(BatchToolTest, GatheredLinksOutOfTheFolderAreRefusedNamedOnesFollowed) {
+// A gathered link out of the folder is skipped by rule, which fails nothing.
+TEST_F(BatchToolTest, GatheredLinksOutOfTheFolderAreSkippedNamedOnesFollowed) {
     test::MakeFolder(temp / "tree");
     const std::string outside = File("outside.txt", "old\n");
     ASSERT_EQ(symlink(outside.c_str(), (temp / "tree/link.txt").c_str()), 0);
@@ -503,10 +514,9 @@ TEST_F(BatchToolTest, GatheredLinksOutOfTheFolderAreRefusedNamedOnesFollowed) {
 
     const auto gathered = RunBatchTool(
         {"-q", "-f", temp / "tree", "-t", "*.txt", "--report", "--replace", "old", "new"});
-    EXPECT_EQ(gathered.nExitStatus, 1);
-    EXPECT_EQ(gathered.err, "quillforge-batch: " + temp / "tree/link.txt" + ": " +
-                                std::string(kLinkOutsideReason) + "\n");
-    EXPECT_THAT(gathered.out, HasSubstr("Failed\t" + temp / "tree/link.txt\n"));
+    EXPECT_EQ(gathered.nExitStatus, 0);
+    EXPECT_EQ(gathered.err, "");  // -q: no count of the links skipped
+    EXPECT_THAT(gathered.out, HasSubstr("Skipped\t" + temp / "tree/link.txt\n"));
     EXPECT_THAT(gathered.out, HasSubstr("Updated\t" + inside + "\n"));
     EXPECT_EQ(test::ReadFile(outside), "old\n");
 

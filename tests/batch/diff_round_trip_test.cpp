@@ -69,7 +69,7 @@ TEST_F(DiffRoundTripTest, LinkedPathsOfOneFileApplyAsTheRealRun) {
     const auto dry = test::RunBatchTool(Args({"-n", "--diff", "-f", "dry"}), {}, temp.path());
     ASSERT_EQ(dry.nExitStatus, 0) << dry.err;
     EXPECT_EQ(dry.out, "--- a/real/README\n+++ b/real/README\n@@ -1,2 +1,2 @@\n-one\n-two\n"
-                       "+# one\n+# two\n1 change made in 4 files\n");
+                       "+# one\n+# two\n1 change would be made in 4 files\n");
     const std::string diff = dry.out.substr(0, dry.out.rfind('\n', dry.out.size() - 2) + 1);
     test::WriteFile(temp / "changes.diff", diff);
 
@@ -97,7 +97,7 @@ TEST_F(DiffRoundTripTest, ListedFilesAreNamedAsGiven) {
     const auto dry = test::RunBatchTool({"-n", "--diff", "-q", "--replace", "old", "new",
                                          "work/a b.txt"}, {}, temp.path());
     EXPECT_EQ(dry.out, "--- a/work/a b.txt\t\n+++ b/work/a b.txt\t\n@@ -1 +1 @@\n-old\n+new\n"
-                       "1 change made in 1 file\n");
+                       "1 change would be made in 1 file\n");
 }
 
 }  // namespace

@@ -196,8 +196,10 @@ TEST_F(EquivalenceTest, OddCorpusGivesTheJobsBytesOutcomesAndMessages) {
     }
 }
 
-// The executable over a third copy: its report and summary are the job's outcomes,
-// and its files the job's bytes.
+// The executable over a third copy, with the job's CR LF line breaks: its report and
+// summary are the job's outcomes, and its files the job's bytes. Where the job reports
+// a file it could not open as "Unchanged" (it told the reason in a message), the
+// report names the failure.
 TEST_F(EquivalenceTest, ExecutableReportsTheJobsOutcomes) {
     const std::string jobRoot = temp / "job/";
     const std::string root = temp / "tool/";
@@ -205,17 +207,22 @@ TEST_F(EquivalenceTest, ExecutableReportsTheJobsOutcomes) {
     OddCorpusIn("tool/");
     const CJobRun job = RunEditJob(Under(jobRoot, names), kOddCriteria, folders.JournalFolder());
 
+    const std::vector<std::string> toldOf = Relative(job.messages, jobRoot);
+    const std::map<std::string, std::string> failureWords = {
+        {"folder.dir", "Failed"}, {"no-folder/x.txt", "Not found"}};
     std::string list, expectedOut;
     for (std::size_t i = 0; i < names.size(); ++i) {
         list += root + names[i] + '\0';
         const FileEditStatus shown = ReportStatus(job.statuses, i, names.size());
-        expectedOut += (shown == FileEditStatus::SameFile
-                            ? SameFileText(root + names[job.sameAs[i]])
-                            : std::string(StatusText(shown))) +
-                       "\t" + root + names[i] + "\n";
+        std::string word = shown == FileEditStatus::SameFile ? SameFileText(root + names[job.sameAs[i]])
+                                                             : std::string(StatusText(shown));
+        if (shown == FileEditStatus::Unchanged &&
+            std::find(toldOf.begin(), toldOf.end(), names[i]) != toldOf.end())
+            word = failureWords.at(names[i]);
+        expectedOut += word + "\t" + root + names[i] + "\n";
     }
     expectedOut += job.summary + "\n";
-    std::vector<std::string> args = {"--files-from", "-", "-0", "--report", "-q"};
+    std::vector<std::string> args = {"--files-from", "-", "-0", "--report", "-q", "--line-breaks", "crlf"};
     AppendEditOptions(kOddCriteria, args);
 
     const test::CBatchResult result = test::RunBatchTool(args, list);

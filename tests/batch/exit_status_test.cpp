@@ -84,6 +84,7 @@ TEST_F(BatchStderrTest, ExitStatusAndOneLinePerProblem) {
              return Args({});
          },
          2, noFolder, "old\n"},
+        // The window's folder is never searched by the batch tool, only named as a hint.
         {"saved folder",
          [](const std::string& dir) {
              CSettings saved;
@@ -91,10 +92,11 @@ TEST_F(BatchStderrTest, ExitStatusAndOneLinePerProblem) {
              EXPECT_EQ(SaveSettings(saved), 0);
              return Args({});
          },
-         0,
-         "Searching DIR for *.txt\nSearching for subdirectories to use...\n"
-         "0 subdirectories will be searched\n1 file selected for editing (0 subdirectories)\n",
-         "new\n"},
+         2,
+         "quillforge-batch: no folder to search: name one with '-f FOLDER' (the window's last "
+         "folder: -f 'DIR'), or give the files as arguments or with '--files-from' (see "
+         "'quillforge-batch --help')\n",
+         "old\n"},
 #endif
         {"not found",
          [](const std::string& dir) { return Args({"--replace", "old", "new", dir + "gone.txt"}, {}); },

@@ -124,10 +124,11 @@ TEST_F(SameFileTest, ListedFilesAreEditedOnce) {
     }
 }
 
-// A missing file listed twice is not one file: each entry says so, as before.
+// A missing file listed twice is not one file: each entry says so, as before, and
+// names the failure.
 TEST_F(SameFileTest, MissingFileListedTwiceIsNotTheSameFile) {
     const auto result = RunBatchTool(Args({"--", "gone.txt", "gone.txt"}), {}, temp.path());
-    EXPECT_EQ(result.out, "Unchanged\tgone.txt\nUnchanged\tgone.txt\n0 changes made in 2 files\n");
+    EXPECT_EQ(result.out, "Not found\tgone.txt\nNot found\tgone.txt\n0 changes made in 2 files\n");
     EXPECT_EQ(result.nExitStatus, 1);
 }
 
@@ -150,11 +151,12 @@ TEST_F(SameFileTest, GatheredLinkTreeIsEditedOnceUnderItsRealPath) {
         const auto result = RunBatchTool(args, {}, temp.path());
         const std::string same = "Same file as " + top + "real/README\t";
         EXPECT_EQ(result.out, same + top + "alias/FAQ\n" + same + top + "alias/README\n" + same +
-                                  top + "real/FAQ\nUpdated\t" + top + "real/README\n" +
+                                  top + "real/FAQ\n" + (dry ? "Would update\t" : "Updated\t") + top +
+                                  "real/README\n" +
                                   (dry ? "--- a/real/README\n+++ b/real/README\n@@ -1 +1 @@\n"
                                          "-one\n+# one\n"
                                        : "") +
-                                  "1 change made in 4 files\n");
+                                  (dry ? "1 change would be made in 4 files\n" : "1 change made in 4 files\n"));
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.nExitStatus, 0);
         EXPECT_EQ(test::ReadFile(temp / "top/real/README"), dry ? "one\n" : "# one\n");

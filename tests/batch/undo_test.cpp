@@ -160,7 +160,7 @@ TEST_F(UndoTest, UndoOfAnUndoRestoresTheEdit) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(Fields(runs[0])[3].rfind("undo of run ", 0), 0u);
     EXPECT_EQ(RunBatchTool({"-q", "--undo"}).nExitStatus, 0);
-    EXPECT_EQ(ReadFile(dir + "a.txt"), "#one three\r\n");  // the additions write CR LF
+    EXPECT_EQ(ReadFile(dir + "a.txt"), "#one three\n");  // the file's own line breaks
 }
 
 TEST_F(UndoTest, RunsListsNewestFirstWithItsFields) {
@@ -210,7 +210,9 @@ TEST_F(UndoTest, ForgetNoUndoAndNothingKept) {
     EXPECT_EQ(RunIds(), std::vector<std::string>{ids[0]});
     const test::CBatchResult missing = RunBatchTool({"--forget", ids[1]});
     EXPECT_EQ(missing.nExitStatus, 1);
-    EXPECT_EQ(missing.err, "quillforge-batch: run " + ids[1] + ": no such run is kept\n");
+    // Worded as --undo words it.
+    EXPECT_EQ(missing.err, "quillforge-batch: No run with the id " + ids[1] + " is kept for undo.\n");
+    EXPECT_EQ(RunBatchTool({"--undo", ids[1]}).err, missing.err);
     // Where the run's folder cannot be renamed away (here a leftover in the way; on
     // some systems open files in it), its run.info is, and the run still goes whole.
     test::MakeFolder(KeptRunsFolder(folders.JournalFolder()) + ".gone-" + ids[0]);
@@ -250,7 +252,7 @@ TEST_F(UndoTest, CapDropsTheOldestRunsAndRefusesARunLargerThanItAll) {
     EXPECT_NE(big.err.find("quillforge-batch: This run cannot be undone: it would keep "), std::string::npos)
         << big.err;
     EXPECT_EQ(Lines(RunBatchTool({"--runs"}).out).size(), 3u);
-    EXPECT_EQ(ReadFile(dir + "a.txt"), "top\r\n5\n");
+    EXPECT_EQ(ReadFile(dir + "a.txt"), "top\n5\n");
 }
 #endif
 

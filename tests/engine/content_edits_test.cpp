@@ -144,8 +144,62 @@ TEST(AddToContent, TextAndOneLineBreakAtStartOrEnd) {
     }
 }
 
-// Six contents, each with six criteria, with the window's CR LF line breaks and with
-// each file's own. "=" stands for "unchanged": the content stays as it was and the
+// "Add to end of File" with each file's own line breaks: a file that ends in a line
+// break still ends in that one, with the text before it; one whose last line has no
+// line end gets its first line break and the text; an empty file gets the text alone.
+// With CR LF the text always follows a CR LF, whatever the file ends with.
+TEST(AddToContent, FileEndKeepsTheFilesLastLineBreak) {
+    const std::string mark(kUtf8Mark);
+    const struct {
+        const char* name;
+        std::string content, file, crlf;
+    } cases[] = {
+        {"LF", "a\nb\n", "a\nb\nEND\n", "a\nb\n\r\nEND"},
+        {"CR LF", "a\r\nb\r\n", "a\r\nb\r\nEND\r\n", "a\r\nb\r\n\r\nEND"},
+        {"mixed, ending in LF", "a\r\nb\n", "a\r\nb\nEND\n", "a\r\nb\n\r\nEND"},
+        {"mixed, ending in CR LF", "a\nb\r\n", "a\nb\r\nEND\r\n", "a\nb\r\n\r\nEND"},
+        {"no final line break, LF", "a\nb", "a\nb\nEND", "a\nb\r\nEND"},
+        {"no final line break, CR LF", "a\r\nb", "a\r\nb\r\nEND", "a\r\nb\r\nEND"},
+        {"one line without a break", "a", "a\nEND", "a\r\nEND"},
+        {"a lone CR at the end is no line break", "a\r", "a\r\nEND", "a\r\r\nEND"},
+        {"an empty line", "\n", "\nEND\n", "\n\r\nEND"},
+        {"empty", "", "END", "\r\nEND"},
+        {"a UTF-8 mark alone", mark, mark + "END", mark + "\r\nEND"},
+        {"a UTF-8 mark and LF lines", mark + "a\n", mark + "a\nEND\n", mark + "a\n\r\nEND"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CByteBuffer out;
+        ASSERT_TRUE(AddToContent(c.content, "END", false, out, LineBreaks::File));
+        EXPECT_EQ(out.view(), c.file);
+        ASSERT_TRUE(AddToContent(c.content, "END", false, out, LineBreaks::CrLf));
+        EXPECT_EQ(out.view(), c.crlf);
+    }
+}
+
+// A replacement equal to its text finds matches but changes nothing, in every form of
+// content and with either choice of line breaks.
+TEST(ApplyCriterion, TextReplacedByItselfIsUnchanged) {
+    const CCodePage utf8 = CCodePage::Utf8();
+    const std::string contents[] = {"aaaa", "a\r\na\n", std::string("\xFF\xFE" "a\0", 4),
+                                    std::string("\xFE\xFF\0a", 4)};
+    for (const std::string& content : contents) {
+        for (const LineBreaks lineBreaks : {LineBreaks::CrLf, LineBreaks::File}) {
+            for (const std::string text : {"a", "a\r\n"}) {
+                SCOPED_TRACE(content + " / " + text);
+                CByteBuffer out;
+                out.Assign("untouched");
+                EXPECT_EQ(ApplyCriterion({CriterionKind::Replace, text, text}, content, out,
+                                         lineBreaks, utf8),
+                          CriterionResult::Unchanged);
+                EXPECT_EQ(out.view(), "untouched");
+            }
+        }
+    }
+}
+
+// Six contents, each with six criteria, with CR LF line breaks (the bytes the window
+// has always written with that choice, unchanged) and with each file's own. "=" stands for "unchanged": the content stays as it was and the
 // criterion reports no change.
 TEST(ApplyCriterion, ExactBytesWithAndWithoutEachFilesLineBreaks) {
     const EditCriterion criteria[] = {
@@ -165,12 +219,12 @@ TEST(ApplyCriterion, ExactBytesWithAndWithoutEachFilesLineBreaks) {
         {"LF",
          "a\nb\n",
          {">a\r\n>b\r\n", "a;\r\nb;\r\n", "#\r\na\nb\n", "a\nb\n\r\n$", "A\nb\n", "="},
-         {">a\n>b\n", "a;\nb;\n", "#\na\nb\n", "a\nb\n\n$", "A\nb\n", "a\n-\nb\n"}},
+         {">a\n>b\n", "a;\nb;\n", "#\na\nb\n", "a\nb\n$\n", "A\nb\n", "a\n-\nb\n"}},
         {"CR LF",
          "a\r\nb\r\n",
          {">a\r\n>b\r\n", "a;\r\nb;\r\n", "#\r\na\r\nb\r\n", "a\r\nb\r\n\r\n$", "A\r\nb\r\n",
           "a\r\n-\r\nb\r\n"},
-         {">a\r\n>b\r\n", "a;\r\nb;\r\n", "#\r\na\r\nb\r\n", "a\r\nb\r\n\r\n$", "A\r\nb\r\n",
+         {">a\r\n>b\r\n", "a;\r\nb;\r\n", "#\r\na\r\nb\r\n", "a\r\nb\r\n$\r\n", "A\r\nb\r\n",
           "a\r\n-\r\nb\r\n"}},
         {"mixed, the first CR LF",
          "a\r\nb\nc",
@@ -181,12 +235,12 @@ TEST(ApplyCriterion, ExactBytesWithAndWithoutEachFilesLineBreaks) {
         {"mixed, the first LF",
          "a\nb\r\n",
          {">a\r\n>b\r\n", "a;\r\nb;\r\n", "#\r\na\nb\r\n", "a\nb\r\n\r\n$", "A\nb\r\n", "="},
-         {">a\n>b\r\n", "a;\nb;\r\n", "#\na\nb\r\n", "a\nb\r\n\n$", "A\nb\r\n", "a\n-\nb\r\n"}},
+         {">a\n>b\r\n", "a;\nb;\r\n", "#\na\nb\r\n", "a\nb\r\n$\r\n", "A\nb\r\n", "a\n-\nb\r\n"}},
         {"last line without a break",
          "a\nb",
          {">a\r\n>b\r\n", "a;\r\nb;\r\n", "#\r\na\nb", "a\nb\r\n$", "A\nb", "="},
          {">a\n>b", "a;\nb;", "#\na\nb", "a\nb\n$", "A\nb", "a\n-\nb"}},
-        {"empty", "", {"=", "=", "#\r\n", "\r\n$", "=", "="}, {"=", "=", "#\n", "\n$", "=", "="}},
+        {"empty", "", {"=", "=", "#\r\n", "\r\n$", "=", "="}, {"=", "=", "#\n", "$", "=", "="}},
         {"single line",
          "a",
          {">a\r\n", "a;\r\n", "#\r\na", "a\r\n$", "A", "="},
@@ -225,7 +279,8 @@ TEST(ApplyCriterion, LineBreaksInsideTextsFollowTheFile) {
         {CriterionKind::AddToLineStart, "p\rq", "", "a\n", "p\rqa\n"},
         {CriterionKind::AddToLineEnd, "x\r\n", "", "a\r\nb", "ax\r\n\r\nbx\r\n"},
         {CriterionKind::AddToFileStart, "x\r\ny", "", "a\n", "x\ny\na\n"},
-        {CriterionKind::AddToFileEnd, "x\ny", "", "a\r\n", "a\r\n\r\nx\ny"},
+        {CriterionKind::AddToFileEnd, "x\ny", "", "a\r\n", "a\r\nx\ny\r\n"},
+        {CriterionKind::AddToFileEnd, "x\r\ny", "", "a\nb\r\n", "a\nb\r\nx\ny\r\n"},
         {CriterionKind::AddToFileEnd, "x\r\ny", "", "a", "a\nx\ny"},
         {CriterionKind::Replace, "a\r\nb", "a b", "a\nb\r\na\r\nb", "a b\r\na\r\nb"},
         {CriterionKind::Replace, "\r\r\n", "|", "x\r\r\ny", "x|y"},
@@ -309,7 +364,14 @@ TEST(ApplyCriterion, Utf16TextWithItsMark) {
          "a\nb", "#\na\nb"},
         {"file end", CriterionKind::AddToFileEnd, "#", "", LineBreaks::CrLf, "a\n", "a\n\r\n#"},
         {"file end, the file's own", CriterionKind::AddToFileEnd, "#", "", LineBreaks::File,
-         "a\r\n", "a\r\n\r\n#"},
+         "a\r\n", "a\r\n#\r\n"},
+        {"file end, the file's own, no final line break", CriterionKind::AddToFileEnd, "#", "",
+         LineBreaks::File, "a\r\nb", "a\r\nb\r\n#"},
+        {"mark alone: file end, the file's own", CriterionKind::AddToFileEnd, "#", "",
+         LineBreaks::File, "", "#"},
+        {"mark alone: file end, CR LF", CriterionKind::AddToFileEnd, "#", "", LineBreaks::CrLf, "",
+         "\r\n#"},
+        {"replaced by itself", CriterionKind::Replace, "a", "a", LineBreaks::File, "a\n", "="},
         {"mark alone: no line", CriterionKind::AddToLineEnd, ";", "", LineBreaks::CrLf, "", "="},
         {"mark alone: file start", CriterionKind::AddToFileStart, "#", "", LineBreaks::File, "",
          "#\n"},

@@ -115,7 +115,8 @@ TEST_F(EditSessionTest, Utf16FilesWithTheirMarkAreEdited) {
     EXPECT_EQ(test::ReadFile(path), leNew);
     session.SetLineBreaks(LineBreaks::File);
     EXPECT_EQ(session.AddToFile(path, "x", false), Status::Updated);
-    EXPECT_EQ(test::ReadFile(path), leNew + std::string("\r\0\n\0x\0", 6));
+    // The file ends in a line break: the text goes after it, followed by that line break.
+    EXPECT_EQ(test::ReadFile(path), leNew + std::string("x\0\r\0\n\0", 6));
 
     const std::string be("\xFE\xFF\0o\0l\0d", 8);
     const std::string bePath = File("be.rc", be);
@@ -158,6 +159,10 @@ TEST_F(EditSessionTest, FileTooLargeToHoldIsRefusedWithTheMessage) {
     session.SetMaxFileSize(99);
     EXPECT_EQ(session.ReplaceInFile(path, "x", "y"), Status::Unchanged);
     EXPECT_EQ(messages, std::vector<std::string>{path});
+    EXPECT_EQ(TooLargeReason(99), "it is larger than the 0.0 MiB this machine can edit at once");
+    EXPECT_EQ(TooLargeReason(std::uint64_t{3} << 29), "it is larger than the 1.5 GiB this machine can edit at once");
+    EXPECT_EQ(TooLargeReason((std::uint64_t{29} << 30) / 10 + 1),
+              "it is larger than the 2.9 GiB this machine can edit at once");
     EXPECT_EQ(test::ReadFile(path), std::string(100, 'x'));
 }
 

@@ -58,7 +58,12 @@ TEST(UnifiedDiff, Utf16FilesShowTheirDecodedText) {
     out.clear();
     AppendFileDiff("f.txt", std::string("\xFF\xFE" "a\0", 4), std::string("\xFF\xFE" "a\0", 4), out);
     EXPECT_EQ(out, "");
+    EXPECT_FALSE(IsDecodedFileDiff(out));
+    AppendFileDiff("f.txt", std::string("\xFE\xFF\0a", 4), std::string("\xFE\xFF\0b", 4), out);
+    EXPECT_TRUE(IsDecodedFileDiff(out));
+    out.clear();
     AppendFileDiff("f.txt", "\xFF\xFE" "a", "\xFF\xFE" "b", out);  // odd length: bytes
+    EXPECT_FALSE(IsDecodedFileDiff(out));
     EXPECT_EQ(out, "--- a/f.txt\n+++ b/f.txt\n@@ -1 +1 @@\n-\xFF\xFE" "a\n\\ No newline at end of "
                    "file\n+\xFF\xFE" "b\n\\ No newline at end of file\n");
 }
@@ -73,6 +78,12 @@ TEST(UnifiedDiff, HeaderNames) {
         {"caf\xc3\xa9 \x7f", "--- \"a/caf\\303\\251 \\177\"\n+++ \"b/caf\\303\\251 \\177\"\n"},
         {"q\"b\\\r\n\x01", "--- \"a/q\\\"b\\\\\\r\\n\\001\"\n+++ \"b/q\\\"b\\\\\\r\\n\\001\"\n"},
         {"/abs/path", "--- a/abs/path\n+++ b/abs/path\n"},
+        // "./" parts and doubled "/" are left out, as find and fd print paths.
+        {"./12/debug/vector", "--- a/12/debug/vector\n+++ b/12/debug/vector\n"},
+        {".//a/./b//c.txt", "--- a/a/b/c.txt\n+++ b/a/b/c.txt\n"},
+        {"//abs//x", "--- a/abs/x\n+++ b/abs/x\n"},
+        {"../up/./x", "--- a/../up/x\n+++ b/../up/x\n"},
+        {"./with space", "--- a/with space\t\n+++ b/with space\t\n"},
     };
     for (const auto& [name, header] : cases) {
         SCOPED_TRACE(name);

@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "registry/registry_store.h"
 #include "settings/registry_key.h"
+#include "settings/settings.h"
 
 namespace qf {
 
@@ -55,7 +56,8 @@ const std::string& DefaultSettingsValues() {
     R"("FilterList"=hex(1):2a,2e,68,74,6d,3b,20,2a,2e,68,74,6d,6c,05,2a,2e,2a,05,2a,\)",
     R"(  2e,61,73,70,78,05,2a,2e,74,78,74,05,2a,2e,73,79,73,05,2a,2e,69,6e,69,05,00)",
     R"("ShowReport"=dword:00000001)",
-    R"("KeepLineBreaks"=dword:00000000)",
+    // Each file's own line breaks where none is saved (CR LF on Windows).
+    kDefaultKeepLineBreaks ? R"("KeepLineBreaks"=dword:00000001)" : R"("KeepLineBreaks"=dword:00000000)",
     R"("IncludeVersionControl"=dword:00000000)",
     });
     return values;

@@ -64,7 +64,7 @@ TEST_F(SettingsFile, SaveWritesExactHive) {
              s.m_strWorkingDirList = "/srv/\x05/home/ann\x05";
              s.m_strFilterList = "";
              s.m_bShowReport = 0;
-             s.m_bKeepLineBreaks = 1;
+             s.m_bKeepLineBreaks = 1 - kDefaultKeepLineBreaks;
              s.m_bIncludeVcs = 1;
          }),
          test::SettingsHiveHead() + CrLf({
@@ -76,7 +76,8 @@ TEST_F(SettingsFile, SaveWritesExactHive) {
              R"("WorkingDirList"=hex(1):2f,73,72,76,2f,05,2f,68,6f,6d,65,2f,61,6e,6e,05,00)",
              R"("FilterList"="")",
              R"("ShowReport"=dword:00000000)",
-             R"("KeepLineBreaks"=dword:00000001)",
+             kDefaultKeepLineBreaks ? R"("KeepLineBreaks"=dword:00000000)"
+                                    : R"("KeepLineBreaks"=dword:00000001)",
              R"("IncludeVersionControl"=dword:00000001)",
              "",
          })},
@@ -106,6 +107,9 @@ TEST_F(SettingsFile, LoadReadsHandWrittenHives) {
          With([](CSettings& s) { s.m_bShowReport = 0; })},
         {"only KeepLineBreaks = 1", HiveWith({R"("KeepLineBreaks"=dword:00000001)"}),
          With([](CSettings& s) { s.m_bKeepLineBreaks = 1; })},
+        // A saved CR LF choice is kept as saved, though the default is each file's own.
+        {"only KeepLineBreaks = 0", HiveWith({R"("KeepLineBreaks"=dword:00000000)"}),
+         With([](CSettings& s) { s.m_bKeepLineBreaks = 0; })},
         {"only IncludeVersionControl = 1", HiveWith({R"("IncludeVersionControl"=dword:00000001)"}),
          With([](CSettings& s) { s.m_bIncludeVcs = 1; })},
         {"IncludeVersionControl as a text counts as missing",

@@ -90,6 +90,8 @@ TEST_F(JobsTest, LargeGatherListsWhatTheJobFindsInItsOrder) {
     EXPECT_EQ(dialog->StatusBar()->Text(0), "1301 files selected for editing (0 subdirectories)");
 }
 
+// On a fresh account each file keeps its own line breaks: the end added after a final
+// line break is followed by it, and an empty file gets the text alone.
 TEST_F(JobsTest, GoWithTwoCriteriaOverThreeFiles) {
     WriteFile(temp / "1.htm", "old\n");
     WriteFile(temp / "2.htm", "old old");
@@ -99,9 +101,9 @@ TEST_F(JobsTest, GoWithTwoCriteriaOverThreeFiles) {
     AddCriterion(4, "", "END");
     Go();
 
-    EXPECT_EQ(ReadFile(temp / "1.htm"), "new\n\r\nEND");
-    EXPECT_EQ(ReadFile(temp / "2.htm"), "new new\r\nEND");
-    EXPECT_EQ(ReadFile(temp / "3.htm"), "\r\nEND");
+    EXPECT_EQ(ReadFile(temp / "1.htm"), "new\nEND\n");
+    EXPECT_EQ(ReadFile(temp / "2.htm"), "new new\nEND");
+    EXPECT_EQ(ReadFile(temp / "3.htm"), "END");
     EXPECT_EQ(dialog->StatusBar()->Text(1), "5 changes made in 3 files");
     EXPECT_EQ(nReports, 1);
     EXPECT_EQ(reportFiles.size(), 3u);
@@ -118,6 +120,24 @@ TEST_F(JobsTest, GoWithTwoCriteriaOverThreeFiles) {
     dialog->grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/main-dialog-after-go.png"));
 }
 
+// With Keep Each File's Line Breaks unticked, Go writes the CR LF bytes it always wrote.
+TEST_F(JobsTest, GoWithCrLfLineBreaksWritesTheirBytes) {
+    WriteFile(temp / "1.htm", "old\n");
+    WriteFile(temp / "2.htm", "old old");
+    WriteFile(temp / "3.htm", "");
+    Gather(temp.path(), "*.htm", false);
+    FindCommand(dialog->MenuBar(), ID_KEEP_LINE_BREAKS)->setChecked(false);
+    ASSERT_EQ(dialog->m_bKeepLineBreaks, 0);
+    AddCriterion(0, "old", "new");
+    AddCriterion(4, "", "END");
+    AddCriterion(1, "", "# ");
+    Go();
+
+    EXPECT_EQ(ReadFile(temp / "1.htm"), "# new\r\n# \r\n# END\r\n");
+    EXPECT_EQ(ReadFile(temp / "2.htm"), "# new new\r\n# END\r\n");
+    EXPECT_EQ(ReadFile(temp / "3.htm"), "# \r\n# END\r\n");
+}
+
 // Adding the same folder twice lists each file twice; Go edits each once, and the
 // report names the row each file was edited under.
 TEST_F(JobsTest, GoEditsAFileListedTwiceOnce) {
@@ -129,8 +149,8 @@ TEST_F(JobsTest, GoEditsAFileListedTwiceOnce) {
     AddCriterion(1, "", "# ");
     Go();
 
-    EXPECT_EQ(ReadFile(temp / "1.htm"), "# one\r\n");
-    EXPECT_EQ(ReadFile(temp / "2.htm"), "# two\r\n");
+    EXPECT_EQ(ReadFile(temp / "1.htm"), "# one\n");
+    EXPECT_EQ(ReadFile(temp / "2.htm"), "# two\n");
     EXPECT_EQ(dialog->StatusBar()->Text(1), "2 changes made in 4 files");
     EXPECT_EQ(nReports, 1);
     EXPECT_THAT(reportStatuses, ElementsAre(1, 1, 5, 5));
@@ -152,8 +172,9 @@ TEST_F(JobsTest, GoEditsAFileListedTwiceOnce) {
                                   temp / "2.htm | Same file as " + temp / "2.htm"));
 }
 
-// "Keep Each File's Line Breaks", clicked in the Criteria menu, makes the run keep
-// each file's own line breaks; clicked again, the lines end in CR LF once more.
+// "Keep Each File's Line Breaks" is ticked on a fresh account, and the run keeps each
+// file's own line breaks; clicked in the Criteria menu, the lines end in CR LF; clicked
+// again, each file's own once more.
 TEST_F(JobsTest, KeepEachFilesLineBreaksFromTheCriteriaMenu) {
     WriteFile(temp / "lf.htm", "one\ntwo\n");
     WriteFile(temp / "crlf.htm", "one\r\ntwo");
@@ -165,21 +186,19 @@ TEST_F(JobsTest, KeepEachFilesLineBreaksFromTheCriteriaMenu) {
     QAction* keep = FindCommand(criteria, ID_KEEP_LINE_BREAKS);
     ASSERT_NE(keep, nullptr);
     EXPECT_EQ(keep->text(), "Keep Each File's &Line Breaks");
-    EXPECT_FALSE(keep->isChecked());
+    EXPECT_TRUE(keep->isChecked());
+    EXPECT_EQ(dialog->m_bKeepLineBreaks, 1);
     const auto click = [&] {
         criteria->popup(dialog->mapToGlobal(QPoint(0, 0)));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(criteria));
         QTest::mouseClick(criteria, Qt::LeftButton, {}, criteria->actionGeometry(keep).center());
     };
-    click();
-    EXPECT_TRUE(keep->isChecked());
-    EXPECT_EQ(dialog->m_bKeepLineBreaks, 1);
     // A screenshot of the menu with the item ticked, for a person to look at.
     criteria->popup(dialog->mapToGlobal(QPoint(0, 0)));
     criteria->grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/criteria-menu.png"));
     criteria->hide();
     Go();
-    EXPECT_EQ(ReadFile(temp / "lf.htm"), "one;\ntwo;\n\nend\nmark");
+    EXPECT_EQ(ReadFile(temp / "lf.htm"), "one;\ntwo;\nend\nmark\n");
     EXPECT_EQ(ReadFile(temp / "crlf.htm"), "one;\r\ntwo;\r\nend\r\nmark");
 
     click();
@@ -188,6 +207,13 @@ TEST_F(JobsTest, KeepEachFilesLineBreaksFromTheCriteriaMenu) {
     WriteFile(temp / "lf.htm", "one\ntwo\n");
     Go();
     EXPECT_EQ(ReadFile(temp / "lf.htm"), "one;\r\ntwo;\r\n\r\nend\r\nmark");
+
+    click();
+    EXPECT_TRUE(keep->isChecked());
+    EXPECT_EQ(dialog->m_bKeepLineBreaks, 1);
+    WriteFile(temp / "lf.htm", "one\ntwo\n");
+    Go();
+    EXPECT_EQ(ReadFile(temp / "lf.htm"), "one;\ntwo;\nend\nmark\n");
 }
 
 // "Include Version-Control Folders", clicked in the File menu, makes the next gather
@@ -321,7 +347,7 @@ TEST_F(JobsTest, FileAccessMessageLeavesTheWindowUsableAndClosingIsRefused) {
     open.front()();
     ASSERT_TRUE(dialog->WaitForWorker(20000));
     QApplication::processEvents();
-    EXPECT_EQ(ReadFile(temp / "a.htm"), "top\r\na");
+    EXPECT_EQ(ReadFile(temp / "a.htm"), "top\na");
     EXPECT_EQ(dialog->StatusBar()->Text(1), "1 change made in 2 files");
     EXPECT_FALSE(dialog->m_bEditing);
 }
@@ -354,7 +380,7 @@ TEST_F(JobsTest, CancelDuringGoStopsBetweenFilesAndKeepsTheRun) {
     EXPECT_THAT(shown, ElementsAre("An error has occurred while attempting file access on: " +
                                        (temp / "gone/x.htm"),
                                    "Editing stopped: 1 file was changed; Undo Last Run puts it back."));
-    EXPECT_EQ(ReadFile(temp / "a.htm"), "top\r\na");
+    EXPECT_EQ(ReadFile(temp / "a.htm"), "top\na");
     EXPECT_EQ(ReadFile(temp / "b.htm"), "a");
     EXPECT_EQ(ReadFile(temp / "c.htm"), "a");
     EXPECT_EQ(dialog->StatusBar()->Text(1), "Editing stopped: 1 file changed");

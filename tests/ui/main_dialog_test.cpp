@@ -249,7 +249,8 @@ TEST_F(DialogTest, CloseSavesTheControlsAndEscapeDoesNot) {
     EXPECT_EQ(saved.m_strWorkingDir, "/tmp");
     EXPECT_EQ(saved.m_nCurrentDo, 3);
     EXPECT_EQ(saved.m_bShowReport, 0);
-    EXPECT_EQ(saved.m_bKeepLineBreaks, 1);
+    // Toggled from the default (ticked on Linux): the CR LF choice is saved as such.
+    EXPECT_EQ(saved.m_bKeepLineBreaks, 1 - kDefaultKeepLineBreaks);
     EXPECT_EQ(saved.m_bIncludeVcs, 1);
     EXPECT_EQ(saved.m_strFilterList, std::string(kDefaultFilterList));
 }

@@ -213,7 +213,7 @@ TEST_F(PreviewTest, SameDiffAsTheBatchToolAndItApplies) {
     args.insert(args.end(), kDiffCorpusEdits.begin(), kDiffCorpusEdits.end());
     const CBatchResult dry = RunBatchTool(args);
     ASSERT_EQ(dry.nExitStatus, 0) << dry.err;
-    EXPECT_EQ(dry.out, shown + "8 changes made in 9 files\n");
+    EXPECT_EQ(dry.out, shown + "8 changes would be made in 9 files\n");  // the dry run's summary
 
     QTest::mouseClick(Control<QPushButton>(preview, IDC_PREVIEW_GO), Qt::LeftButton);
     ASSERT_TRUE(dialog->WaitForWorker(20000));
