@@ -32,6 +32,25 @@ std::string_view LastName(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// An --exclude-dir glob as it is matched: without "./" parts, doubled "/" and a
+// trailing "/"; a leading "/" stays, to be refused.
+std::string NormalExcludePath(std::string_view glob) {
+    std::string normal;
+    std::size_t start = 0;
+    if (glob.starts_with('/')) normal = "/";
+    while (start <= glob.size()) {
+        std::size_t end = glob.find('/', start);
+        if (end == std::string_view::npos) end = glob.size();
+        const std::string_view part = glob.substr(start, end - start);
+        if (!part.empty() && part != ".") {
+            if (!normal.empty() && normal.back() != '/') normal += '/';
+            normal += part;
+        }
+        start = end + 1;
+    }
+    return normal == "/" ? std::string() : normal;
+}
+
 std::string Quoted(std::string_view text) {
     std::string quoted(1, '\'');
     quoted += text;
@@ -166,18 +185,19 @@ bool CArgumentParser::Take(const COption& option, std::string_view spelled,
         case OptionId::From: o.strFrom = values[0]; break;
         case OptionId::Subdirs: o.bSubdirs = true; break;
         case OptionId::NoSubdirs: o.bSubdirs = false; break;
-        case OptionId::ExcludeDir:
-            // Matched against a folder's name alone, such a pattern could never match.
-            if (values[0].find('/') != std::string::npos)
-                return Error(Quoted(spelled) + " " + Quoted(values[0]) +
-                             " can match nothing: it is matched against each folder's name, "
-                             "which holds no '/'; give the name alone" +
-                             (LastName(values[0]).empty() ? std::string()
-                                                          : ", such as " + Quoted(LastName(values[0]))));
-            if (values[0].empty())
+        case OptionId::ExcludeDir: {
+            // A name, or a path below the searched folder: "./12/debug/" is "12/debug".
+            std::string glob = NormalExcludePath(values[0]);
+            if (glob.empty())
                 return Error(Quoted(spelled) + " was given an empty name, which no folder has");
+            if (glob.front() == '/')
+                return Error(Quoted(spelled) + " " + Quoted(values[0]) +
+                             " can match nothing: a path is matched below the searched folder; "
+                             "give it from there, such as " + Quoted(LastName(glob)));
+            values[0] = std::move(glob);
             o.excludeDirs.push_back(values[0]);
             break;
+        }
         case OptionId::IncludeVcs: o.bIncludeVcs = true; break;
         case OptionId::FilesFrom: o.strFilesFrom = values[0]; break;
         case OptionId::Nul: o.bNulSeparated = true; break;

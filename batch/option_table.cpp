@@ -19,7 +19,8 @@ constexpr std::array kOptionTable = {
     COption{OptionId::ExcludeDir, 0, "exclude-dir", 1, -1, OptionGroup::Files, "GLOB",
             "skip every folder below the searched one whose name matches GLOB (as the "
             "filter matches, letters regardless of case), e.g. node_modules; may be "
-            "repeated. GLOB is matched against a name alone, so one holding \"/\" is refused"},
+            "repeated. A GLOB holding \"/\" is matched against the folder's path below the "
+            "searched one instead, e.g. 12/debug or */cache"},
     COption{OptionId::IncludeVcs, 0, "include-vcs", 0, -1, OptionGroup::Files, "",
             "search the version-control folders below the searched one too (.git, .hg, "
             ".svn, .bzr, _darcs and CVS), which are skipped by default"},

@@ -61,6 +61,8 @@ public:
         : m_host(host), m_inputs(inputs), m_patterns(FilterPatterns(inputs.strFilter)) {
         for (std::size_t p = 0; p < m_patterns.size(); ++p)
             if (!ReachesIntoSubfolder(m_patterns[p])) m_namePatterns.push_back(p);
+        for (const std::string& pattern : inputs.excludeFolders)
+            m_bPathExcludes = m_bPathExcludes || pattern.find('/') != std::string::npos;
     }
 
     void Run();
@@ -71,6 +73,7 @@ private:
     void AddSubfolder(std::size_t parent, const CDirEntry& entry);
     bool IsAncestorOrSelf(std::size_t index, std::uint64_t device, std::uint64_t inode) const;
     bool IsExcluded(std::string_view folderName) const;
+    bool IsExcludedPath(std::size_t parent, std::string_view name);
     bool IsSkipped(std::string_view folderName) const;
     bool ReachesIntoSkipped(std::string_view pattern) const;
     bool SearchFolder(std::size_t index);
@@ -84,6 +87,8 @@ private:
     std::vector<CMatch> m_matches;
     std::string m_strNames;
     std::string m_strPath;  // the path of the item being added, reused
+    std::string m_strRelative;  // a folder's path below the searched one, reused
+    bool m_bPathExcludes = false;  // an excluded pattern holds "/"
     int m_nStartCount = 0;
     int m_nAdded = 0;
 };
@@ -158,7 +163,7 @@ bool CGatherRun::ReadFolder(std::size_t index, bool bCollectSubfolders) {
 }
 
 void CGatherRun::AddSubfolder(std::size_t parent, const CDirEntry& entry) {
-    if (IsSkipped(entry.name)) return;
+    if (IsSkipped(entry.name) || IsExcludedPath(parent, entry.name)) return;
     CSearchFolder folder;
     folder.bIdentified = entry.Identity(folder.device, folder.inode);
     // A link back to the folder itself or to one above it would be walked for ever.
@@ -181,7 +186,22 @@ bool CGatherRun::IsAncestorOrSelf(std::size_t index, std::uint64_t device, std::
 
 bool CGatherRun::IsExcluded(std::string_view folderName) const {
     for (const std::string& pattern : m_inputs.excludeFolders)
-        if (MatchesPattern(folderName, pattern)) return true;
+        if (pattern.find('/') == std::string::npos && MatchesPattern(folderName, pattern))
+            return true;
+    return false;
+}
+
+// A pattern holding "/" ("12/debug") is matched against the folder's path below the
+// searched one; the path is made only when there is such a pattern.
+bool CGatherRun::IsExcludedPath(std::size_t parent, std::string_view name) {
+    if (!m_bPathExcludes) return false;
+    const std::string& root = m_folders.front().strPath;
+    const std::string& above = m_folders[parent].strPath;
+    m_strRelative.assign(above, root.size());
+    m_strRelative += name;
+    for (const std::string& pattern : m_inputs.excludeFolders)
+        if (pattern.find('/') != std::string::npos && MatchesPattern(m_strRelative, pattern))
+            return true;
     return false;
 }
 

@@ -18,8 +18,10 @@ struct CGatherInputs {
     // every search and every directory entry.
     const std::atomic<bool>& bCancelRequested;
     // Folders below the searched one whose name matches one of these patterns (as the
-    // filter's patterns match) are neither searched nor walked; the searched folder
-    // itself is never skipped. The window passes none.
+    // filter's patterns match) are neither searched nor walked; a pattern holding "/"
+    // ("12/debug", no leading or trailing "/") is matched against the folder's path
+    // below the searched one instead. The searched folder itself is never skipped. The
+    // window passes none.
     std::vector<std::string> excludeFolders = {};
     // Folders below the searched one named as a version-control folder
     // (kVersionControlFolders) are skipped in the same way unless this is set; the

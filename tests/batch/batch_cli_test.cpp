@@ -92,6 +92,10 @@ TEST_F(BatchToolTest, UsageErrorsNameTheOptionAndChangeNothing) {
         {{"--files-from", "-", "--exclude-dir", ".git", "--list"},
          "'--files-from' takes the list as it is; '--exclude-dir' gathers files and cannot go "
          "with it"},
+        {{"--list", "--exclude-dir", "/12/debug"},
+         "'--exclude-dir' '/12/debug' can match nothing: a path is matched below the searched "
+         "folder; give it from there, such as 'debug'"},
+        {{"--list", "--exclude-dir", "./"}, "'--exclude-dir' was given an empty name, which no folder has"},
         {{"--include-vcs", "--replace", "old", "new", "page.txt"},
          "files given as arguments are taken as they are; '--include-vcs' gathers files and "
          "cannot go with them"},
@@ -206,6 +210,7 @@ TEST(BatchOptions, FileArguments) {
         {{"--line-end", ";", "--", "z", "a"}, {"z", "a"}, {}},
         {{"--list", "--exclude-dir", ".git", "--exclude-dir=node_*"}, {}, {".git", "node_*"}},
         {{"--list", "--include-vcs", "--exclude-dir", "CVS"}, {}, {"CVS"}, true},
+        {{"--list", "--exclude-dir", "./12//debug/", "--exclude-dir=*/cache"}, {}, {"12/debug", "*/cache"}},
     };
     for (const FilesCase& c : cases) {
         const CParsedArguments parsed = ParseArguments(c.args);

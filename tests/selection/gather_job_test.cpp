@@ -206,6 +206,23 @@ TEST_F(GatherJobTest, ExcludedFoldersAreNeitherWalkedNorSearched) {
     EXPECT_EQ(m_host.files, Items({".git/g.htm"}));
 }
 
+// An excluded pattern holding "/" is a path below the searched folder: that folder goes,
+// folders of the same name elsewhere stay.
+TEST_F(GatherJobTest, ExcludedPathSkipsThatFolderAlone) {
+    Make({"12/", "12/debug/", "12/debug/v.htm", "12/keep.htm", "13/", "13/debug/", "13/debug/w.htm",
+          "debug/", "debug/x.htm"});
+    GatherJob(m_host, {"*.htm", m_tmp.path(), true, m_bCancel, {"12/debug"}});
+    std::vector<std::string> found = m_host.files;
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, Items({"12/keep.htm", "13/debug/w.htm", "debug/x.htm"}));
+
+    m_host.files.clear();
+    GatherJob(m_host, {"*.htm", m_tmp.path(), true, m_bCancel, {"*/DEBUG"}});
+    found = m_host.files;
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, Items({"12/keep.htm", "debug/x.htm"}));
+}
+
 // Version-control folders below the searched one are neither walked nor searched, nor
 // reached by a pattern, unless they are asked for; the searched folder itself is
 // searched whatever its name. Every case runs once for each name, which "@" stands for.
