@@ -48,11 +48,12 @@ set(CPACK_PACKAGE_VENDOR "the Quillforge authors")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_ALL ${qf_components})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-# Manual pages go in compressed, as every Debian package has them.
+# The programs go in stripped and the manual pages compressed, as in every Debian
+# package (cmake/debian_staging.cmake).
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian_staging.cmake)
+set(CPACK_QF_STRIP ${CMAKE_STRIP})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${QF_DEBIAN_REVISION})

@@ -53,7 +53,7 @@ fail() {
 
 echo "== lintian"
 # Errors fail the check; warnings are listed (see the README's Install section).
-lintian --fail-on error --no-tag-display-limit "$window_deb" "$batch_deb" ||
+lintian --fail-on error --tag-display-limit 0 "$window_deb" "$batch_deb" ||
   fail "lintian reports an error"
 
 echo "== contents"
@@ -179,7 +179,8 @@ cat > "$work/window.sh" <<'SCRIPT'
 quillforge > "$QF_WORK/window.log" 2>&1 &
 pid=$!
 for _ in $(seq 1 60); do
-  if xwininfo -root -tree 2>/dev/null | grep -q '"Quillforge'; then
+  # The main window, by its title and class; Qt's own helper windows have no class.
+  if xwininfo -root -tree 2>/dev/null | grep -qF '"Quillforge": ("quillforge" "quillforge")'; then
     kill -TERM "$pid"
     wait "$pid" 2>/dev/null
     exit 0
