@@ -4,7 +4,7 @@
 # alone, with no DLL beside it.
 #   scripts/windows-zip.sh BUILD_DIR   (with WINEPREFIX set up by the caller)
 # The zip, quillforge-batch-VERSION-win64.zip, lands in BUILD_DIR/packages/ and holds
-#   quillforge-batch.exe   the program, linked statically
+#   quillforge-batch.exe   the program, linked statically, without its symbols
 #   quillforge-batch.txt   its help text (--help)
 #   README.txt             the README
 #   LICENSE.txt            the license
@@ -28,7 +28,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/$name"
 # Line feeds become CR LF, for any Windows editor.
 crlf() { sed 's/\r\?$/\r/' "$1" > "$2"; }
-cp "$exe" "$work/$name/quillforge-batch.exe"
+# The program without its symbols, which make up about half of it.
+x86_64-w64-mingw32-strip -o "$work/$name/quillforge-batch.exe" "$exe"
 wine "$exe" --help > "$work/help.txt"
 crlf "$work/help.txt" "$work/$name/quillforge-batch.txt"
 crlf "$root/README.md" "$work/$name/README.txt"
