@@ -4,6 +4,8 @@
 #   quillforge        the window, its help, manual page, desktop entry, icon and
 #                     AppStream metadata; depends on quillforge-batch of its version
 # Each holds its copyright file and the changelog under /usr/share/doc/PACKAGE/.
+# A new version needs an entry at the top of packaging/changelog and a release in the
+# AppStream metadata; scripts/check-packages.sh checks both.
 include(GNUInstallDirs)
 
 set(QF_PACKAGE_CONTACT "Quillforge authors <quillforge@example.org>" CACHE STRING

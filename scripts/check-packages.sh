@@ -87,6 +87,16 @@ for want in ./usr/bin/quillforge-batch ./usr/share/man/man1/quillforge-batch.1.g
   dpkg-deb -c "$batch_deb" | awk '{ print $6 }' | grep -qxF "$want" || fail "quillforge-batch lacks $want"
 done
 deb_version="$(dpkg-deb -f "$batch_deb" Version)"
+# The changelog and the AppStream releases name the version the packages carry.
+for deb in "$window_deb" "$batch_deb"; do
+  package="$(dpkg-deb -f "$deb" Package)"
+  first="$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/share/doc/$package/changelog.Debian.gz" | zcat | head -1)"
+  [[ "$first" == "quillforge ($deb_version) "* ]] ||
+    fail "the changelog of $package begins with '$first', not version $deb_version"
+done
+dpkg-deb --fsys-tarfile "$window_deb" |
+  tar -xOf - ./usr/share/metainfo/io.github.quillforge.Quillforge.metainfo.xml |
+  grep -q "<release version=\"$version\"" || fail "the AppStream metadata has no release $version"
 dpkg-deb -f "$window_deb" Depends | grep -qF "quillforge-batch (= $deb_version)" ||
   fail "quillforge does not depend on quillforge-batch (= $deb_version)"
 # The batch tool's dependencies, followed all the way down, hold no Qt package.
