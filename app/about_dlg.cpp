@@ -2,8 +2,10 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/build_texts.h"
 #include "app/explorer_verb.h"
 #include "app/shell_dialog_ids.h"
 #include "app/shell_dialog_templates.h"
@@ -24,6 +26,10 @@ void CAboutDlg::BuildWindow() {
     auto* licenseTitle = Control<QLabel>(this, IDC_LICENSE_TITLE);
     licenseTitle->setAlignment(Qt::AlignCenter);
     licenseTitle->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto* license = Control<QPlainTextEdit>(this, IDC_LICENSE_TEXT);
+    license->setReadOnly(true);
+    license->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    license->setPlainText(QString::fromUtf8(LicenseText()));
 
     auto* ok = Control<QPushButton>(this, IDOK);
     ok->setDefault(true);

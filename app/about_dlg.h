@@ -1,5 +1,6 @@
 #pragma once
-// CAboutDlg: the About box. Besides the version and the maker's notices it holds the
+// CAboutDlg: the About box. Besides the version, the maker's notices and the license
+// (its name, and its whole text in a read-only box that scrolls), it holds the
 // switch of the "Open Quillforge Here" verb (explorer_verb.h): button 1032, which the
 // box never shows; its caption says what a click would do and is the switch's state.
 

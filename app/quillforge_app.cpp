@@ -27,6 +27,12 @@ std::string FolderArgument(const std::vector<std::string>& arguments) {
     return {};
 }
 
+bool AsksForVersion(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments)
+        if (argument == "--version") return true;
+    return false;
+}
+
 int CQuillforgeApp::InitInstance() {
     const std::vector<CPlaybackNotice> notices = PlayBackJournal(StateFolder());
     if (!notices.empty()) ShowErrorMessage(nullptr, ToQt(PlaybackMessage(notices)));

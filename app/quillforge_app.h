@@ -27,4 +27,8 @@ private:
 // nothing.
 std::string FolderArgument(const std::vector<std::string>& arguments);
 
+// True when an argument is "--version": the program then prints VersionLine() and ends,
+// before Qt starts, so that it needs no display.
+bool AsksForVersion(const std::vector<std::string>& arguments);
+
 }  // namespace qf

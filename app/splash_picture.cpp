@@ -37,7 +37,7 @@ QPixmap SplashPicture() {
 
     p.drawPixmap(QRect(28, 52, 96, 96), AppIcon().pixmap(96, 96));
     DrawText(p, QRect(140, 56, 250, 50), QStringLiteral("Quillforge"), 30, true, Qt::white);
-    DrawText(p, QRect(142, 106, 250, 24), QStringLiteral("Version 2.1"), 12, false, QColor(200, 235, 225));
+    DrawText(p, QRect(142, 106, 250, 24), QStringLiteral("Version " QF_VERSION), 12, false, QColor(200, 235, 225));
     DrawText(p, QRect(142, 130, 250, 20), QStringLiteral("The same change in many files at once"), 9, false,
              QColor(200, 235, 225));
     DrawText(p, QRect(28, 206, 350, 20), QStringLiteral("Copyright \u00a9 Tidewright. All rights reserved."), 8,

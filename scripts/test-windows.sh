@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Cross-builds the core libraries and their tests for 64-bit Windows with mingw-w64 in
 # build-win/ (or $QF_WIN_BUILD_DIR) and runs the tests under Wine, headless, in a
-# Wine prefix of their own that is removed afterwards.
+# Wine prefix of their own that is removed afterwards; then makes the batch tool's zip
+# in build-win/packages/ and runs it unpacked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest)
+packages=(cmake ninja-build mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest zip unzip)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -46,3 +47,5 @@ root="$PWD"
 (cd "$build_dir" && ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2)
 # The batch tool itself, from outside, as a user runs it.
 bash "$root/scripts/windows-batch-checks.sh" "$(cd "$build_dir" && pwd)"
+# The zip users download, unpacked and run as they would.
+bash "$root/scripts/windows-zip.sh" "$build_dir"

@@ -5,8 +5,11 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/about_dlg.h"
@@ -86,8 +89,8 @@ TEST_F(AboutBoxTest, ShowsTheVersionTheNoticesAndOkButNoSwitch) {
     std::vector<std::string> texts;
     for (const QLabel* label : box->findChildren<QLabel*>())
         if (label->pixmap().isNull()) texts.push_back(FromQt(label->text()));
-    EXPECT_EQ(texts, (std::vector<std::string>{"Quillforge version 2.1", "Copyright \u00a9 Tidewright", "",
-                                                " ",
+    EXPECT_EQ(texts, (std::vector<std::string>{"Quillforge version " QF_VERSION, "Copyright \u00a9 Tidewright",
+                                                "MIT License",
                                                 "Donation and support information:\nthe Tidewright web site"}));
     EXPECT_FALSE(Control<QLabel>(box.get(), IDI_QUILLFORGE)->pixmap().isNull());
     EXPECT_EQ(box->findChild<QGroupBox*>()->title(), "License information...");
@@ -101,6 +104,20 @@ TEST_F(AboutBoxTest, ShowsTheVersionTheNoticesAndOkButNoSwitch) {
     ok->click();
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(box->result(), QDialog::Accepted);
+}
+
+// The license panel holds LICENSE whole, which a reader scrolls through and cannot change.
+TEST_F(AboutBoxTest, TheLicensePanelShowsTheLicenseFile) {
+    auto box = OpenBox();
+    auto* license = Control<QPlainTextEdit>(box.get(), IDC_LICENSE_TEXT);
+    ASSERT_NE(license, nullptr);
+    EXPECT_EQ(FromQt(license->toPlainText()), test::ReadFile(QF_LICENSE_FILE));
+    EXPECT_THAT(FromQt(license->toPlainText()),
+                ::testing::StartsWith("MIT License\n\nCopyright (c) 2026 the Quillforge authors\n"));
+    EXPECT_TRUE(license->isVisible());
+    EXPECT_TRUE(license->isReadOnly());
+    EXPECT_GT(license->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(license->horizontalScrollBar()->maximum(), 0);  // lines wrap at the box's width
 }
 
 TEST_F(AboutBoxTest, TheCaptionFollowsTheFolderVerbAlone) {

@@ -2,8 +2,11 @@
 #include "engine/journal.h"
 #include "settings/settings.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace qf {
@@ -28,6 +31,38 @@ TEST(FolderArgument, FirstArgumentNotASwitchThatExists) {
         SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.front());
         EXPECT_EQ(FolderArgument(c.arguments), c.folder);
     }
+}
+
+TEST(AsksForVersion, AnyArgumentThatIsExactlyTheSwitch) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool bVersion;
+    } cases[] = {
+        {{}, false},
+        {{"--version"}, true},
+        {{"/tmp", "--version"}, true},
+        {{"-version"}, false},
+        {{"--versions"}, false},
+        {{"/tmp/--version"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.back());
+        EXPECT_EQ(AsksForVersion(c.arguments), c.bVersion);
+    }
+}
+
+// The program answers --version before Qt starts: a platform that cannot start (no
+// display on a server) does not stop it.
+TEST(VersionSwitch, TheWindowPrintsTheProjectVersionWithoutADisplay) {
+    const char* former = std::getenv("QT_QPA_PLATFORM");
+    const std::string kept = former ? former : "";
+    ::setenv("QT_QPA_PLATFORM", "no-such-platform", 1);
+    const test::CProcessResult result = test::RunProcess(QF_WINDOW_EXE, {"--version"});
+    if (former) ::setenv("QT_QPA_PLATFORM", kept.c_str(), 1);
+    else ::unsetenv("QT_QPA_PLATFORM");
+    EXPECT_EQ(result.out, "quillforge " QF_VERSION "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.nExitStatus, 0);
 }
 
 TEST(PlaybackMessage, TellsEveryFile) {

@@ -52,7 +52,7 @@ TEST_F(BatchToolTest, HelpAndVersion) {
         EXPECT_EQ(result.err, "");
     }
     const auto version = RunBatchTool({"--version"});
-    EXPECT_EQ(version.out, "quillforge-batch 2.1\n");
+    EXPECT_EQ(version.out, "quillforge-batch " QF_VERSION "\n");
     EXPECT_EQ(version.nExitStatus, 0);
 }
 
