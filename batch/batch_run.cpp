@@ -329,14 +329,18 @@ int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lin
     if (source.bGather) run.diffBases = {AbsoluteFolder(source.strFolder)};
     const CEditRunResult result = RunEdits(files, options.criteria, run, events);
     bar.Clear();
+    // A stop asked for while the run went on is told, even when every file was done by
+    // then; a reader that went away at the very end is told by the exit status alone.
+    const bool stopped =
+        result.bCancelled || (StopRequested() && StopRequest() != kStopBrokenPipe);
     bool kept = false;
     if (keeper) {
         const std::string note =
-            keeper->End(result.bCancelled ? RunEnding::Stopped : RunEnding::Finished, filesChanged);
+            keeper->End(stopped ? RunEnding::Stopped : RunEnding::Finished, filesChanged);
         if (!note.empty()) PrintError(std::string(kBatchProgram) + ": " + note);
         kept = note.empty() && !options.bNoUndo;
     }
-    if (result.bCancelled) {
+    if (stopped) {
         PrintError(std::string(kBatchProgram) + ": " +
                    StoppedText(handedOut, files.size(), filesChanged, kept));
         return StopExitStatus(StopRequest());

@@ -363,7 +363,9 @@ CEditRunResult CEditRun::Run() {
     result.nChanges = static_cast<unsigned>(std::count(
         m_statuses.begin(), m_statuses.end(), static_cast<unsigned>(FileEditStatus::Updated)));
     result.statuses = std::move(m_statuses);
-    result.bCancelled = m_bCancelled && m_nHandedOut < n;
+    // Stopped even when every file was done by then: the stop was asked for, and the
+    // caller tells it.
+    result.bCancelled = m_bCancelled;
     result.nHandedOut = m_nHandedOut;
     return result;
 }

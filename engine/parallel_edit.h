@@ -83,8 +83,9 @@ struct CEditRunResult {
     // code of an entry that is not its file's primary entry is SameFile.
     std::vector<unsigned> statuses;
     unsigned nChanges = 0;  // the Updated codes: the primary entries' changes
-    // The run was stopped by its cancel flag before every entry was handed out. Every
-    // file begun was finished, and each of its entries handed out: nHandedOut of them.
+    // The cancel flag was set before the last entry was handed out (every file may
+    // have been done by then). Every file begun was finished, and each of its entries
+    // handed out: nHandedOut of them.
     bool bCancelled = false;
     std::size_t nHandedOut = 0;
 };
