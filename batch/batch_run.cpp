@@ -12,7 +12,7 @@
 
 #include "batch/edit_failure_reason.h"
 #include "batch/file_list.h"
-#include "batch/folder_check.h"
+#include "selection/folder_check.h"
 #include "batch/gather_host.h"
 #include "batch/progress_bar.h"
 #include "engine/criteria_file.h"

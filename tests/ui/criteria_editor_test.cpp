@@ -156,10 +156,16 @@ TEST_F(CriteriaEditorTest, RemoveSelectAllAndRemoveAll) {
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(list->topLevelItemCount(), 1);
 
+    // A double click loads a criterion for editing; it never removes one.
     Add(0, "x", "y");
     const QRect second = list->visualItemRect(list->topLevelItem(1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog->Criteria().EditedIndex(), 1);
+    dialog->Criteria().StopEditing();
+    Select({1});
+    dialog->OnCommand(ID_REMOVE_SELECTED_CRITERIA);
     EXPECT_THAT(Rows(), ElementsAre("Add 1 to the start of every file | 1 | 3"));
 
     dialog->OnCommand(ID_REMOVE_ALL_CRITERIA);

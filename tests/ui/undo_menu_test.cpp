@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/kept_runs.h"
+#include "platform/local_time.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
 #include "ui/menus.h"
@@ -104,7 +105,9 @@ TEST_F(UndoMenuTest, UndoLastRunPutsTheFormerFilesBack) {
     ChooseUndo();
 
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0], "Undo the last run? It changed 2 files in " + temp.path() +
+    const std::vector<CKeptRun> kept = ListKeptRuns(folders.JournalFolder());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(questions[0], "Undo the last run, of " + LocalTimeText(kept[0].nWhen) + "? It changed 2 files in " + temp.path() +
                                 " (*.htm) (replace 'old' 'brand new').\n\nEvery file that still "
                                 "holds what the run wrote gets its former content back; a file "
                                 "changed since is left as it is.");
@@ -164,7 +167,7 @@ TEST_F(UndoMenuTest, RealQuestionBoxTakesTheAnswer) {
             if (!box || !box->isVisible() || clicked) continue;
             EXPECT_EQ(box->windowTitle(), "Quillforge");
             EXPECT_EQ(box->parentWidget(), dialog.get());
-            EXPECT_TRUE(box->text().startsWith(QStringLiteral("Undo the last run? It changed 1 file")));
+            EXPECT_TRUE(box->text().startsWith(QStringLiteral("Undo the last run, of ")));
             EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
             box->grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/undo-question.png"));
             QAbstractButton* yes = box->button(QMessageBox::Yes);
