@@ -57,6 +57,7 @@ const std::string& DefaultSettingsValues() {
     R"("ShowReport"=dword:00000001)",
     R"("KeepLineBreaks"=dword:00000000)",
     R"("IncludeVersionControl"=dword:00000000)",
+    R"("WindowPlacement"="")",
     });
     return values;
 }
