@@ -16,7 +16,8 @@ CQuillforgeApp::CQuillforgeApp(int& argc, char** argv)
     // QApplication has taken its own options out of argv.
     for (int i = 1; i < argc; ++i) m_arguments.emplace_back(argv[i]);
     QApplication::setApplicationName(QStringLiteral("quillforge"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillforge"));
+    // No display name: the platform would add it to every title, which names the
+    // program already ("Quillforge - Results").
 }
 
 std::string FolderArgument(const std::vector<std::string>& arguments) {

@@ -14,7 +14,7 @@
 #include "batch/diff_color.h"
 #include "batch/edit_failure_reason.h"
 #include "batch/file_list.h"
-#include "batch/folder_check.h"
+#include "selection/folder_check.h"
 #include "batch/gather_host.h"
 #include "batch/progress_bar.h"
 #include "engine/content_edits.h"

@@ -53,6 +53,7 @@ const CSettingEntry kSettingsTable[] = {
     Number("ShowReport", &CSettings::m_bShowReport, 1),
     Number("KeepLineBreaks", &CSettings::m_bKeepLineBreaks, kDefaultKeepLineBreaks),
     Number("IncludeVersionControl", &CSettings::m_bIncludeVcs, 0),
+    Text("WindowPlacement", &CSettings::m_strWindowPlace, ""),
 };
 
 // Whether the value is stored with this type (and, for a number, its 4 bytes): a value

@@ -1,5 +1,5 @@
 #pragma once
-// The ten settings the main window keeps between runs, as values of the key
+// The eleven settings the main window keeps between runs, as values of the key
 // Software\Tidewright\Quillforge under HKEY_CURRENT_USER.
 
 #include <cstdint>
@@ -39,6 +39,9 @@ struct CSettings {
     int m_bShowReport;
     int m_bKeepLineBreaks;  // "Keep Each File's Line Breaks" in the Criteria menu
     int m_bIncludeVcs;      // "Include Version-Control Folders" in the File menu
+    // The main window's place and size: "x y width height maximized" in pixels, the
+    // last 1 for a maximized window; empty when none was kept.
+    std::string m_strWindowPlace;
 
     bool operator==(const CSettings&) const = default;
 };
@@ -63,7 +66,7 @@ struct CUndoSettings {
 };
 CUndoSettings LoadUndoSettings();
 
-// Writes all ten settings in one change of the hive. A history longer than 255 bytes
+// Writes all eleven settings in one change of the hive. A history longer than 255 bytes
 // loses its oldest items until it fits, so that what is saved comes back. ERROR_SUCCESS
 // when they reached the disk; otherwise the first failure (the key could not be
 // created, the lock was held too long by another process, a value could not be

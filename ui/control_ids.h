@@ -6,16 +6,16 @@ namespace qf {
 
 // Controls of the main dialog.
 inline constexpr int IDC_FILTER = 1000;          // "File &types:" combo box
-inline constexpr int IDC_FOLDER = 1001;          // "&From where:" combo box
+inline constexpr int IDC_FOLDER = 1001;          // "From &where:" combo box
 inline constexpr int IDC_FILE_LIST = 1002;       // "Currently &selected files:"
 inline constexpr int IDC_FOLDER_TREE = 1007;
 inline constexpr int IDC_USE_EXPLORER = 1008;
 inline constexpr int IDC_ADD_FILES = 1011;
 inline constexpr int IDC_GO = 1012;
-inline constexpr int IDC_KIND = 1013;            // "&Criteria:" kind combo
+inline constexpr int IDC_KIND = 1013;            // "Cr&iteria:" kind combo
 inline constexpr int IDC_THIS = 1014;            // the "this" edit
 inline constexpr int IDC_WITH = 1015;            // the "with" edit
-inline constexpr int IDC_ADD_CRITERION = 1016;   // "A&dd"
+inline constexpr int IDC_ADD_CRITERION = 1016;   // "A&dd", "U&pdate" while a criterion is edited
 inline constexpr int IDC_THIS_LABEL = 1017;
 inline constexpr int IDC_WITH_LABEL = 1018;
 inline constexpr int IDC_COMMAND_LIST = 1019;    // "C&ommands to Perform:"
@@ -48,6 +48,10 @@ inline constexpr int ID_SAVE_CRITERIA = 32785;
 inline constexpr int ID_UNDO_LAST_RUN = 32786;
 inline constexpr int ID_PREVIEW = 32787;
 inline constexpr int ID_INCLUDE_VCS = 32788;  // a check item
+inline constexpr int ID_EXIT = 32789;
+inline constexpr int ID_UNDO_A_RUN = 32790;
+inline constexpr int ID_EDIT_CRITERION = 32791;
+inline constexpr int ID_RESTORE_CRITERIA = 32792;
 
 // Menus.
 inline constexpr int IDR_MAIN_MENU = 139;

@@ -16,6 +16,23 @@ namespace {
 constexpr int kStorageColumn = 1;
 constexpr int kKindRole = Qt::UserRole;
 constexpr int kStorageBytesRole = Qt::UserRole + 1;  // the storage text's exact bytes
+// A row shows at most this many characters of its description, and its tooltip at most
+// kMostTipChars: laying out a text of megabytes in a row would hold the window up for
+// seconds, and no screen shows more.
+constexpr int kMostRowChars = 500;
+constexpr int kMostTipChars = 20000;
+
+QString Shortened(const QString& text, int most) {
+    if (text.size() <= most) return text;
+    return text.left(most) + QChar(0x2026);
+}
+
+// A criterion's text as an edit shows it: its CR LF line breaks as line breaks.
+QString EditText(const std::string& text) {
+    QString shown = ToQt(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
 
 }  // namespace
 
@@ -26,6 +43,7 @@ CCriteriaEditor::CCriteriaEditor(QWidget* dialog)
       m_with(Control<QPlainTextEdit>(dialog, IDC_WITH)),
       m_withLabel(Control<QLabel>(dialog, IDC_WITH_LABEL)),
       m_list(Control<QTreeWidget>(dialog, IDC_COMMAND_LIST)),
+      m_add(Control<QPushButton>(dialog, IDC_ADD_CRITERION)),
       m_rectThis(m_this->geometry()),
       m_rectWith(m_with->geometry()) {
     for (const std::string_view name : kKindNames) m_kind->addItem(ToQt(name));
@@ -51,17 +69,25 @@ CCriteriaEditor::CCriteriaEditor(QWidget* dialog)
     m_list->setColumnWidth(0, m_list->contentsRect().width());
     m_list->setColumnWidth(kStorageColumn, 0);
     m_list->setColumnHidden(kStorageColumn, true);
+    m_baseThis = m_rectThis;
+    m_baseWith = m_rectWith;
+}
+
+void CCriteriaEditor::FillItem(QTreeWidgetItem* item, unsigned kind, const QString& description,
+                               const std::string& storage) const {
+    item->setText(0, Shortened(description, kMostRowChars));
+    item->setToolTip(0, Shortened(description, kMostTipChars));
+    item->setIcon(0, kind < KindImages().size() ? KindImages()[kind] : QIcon());
+    item->setData(0, kKindRole, kind);
+    item->setText(kStorageColumn, ToQt(storage));
+    item->setData(kStorageColumn, kStorageBytesRole,
+                  QByteArray(storage.data(), static_cast<qsizetype>(storage.size())));
 }
 
 QTreeWidgetItem* CCriteriaEditor::MakeItem(unsigned kind, const QString& description,
                                            const std::string& storage) const {
     auto* item = new QTreeWidgetItem;
-    item->setText(0, description);
-    if (kind < KindImages().size()) item->setIcon(0, KindImages()[kind]);
-    item->setData(0, kKindRole, kind);
-    item->setText(kStorageColumn, ToQt(storage));
-    item->setData(kStorageColumn, kStorageBytesRole,
-                  QByteArray(storage.data(), static_cast<qsizetype>(storage.size())));
+    FillItem(item, kind, description, storage);
     return item;
 }
 
@@ -71,16 +97,74 @@ QTreeWidgetItem* CCriteriaEditor::MakeItem(const EditCriterion& criterion) const
 }
 
 void CCriteriaEditor::AddCriterion() {
-    const CriterionInput input = CriterionFromEdits(
-        m_kind->currentIndex(), FromQtLines(m_this->toPlainText()), FromQtLines(m_with->toPlainText()));
+    const QString thisShown = m_this->toPlainText(), withShown = m_with->toPlainText();
+    std::string thisText = FromQtLines(thisShown), withText = FromQtLines(withShown);
+    if (m_pEditing) {
+        // A text left as it was loaded keeps its bytes.
+        const bool replace = m_loaded.kind == CriterionKind::Replace;
+        if (replace && thisShown == m_strLoadedThis) thisText = m_loaded.text;
+        if (withShown == m_strLoadedWith) withText = replace ? m_loaded.replacement : m_loaded.text;
+    }
+    const CriterionInput input = CriterionFromEdits(m_kind->currentIndex(), thisText, withText);
     if (input.outcome == CriterionInput::Outcome::Reject) {
         ShowErrorMessage(m_dialog, ToQt(input.error));
         return;
     }
-    if (input.outcome == CriterionInput::Outcome::Add) m_list->addTopLevelItem(MakeItem(input.criterion));
+    if (input.outcome == CriterionInput::Outcome::Add) {
+        if (m_pEditing) {
+            FillItem(m_pEditing, static_cast<unsigned>(input.criterion.kind),
+                     ToQt(DescribeCriterion(input.criterion)), StorageText(input.criterion));
+        } else {
+            m_list->addTopLevelItem(MakeItem(input.criterion));
+        }
+    }
+    StopEditing();
     m_kind->setFocus();
     m_with->clear();
     m_this->clear();
+}
+
+bool CCriteriaEditor::EditSelectedCriterion() {
+    QTreeWidgetItem* item = m_list->currentItem();
+    if (!item || !item->isSelected()) {
+        const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+        item = selected.isEmpty() ? nullptr : selected.front();
+    }
+    if (!item) return false;
+    m_loaded = ReadCriterion(m_list->indexOfTopLevelItem(item));
+    const bool replace = m_loaded.kind == CriterionKind::Replace;
+    m_strLoadedThis = replace ? EditText(m_loaded.text) : QString();
+    m_strLoadedWith = EditText(replace ? m_loaded.replacement : m_loaded.text);
+    m_kind->setCurrentIndex(static_cast<int>(m_loaded.kind));
+    UpdateCriterionLayout(m_kind->currentIndex());
+    m_this->setPlainText(m_strLoadedThis);
+    m_with->setPlainText(m_strLoadedWith);
+    m_pEditing = item;
+    m_add->setText(QStringLiteral("U&pdate"));
+    (replace ? m_this : m_with)->setFocus();
+    return true;
+}
+
+void CCriteriaEditor::StopEditing() {
+    m_pEditing = nullptr;
+    m_add->setText(QStringLiteral("A&dd"));
+}
+
+int CCriteriaEditor::EditedIndex() const {
+    return m_pEditing ? m_list->indexOfTopLevelItem(m_pEditing) : -1;
+}
+
+bool CCriteriaEditor::HasTypedText() const {
+    return !m_this->toPlainText().isEmpty() || !m_with->toPlainText().isEmpty();
+}
+
+void CCriteriaEditor::Stretch(int dx, int dy) {
+    const int thisGrows = dx / 2;
+    m_rectThis = m_baseThis.translated(0, dy).adjusted(0, 0, thisGrows, 0);
+    m_rectWith = m_baseWith.translated(thisGrows, dy).adjusted(0, 0, dx - thisGrows, 0);
+    m_this->setGeometry(m_rectThis);
+    UpdateCriterionLayout(m_kind->currentIndex());
+    m_list->setColumnWidth(0, m_list->contentsRect().width());
 }
 
 void CCriteriaEditor::UpdateCriterionLayout(int kindIndex) {
@@ -98,18 +182,57 @@ void CCriteriaEditor::UpdateCriterionLayout(int kindIndex) {
 }
 
 void CCriteriaEditor::RemoveSelectedCriteria() {
-    for (QTreeWidgetItem* item : m_list->selectedItems()) delete item;
+    std::vector<std::pair<int, std::unique_ptr<QTreeWidgetItem>>> removed;
+    for (int i = m_list->topLevelItemCount() - 1; i >= 0; --i) {
+        if (!m_list->topLevelItem(i)->isSelected()) continue;
+        if (m_list->topLevelItem(i) == m_pEditing) StopEditing();
+        removed.emplace_back(i, m_list->takeTopLevelItem(i));
+    }
+    if (removed.empty()) return;
+    std::reverse(removed.begin(), removed.end());
+    m_removed = std::move(removed);
+}
+
+bool CCriteriaEditor::RestoreRemovedCriteria() {
+    if (m_removed.empty()) return false;
+    m_list->clearSelection();
+    for (auto& [row, item] : m_removed) {
+        QTreeWidgetItem* back = item.release();
+        m_list->insertTopLevelItem(std::min(row, m_list->topLevelItemCount()), back);
+        back->setSelected(true);
+    }
+    m_removed.clear();
+    return true;
+}
+
+void CCriteriaEditor::MarkSaved() { m_saved = Items(); }
+
+bool CCriteriaEditor::ChangedSinceSaved() const { return Items() != m_saved; }
+
+std::vector<std::pair<unsigned, std::string>> CCriteriaEditor::Items() const {
+    std::vector<std::pair<unsigned, std::string>> items;
+    for (int i = 0; i < CriterionCount(); ++i) items.emplace_back(CriterionData(i), CriterionStorage(i));
+    return items;
 }
 
 void CCriteriaEditor::SelectAllCriteria() {
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) m_list->topLevelItem(i)->setSelected(true);
 }
 
-void CCriteriaEditor::RemoveAllCriteria() { m_list->clear(); }
+void CCriteriaEditor::RemoveAllCriteria() {
+    if (m_list->topLevelItemCount() == 0) return;
+    StopEditing();
+    m_removed.clear();
+    while (m_list->topLevelItemCount() > 0) {
+        const int row = static_cast<int>(m_removed.size());
+        m_removed.emplace_back(row, m_list->takeTopLevelItem(0));
+    }
+}
 
 void CCriteriaEditor::ReplaceCriteria(const std::vector<EditCriterion>& criteria) {
     QList<QTreeWidgetItem*> items;
     for (const EditCriterion& criterion : criteria) items.append(MakeItem(criterion));
+    StopEditing();
     m_list->clear();
     m_list->addTopLevelItems(items);
 }
@@ -130,11 +253,11 @@ void CCriteriaEditor::MoveFirstSelected(int step) {
     const int target = first + step;
     if (first < 0 || target < 0 || target >= m_list->topLevelItemCount()) return;
     QTreeWidgetItem* item = m_list->topLevelItem(first);
-    QTreeWidgetItem* moved = MakeItem(item->data(0, kKindRole).toUInt(), item->text(0),
-                                      CriterionStorage(first));
+    QTreeWidgetItem* moved = item->clone();
     const QSignalBlocker blocker(m_list);
     QTreeWidgetItem* current = m_list->currentItem();
     const bool keepCurrent = current && current != item;
+    if (item == m_pEditing) m_pEditing = moved;
     delete m_list->takeTopLevelItem(first);
     m_list->insertTopLevelItem(target, moved);
     if (keepCurrent) m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);

@@ -52,18 +52,23 @@ void OpenCriteriaList(QWidget* owner, CCriteriaEditor& criteria) {
         return;
     }
     criteria.ReplaceCriteria(read.criteria);
+    criteria.MarkSaved();
 }
 
-void SaveCriteriaListAs(QWidget* owner, const CCriteriaEditor& criteria) {
+bool SaveCriteriaListAs(QWidget* owner, CCriteriaEditor& criteria) {
     const QString chosen = AskFileName(owner, Request(FileDialogMode::Save, "Save Criteria As"));
-    if (chosen.isEmpty()) return;
+    if (chosen.isEmpty()) return false;
     const std::string path = FromQt(chosen);
     std::vector<EditCriterion> list;
     for (int i = 0; i < criteria.CriterionCount(); ++i) list.push_back(criteria.ReadCriterion(i));
     std::string reason;
-    if (!WriteCriteriaFile(path, list, reason))
+    if (!WriteCriteriaFile(path, list, reason)) {
         ShowErrorMessage(owner, QStringLiteral("The criteria list was not saved: ") + ToQt(path) +
                                     QStringLiteral("\n") + ToQt(reason));
+        return false;
+    }
+    criteria.MarkSaved();
+    return true;
 }
 
 }  // namespace qf

@@ -14,7 +14,8 @@ namespace qf {
 void OpenCriteriaList(QWidget* owner, CCriteriaEditor& criteria);
 
 // Asks for a name and writes the command list to it, in order; a failed write is told
-// and leaves any former file at that name as it was.
-void SaveCriteriaListAs(QWidget* owner, const CCriteriaEditor& criteria);
+// and leaves any former file at that name as it was. True when the list was written.
+// A list opened or written counts as saved (CCriteriaEditor::MarkSaved).
+bool SaveCriteriaListAs(QWidget* owner, CCriteriaEditor& criteria);
 
 }  // namespace qf

@@ -66,6 +66,10 @@ const CRoute kRoutes[] = {
     {ID_KEEP_LINE_BREAKS, [](CQuillforgeDlg& d) { d.OnKeepLineBreaks(); }},  // from elsewhere
     {ID_INCLUDE_VCS, [](CQuillforgeDlg& d) { d.OnIncludeVcs(); }},            // from elsewhere
     {ID_UNDO_LAST_RUN, [](CQuillforgeDlg& d) { d.OnUndoLastRun(); }},
+    {ID_UNDO_A_RUN, [](CQuillforgeDlg& d) { d.OnUndoARun(); }},
+    {ID_EXIT, [](CQuillforgeDlg& d) { d.OnExit(); }},
+    {ID_EDIT_CRITERION, [](CQuillforgeDlg& d) { d.OnEditCriterion(); }},
+    {ID_RESTORE_CRITERIA, [](CQuillforgeDlg& d) { d.Criteria().RestoreRemovedCriteria(); }},
     {ID_HELP_INDEX, [](CQuillforgeDlg& d) { d.OnHelp(); }},
     {ID_ABOUT,
      [](CQuillforgeDlg& d) {
@@ -106,8 +110,7 @@ void CQuillforgeDlg::WireCommands() {
 
     connect(m_kind, &QComboBox::activated, this, [this](int index) { m_criteria->UpdateCriterionLayout(index); });
     connect(m_fileList, &QListView::doubleClicked, this, [this] { m_files.OpenSelectedFile(); });
-    connect(m_commandList, &QTreeWidget::itemDoubleClicked, this,
-            [this] { m_criteria->RemoveSelectedCriteria(); });
+    connect(m_commandList, &QTreeWidget::itemDoubleClicked, this, [this] { OnEditCriterion(); });
     connect(m_useExplorer, &QCheckBox::clicked, this, [this] { OnUseExplorer(); });
     connect(m_folderTree, &QTreeWidget::currentItemChanged, &m_dirTree,
             [this](QTreeWidgetItem* current) { OnTreeSelChanged(current); });
@@ -139,12 +142,23 @@ void CQuillforgeDlg::OnOK() {
         OnAddFiles();
     } else if (id == IDC_FILE_LIST) {
         m_files.OpenSelectedFile();
+    } else if (id == IDC_COMMAND_LIST) {
+        OnEditCriterion();
     } else if (id == IDC_KIND || id == IDC_THIS || id == IDC_WITH) {
         m_criteria->AddCriterion();
     }
 }
 
 void CQuillforgeDlg::OnCancel() { OnClose(false); }
+
+// Escape in a criterion edit that holds text clears nothing and closes nothing; it ends
+// the editing of a criterion, if one is loaded.
+static bool IsEscapeKeptByEdits(QWidget* focus, CCriteriaEditor* criteria) {
+    const int id = ControlId(focus);
+    if (!criteria || (id != IDC_THIS && id != IDC_WITH) || !criteria->HasTypedText()) return false;
+    criteria->StopEditing();
+    return true;
+}
 
 void CQuillforgeDlg::reject() { OnCancel(); }
 
@@ -183,6 +197,8 @@ void CQuillforgeDlg::keyPressEvent(QKeyEvent* event) {
         OnHelp();
         return;
     }
+    if (event->key() == Qt::Key_Escape && IsEscapeKeptByEdits(QApplication::focusWidget(), m_criteria.get()))
+        return;
     QDialog::keyPressEvent(event);  // Escape: reject(), which is OnCancel()
 }
 
@@ -209,6 +225,14 @@ bool CQuillforgeDlg::eventFilter(QObject* watched, QEvent* event) {
         }
         if (key->key() == Qt::Key_Delete && watched == m_commandList) {
             m_criteria->RemoveSelectedCriteria();
+            return true;
+        }
+        if (key->key() == Qt::Key_F2 && watched == m_commandList) {
+            OnEditCriterion();
+            return true;
+        }
+        if (key->matches(QKeySequence::Undo) && watched == m_commandList) {
+            m_criteria->RestoreRemovedCriteria();
             return true;
         }
         if (key->key() == Qt::Key_F1) {
@@ -244,8 +268,10 @@ void CQuillforgeDlg::OnContextMenu(QWidget* target, QPoint globalPos) {
         menu->setDefaultAction(FindCommand(menu.get(), ID_OPEN_FILE));
         FindCommand(menu.get(), ID_REMOVE_SELECTED_FILES)->setEnabled(m_files.HasSelection());
     } else if (menuId == IDR_COMMAND_LIST_MENU) {
-        menu->setDefaultAction(FindCommand(menu.get(), ID_REMOVE_SELECTED_CRITERIA));
+        menu->setDefaultAction(FindCommand(menu.get(), ID_EDIT_CRITERION));
         const int selected = m_criteria->SelectedCount();
+        FindCommand(menu.get(), ID_EDIT_CRITERION)->setEnabled(selected > 0);
+        FindCommand(menu.get(), ID_RESTORE_CRITERIA)->setEnabled(m_criteria->CanRestore());
         if (selected == 1) {
             FindCommand(menu.get(), ID_MOVE_UP)->setEnabled(true);
             FindCommand(menu.get(), ID_MOVE_DOWN)->setEnabled(true);
@@ -266,9 +292,12 @@ void CQuillforgeDlg::UpdateMenuBarStates() {
     FindCommand(m_menuBar, ID_MOVE_UP)->setEnabled(selected == 1);
     FindCommand(m_menuBar, ID_MOVE_DOWN)->setEnabled(selected == 1);
     FindCommand(m_menuBar, ID_REMOVE_SELECTED_CRITERIA)->setEnabled(selected > 0);
+    FindCommand(m_menuBar, ID_EDIT_CRITERION)->setEnabled(selected > 0);
+    FindCommand(m_menuBar, ID_RESTORE_CRITERIA)->setEnabled(m_criteria && m_criteria->CanRestore());
     FindCommand(m_menuBar, ID_PREVIEW)->setEnabled(!JobRunning());
-    FindCommand(m_menuBar, ID_UNDO_LAST_RUN)
-        ->setEnabled(!JobRunning() && !ListKeptRuns(StateFolder(), false).empty());
+    const bool undoable = !JobRunning() && !ListKeptRuns(StateFolder(), false).empty();
+    FindCommand(m_menuBar, ID_UNDO_LAST_RUN)->setEnabled(undoable);
+    FindCommand(m_menuBar, ID_UNDO_A_RUN)->setEnabled(undoable);
 }
 
 }  // namespace qf

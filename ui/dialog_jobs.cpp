@@ -22,6 +22,8 @@
 #include "engine/undo_job.h"
 #include "engine/preview_job.h"
 #include "platform/paths.h"
+#include "platform/local_time.h"
+#include "selection/folder_check.h"
 #include "selection/gather_job.h"
 #include "settings/settings.h"
 #include "ui/busy_cursor.h"
@@ -33,6 +35,7 @@
 #include "ui/raw_text_combo.h"
 #include "ui/quillforge_dlg.h"
 #include "ui/text_conversion.h"
+#include "ui/undo_runs_dlg.h"
 
 namespace qf {
 namespace {
@@ -61,6 +64,26 @@ void MoveToTop(QComboBox* combo, const std::string& bytes) {
     SetRawEditText(combo, bytes);
 }
 
+// The folders a diff names the listed files from: of the folders gathered from, each
+// that is the nearest one above some listed file. A folder whose files were all
+// removed (or whose gather found none) no longer names the others' files.
+std::vector<std::string> DiffBasesInUse(const std::vector<std::string>& paths,
+                                        const std::vector<std::string>& bases) {
+    std::vector<bool> used(bases.size(), false);
+    for (const std::string& path : paths) {
+        std::size_t nearest = bases.size();
+        for (std::size_t i = 0; i < bases.size(); ++i) {
+            if (bases[i].empty() || !path.starts_with(bases[i])) continue;
+            if (nearest == bases.size() || bases[i].size() > bases[nearest].size()) nearest = i;
+        }
+        if (nearest < bases.size()) used[nearest] = true;
+    }
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < bases.size(); ++i)
+        if (used[i]) kept.push_back(bases[i]);
+    return kept;
+}
+
 // The undo limits as the settings file holds them.
 CUndoLimits SavedUndoLimits() {
     const CUndoSettings saved = LoadUndoSettings();
@@ -85,7 +108,16 @@ void CQuillforgeDlg::OnAddFiles() {
     m_strCurrentFilter = RawEditText(m_filter);
     m_strWorkingDir = RawEditText(m_folder);
     m_bIncludeSubdirectories = m_subdirectories->isChecked() ? 1 : 0;
+    // A folder that cannot be searched is told, with the system's reason, and gathers
+    // nothing (nor goes into the history).
+    if (const std::string problem = FolderProblem(m_strWorkingDir); !problem.empty()) {
+        ShowErrorMessage(this, ToQt("No files were added: the folder " +
+                                    (m_strWorkingDir.empty() ? std::string("/") : m_strWorkingDir) +
+                                    " cannot be searched (" + problem + ")."));
+        return;
+    }
     UpdateRecentLists();
+    m_nFilesBeforeGather = m_files.Count();
     // An empty folder text is the root, as for the gather itself.
     const std::string gathered = RealPath(m_strWorkingDir.empty() ? "/" : m_strWorkingDir);
     if (!gathered.empty() && std::find(m_gatheredFolders.begin(), m_gatheredFolders.end(),
@@ -102,10 +134,18 @@ void CQuillforgeDlg::OnAddFiles() {
 }
 
 bool CQuillforgeDlg::CheckCriteria() {
-    if (m_criteria->CriterionCount() > 0) return true;
-    ShowErrorMessage(this, QStringLiteral("You must have at least 1 edit criteria defined!"));
-    m_kind->setFocus();
-    return false;
+    if (m_criteria->CriterionCount() == 0) {
+        ShowErrorMessage(this, QStringLiteral("You must have at least 1 edit criteria defined!"));
+        m_kind->setFocus();
+        return false;
+    }
+    if (m_files.Count() == 0) {
+        ShowErrorMessage(this, QStringLiteral("No files are listed: choose them in \"File types\" and "
+                                              "\"From where\" and press \"Add files\" first."));
+        m_folder->setFocus();
+        return false;
+    }
+    return true;
 }
 
 void CQuillforgeDlg::ShowJobProgress(int maximum) {
@@ -170,7 +210,32 @@ void CQuillforgeDlg::OnUndoLastRun() {
         ShowErrorMessage(this, QStringLiteral("No run is kept for undo."));
         return;
     }
-    if (!AskYesNo(this, ToQt(UndoQuestionText(run)))) return;
+    UndoKeptRun(run, true);
+}
+
+void CQuillforgeDlg::OnUndoARun() {
+    if (JobRunning()) return;
+    const std::string state = StateFolder();
+    if (!SettleJournal(state)) return;
+    std::vector<CKeptRun> runs = ListKeptRuns(state);
+    if (runs.empty()) {
+        ShowErrorMessage(this, QStringLiteral("No run is kept for undo."));
+        return;
+    }
+    CDlgUndoRuns chooser(this, runs);
+    if (chooser.DoModal() != QDialog::Accepted || chooser.Chosen() < 0) return;
+    const std::size_t chosen = static_cast<std::size_t>(chooser.Chosen());
+    UndoKeptRun(runs[chosen], chosen == 0);
+}
+
+void CQuillforgeDlg::UndoKeptRun(const CKeptRun& run, bool newest) {
+    const std::string state = StateFolder();
+    const std::string question = UndoQuestionText(run);
+    // The question names the run by its end, so that two like runs can be told apart.
+    const std::string named = (newest ? "Undo the last run, of " : "Undo the run of ") +
+                              LocalTimeText(run.nWhen) + "?" +
+                              question.substr(std::min(question.find('?') + 1, question.size()));
+    if (!AskYesNo(this, ToQt(named))) return;
     // Every file is checked, then written back.
     BeginWritingJob(static_cast<int>(2 * run.nFiles));
     const CUndoJobOptions options{m_bShowReport != 0, state, run.strId, SavedUndoLimits(),
@@ -187,7 +252,7 @@ void CQuillforgeDlg::OnPreview() {
     ShowJobProgress(m_files.Count());
     CPreviewOptions options;
     options.chosenFolders = m_gatheredFolders;
-    options.diffBases = m_diffBases;
+    options.diffBases = DiffBasesInUse(m_files.Paths(), m_diffBases);
     options.lineBreaks = m_bKeepLineBreaks ? LineBreaks::File : LineBreaks::CrLf;
     WaitForWorker(0);
     m_host->TakeSnapshot();
@@ -222,6 +287,7 @@ void CQuillforgeDlg::EndBusyCursor() {
 
 void CQuillforgeDlg::StartWorker(std::function<void()> job) {
     WaitForWorker(0);  // releases the handle of the worker that has ended
+    m_statusBar->SetText(2, QStringLiteral("Ready"));
     m_bWorkerRunning = true;
     try {
         m_hWorkerThread = std::thread([this, job = std::move(job)] {
@@ -313,12 +379,18 @@ bool CQuillforgeDlg::WaitForWorker(int milliseconds) {
 }
 
 void CQuillforgeDlg::OnCancelJob() {
+    const bool gathering = JobRunning() && !m_bEditing && !m_bPreviewing;
     BeginWaitCursor();
     m_bCancelRequested = true;
     // A worker that has ended clears the flag; one still running keeps it set, so that
     // it stops at its next check, until the next wait sees it ended.
     WaitForWorker(kCancelWaitMs);
     ShowFileCount();
+    if (gathering) {
+        const int found = std::max(0, m_files.Count() - m_nFilesBeforeGather);
+        m_statusBar->SetText(2, ToQt("Cancelled: " + std::to_string(found) +
+                                     (found == 1 ? " file found" : " files found")));
+    }
     FindControl(m_client, IDC_CANCEL_JOB)->hide();
     EnableJobControls(true);
     m_statusBar->Progress()->hide();
@@ -330,6 +402,7 @@ void CQuillforgeDlg::OnClose(bool bSave) {
         ShowErrorMessage(this, QStringLiteral("Please wait until the file editing is done before closing."));
         return;
     }
+    if (!MayClose()) return;
     OnCancelJob();
     // The dialog never ends while its worker could still reach it.
     if (JobRunning()) {

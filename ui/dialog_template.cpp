@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -19,6 +20,27 @@ namespace qf {
 namespace {
 
 constexpr const char* kIdProperty = "qfControlId";
+constexpr const char* kGrowthProperty = "qfGrowth";       // CGrowth packed in an int
+constexpr const char* kPlaceProperty = "qfTemplatePlace";  // a control's rectangle
+constexpr const char* kSizeProperty = "qfTemplateSize";    // the parent's size
+
+int Packed(CGrowth g) {
+    return (g.moveX & 0xFF) | (g.growX & 0xFF) << 8 | (g.moveY & 0xFF) << 16 | (g.growY & 0xFF) << 24;
+}
+CGrowth Unpacked(int packed) {
+    return {static_cast<signed char>(packed & 0xFF), static_cast<signed char>(packed >> 8 & 0xFF),
+            static_cast<signed char>(packed >> 16 & 0xFF), static_cast<signed char>(packed >> 24 & 0xFF)};
+}
+
+// Lays the controls of the object it watches out again whenever that is resized.
+class CGrowthFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) ApplyGrowth(static_cast<QWidget*>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QWidget* MakeControl(const CControlTemplate& control, QWidget* parent) {
     const QString text = QString::fromUtf8(control.text ? control.text : "");
@@ -150,6 +172,7 @@ void BuildControls(QWidget* parent, const CDialogTemplate& dialog, const CDialog
         if (qobject_cast<QLabel*>(widget) || qobject_cast<QCheckBox*>(widget))
             rect.setWidth(std::max(rect.width(), widget->sizeHint().width()));
         widget->setGeometry(rect);
+        if (control.growth != CGrowth{}) SetGrowth(widget, control.growth);
         if (control.flags & kHidden) widget->hide();
         if (control.flags & kDisabled) widget->setEnabled(false);
         created.push_back(widget);
@@ -177,7 +200,43 @@ void BuildDialog(QWidget* dialog, const CDialogTemplate& layout, const QFont& fo
     dialog->setWindowTitle(QString::fromUtf8(layout.caption));
     const CDialogUnits units(font);
     BuildControls(dialog, layout, units);
-    dialog->setFixedSize(units.X(layout.cx), units.Y(layout.cy));
+    const QSize size(units.X(layout.cx), units.Y(layout.cy));
+    bool grows = false;
+    for (const CControlTemplate& control : layout.controls) grows = grows || control.growth != CGrowth{};
+    if (!grows) {
+        dialog->setFixedSize(size);
+        return;
+    }
+    dialog->setMinimumSize(size);
+    dialog->resize(size);
+    dialog->setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    RecordTemplatePlaces(dialog);
+    dialog->installEventFilter(new CGrowthFilter(dialog));
+}
+
+void SetGrowth(QWidget* widget, CGrowth growth) { widget->setProperty(kGrowthProperty, Packed(growth)); }
+
+void RecordTemplatePlaces(QWidget* parent) {
+    parent->setProperty(kSizeProperty, parent->size());
+    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->property(kGrowthProperty).isValid()) child->setProperty(kPlaceProperty, child->geometry());
+}
+
+QSize ApplyGrowth(QWidget* parent) {
+    const QVariant recorded = parent->property(kSizeProperty);
+    if (!recorded.isValid()) return {};
+    const QSize base = recorded.toSize();
+    const QSize grown(std::max(0, parent->width() - base.width()), std::max(0, parent->height() - base.height()));
+    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QVariant place = child->property(kPlaceProperty);
+        if (!place.isValid()) continue;
+        const CGrowth g = Unpacked(child->property(kGrowthProperty).toInt());
+        const int dx = grown.width(), dy = grown.height();
+        const QRect from = place.toRect();
+        child->setGeometry(from.x() + g.moveX * dx / 2, from.y() + g.moveY * dy / 2,
+                           from.width() + g.growX * dx / 2, from.height() + g.growY * dy / 2);
+    }
+    return grown;
 }
 
 int ControlId(const QWidget* widget) {

@@ -37,12 +37,21 @@ enum ControlFlag : unsigned {
     kDisabled = 2,
 };
 
+// How a control follows its window when the window grows beyond the template's size:
+// each field is in halves of the growth across (X) or down (Y). {0, 2, 0, 1} takes all
+// the new width and half the new height; {2, 0, 2, 0} keeps to the bottom right corner.
+struct CGrowth {
+    signed char moveX = 0, growX = 0, moveY = 0, growY = 0;
+    bool operator==(const CGrowth&) const = default;
+};
+
 struct CControlTemplate {
     int nId;  // 0 for a control that is never looked up
     ControlKind kind;
     const char* text;
     int x, y, cx, cy;  // dialog units
     unsigned flags = kNoFlags;
+    CGrowth growth = {};
 };
 
 struct CDialogTemplate {
@@ -68,8 +77,18 @@ private:
 
 // Creates the template's controls as children of 'parent', at their positions.
 void BuildControls(QWidget* parent, const CDialogTemplate& dialog, const CDialogUnits& units);
-// Gives 'dialog' the font, caption, controls and fixed size of its template.
+// Gives 'dialog' the font, caption, controls and size of its template. A template with
+// a control that grows makes a window that can be resized and maximized, no smaller
+// than the template; otherwise the size is fixed.
 void BuildDialog(QWidget* dialog, const CDialogTemplate& layout, const QFont& font);
+
+// Gives 'widget' a growth of its own (for a control made outside a template).
+void SetGrowth(QWidget* widget, CGrowth growth);
+// Records the places of the controls of 'parent' and its size as those of the template.
+void RecordTemplatePlaces(QWidget* parent);
+// Moves and sizes each control of 'parent' by its growth, for what 'parent' has grown
+// beyond its recorded size (never less than 0); returns that growth.
+QSize ApplyGrowth(QWidget* parent);
 
 // The id a control carries; 0 for none.
 int ControlId(const QWidget* widget);

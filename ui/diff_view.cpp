@@ -23,8 +23,8 @@ enum class LineEnd { CrLf, Lf, None };
 
 using K = ControlKind;
 const CControlTemplate kControls[] = {
-    {IDC_DIFF_TEXT, K::MultiLineEdit, "", 7, 7, 426, 250},
-    {IDC_DIFF_CLOSE, K::PushButton, "Close", 383, 262, 50, 14},
+    {IDC_DIFF_TEXT, K::MultiLineEdit, "", 7, 7, 426, 250, kNoFlags, {0, 2, 0, 2}},
+    {IDC_DIFF_CLOSE, K::PushButton, "Close", 383, 262, 50, 14, kNoFlags, {2, 0, 2, 0}},
 };
 const CDialogTemplate kDiffDialog = {440, 283, "Quillforge - Changes", kControls};
 

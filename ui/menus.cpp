@@ -1,5 +1,7 @@
 #include "ui/menus.h"
 
+#include <QKeySequence>
+
 #include <span>
 
 #include "ui/control_ids.h"
@@ -12,6 +14,7 @@ struct CMenuItem {
     const char* text;
     bool bGrayed = false;
     bool bCheckable = false;
+    const char* shortcut = nullptr;  // a key that runs the item from anywhere in the window
 };
 
 constexpr CMenuItem kSeparator = {0, nullptr};
@@ -27,9 +30,13 @@ const CMenuItem kFileItems[] = {
 const CMenuItem kGatherItems[] = {
     kSeparator,
     {ID_INCLUDE_VCS, "Include &Version-Control Folders", false, true},
+    kSeparator,
+    {ID_EXIT, "E&xit", false, false, "Ctrl+Q"},
 };
 const CMenuItem kCriteriaItems[] = {
-    {ID_REMOVE_SELECTED_CRITERIA, "&Remove Selected Criteria"}, kSeparator,
+    {ID_EDIT_CRITERION, "&Edit Criterion\tF2", true},
+    {ID_REMOVE_SELECTED_CRITERIA, "&Remove Selected Criteria"},
+    {ID_RESTORE_CRITERIA, "Res&tore Removed Criteria\tCtrl+Z", true}, kSeparator,
     {ID_MOVE_UP, "Move &Up", true},
     {ID_MOVE_DOWN, "Move Do&wn", true},
     kSeparator,
@@ -43,12 +50,15 @@ const CMenuItem kCriteriaItems[] = {
     kSeparator,
     {ID_PREVIEW, "&Preview"},
     {ID_UNDO_LAST_RUN, "U&ndo Last Run...", true},
+    {ID_UNDO_A_RUN, "Un&do a Run...", true},
 };
 const CMenuItem kHelpItems[] = {
     {ID_HELP_INDEX, "&Index\tF1"}, kSeparator, {ID_ABOUT, "&About..."}};
 
 const CMenuItem kCommandListMenu[] = {
-    {ID_REMOVE_SELECTED_CRITERIA, "&Delete Selected Criteria"}, kSeparator,
+    {ID_EDIT_CRITERION, "&Edit Criterion\tF2", true},
+    {ID_REMOVE_SELECTED_CRITERIA, "&Delete Selected Criteria"},
+    {ID_RESTORE_CRITERIA, "Res&tore Removed Criteria\tCtrl+Z", true}, kSeparator,
     {ID_MOVE_UP, "Move &Up", true},
     {ID_MOVE_DOWN, "Move Do&wn", true},
     kSeparator,
@@ -56,9 +66,10 @@ const CMenuItem kCommandListMenu[] = {
     {ID_REMOVE_ALL_CRITERIA, "Remove &All Criteria"},
     kSeparator,
     {ID_HELP_INDEX, "&Help\tF1"},      kSeparator,
-    {ID_ABOUT, "&About..."},
+    {ID_ABOUT, "A&bout..."},
 };
-const CMenuItem kOtherMenu[] = {{ID_HELP_INDEX, "&Help\tF1"}, kSeparator, {ID_ABOUT, "&About..."}};
+// "A&bout" here: "Remove &All ..." shares the menus it is added to.
+const CMenuItem kOtherMenu[] = {{ID_HELP_INDEX, "&Help\tF1"}, kSeparator, {ID_ABOUT, "A&bout..."}};
 
 void AddItems(QMenu* menu, std::span<const CMenuItem> items) {
     for (const CMenuItem& item : items) {
@@ -70,6 +81,7 @@ void AddItems(QMenu* menu, std::span<const CMenuItem> items) {
         action->setData(item.nCommand);
         action->setEnabled(!item.bGrayed);
         action->setCheckable(item.bCheckable);
+        if (item.shortcut) action->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
     }
 }
 

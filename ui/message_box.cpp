@@ -1,6 +1,7 @@
 #include "ui/message_box.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <memory>
 #include <utility>
@@ -19,7 +20,28 @@ QuestionHook& AskHook() {
     static QuestionHook hook;
     return hook;
 }
+CloseQuestionHook& CloseHook() {
+    static CloseQuestionHook hook;
+    return hook;
+}
 }  // namespace
+
+void SetCloseQuestionHook(CloseQuestionHook hook) { CloseHook() = std::move(hook); }
+
+CloseAnswer AskBeforeClosing(QWidget* owner, const QString& text, bool offerSave) {
+    if (CloseHook()) return CloseHook()(owner, text, offerSave);
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kCaption), text, QMessageBox::NoButton, owner);
+    QAbstractButton* save =
+        offerSave ? box.addButton(QStringLiteral("&Save Criteria..."), QMessageBox::AcceptRole) : nullptr;
+    QAbstractButton* close = box.addButton(QStringLiteral("&Close Anyway"), QMessageBox::DestructiveRole);
+    QPushButton* stay = box.addButton(QStringLiteral("S&tay"), QMessageBox::RejectRole);
+    box.setDefaultButton(stay);
+    box.setEscapeButton(stay);
+    box.exec();
+    if (save && box.clickedButton() == save) return CloseAnswer::Save;
+    if (box.clickedButton() == close) return CloseAnswer::Close;
+    return CloseAnswer::Stay;
+}
 
 void SetQuestionHook(QuestionHook hook) { AskHook() = std::move(hook); }
 

@@ -38,4 +38,12 @@ bool AskYesNo(QWidget* owner, const QString& text);
 using QuestionHook = std::function<bool(QWidget* owner, const QString& text)>;
 void SetQuestionHook(QuestionHook hook);
 
+// Asks before the window closes with work in it: "&Save Criteria..." (only when
+// 'offerSave'), "&Close Anyway" or "S&tay", Stay being the default and Escape's answer.
+// A test installs a hook that answers instead.
+enum class CloseAnswer { Save, Close, Stay };
+CloseAnswer AskBeforeClosing(QWidget* owner, const QString& text, bool offerSave);
+using CloseQuestionHook = std::function<CloseAnswer(QWidget* owner, const QString& text, bool offerSave)>;
+void SetCloseQuestionHook(CloseQuestionHook hook);
+
 }  // namespace qf

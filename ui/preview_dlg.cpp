@@ -18,11 +18,11 @@ constexpr int kChangesColumnWidth = 70;
 
 using K = ControlKind;
 const CControlTemplate kControls[] = {
-    {IDC_PREVIEW_SUMMARY, K::Label, "", 7, 7, 326, 8},
-    {IDC_PREVIEW_LIST, K::ReportView, "", 7, 19, 326, 190},
-    {0, K::Label, "Double-click a file, or press Enter, to see its changes.", 7, 215, 170, 8},
-    {IDC_PREVIEW_GO, K::PushButton, "&Go", 229, 213, 50, 14},
-    {IDC_PREVIEW_CLOSE, K::PushButton, "Close", 283, 213, 50, 14},
+    {IDC_PREVIEW_SUMMARY, K::Label, "", 7, 7, 326, 8, kNoFlags, {0, 2, 0, 0}},
+    {IDC_PREVIEW_LIST, K::ReportView, "", 7, 19, 326, 190, kNoFlags, {0, 2, 0, 2}},
+    {0, K::Label, "Double-click a file, or press Enter, to see its changes.", 7, 215, 170, 8, kNoFlags, {0, 0, 2, 0}},
+    {IDC_PREVIEW_GO, K::PushButton, "&Go", 229, 213, 50, 14, kNoFlags, {2, 0, 2, 0}},
+    {IDC_PREVIEW_CLOSE, K::PushButton, "Close", 283, 213, 50, 14, kNoFlags, {2, 0, 2, 0}},
 };
 const CDialogTemplate kPreviewDialog = {340, 234, "Quillforge - Preview", kControls};
 
@@ -35,9 +35,10 @@ int CPreviewModel::rowCount(const QModelIndex& parent) const {
 int CPreviewModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
 
 QVariant CPreviewModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole) return {};
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (role != Qt::DisplayRole && !(role == Qt::ToolTipRole && index.column() == 0)) return {};
     const CPreviewFile& file = m_result.files[static_cast<std::size_t>(index.row())];
-    if (index.column() == 0) return ToQt(file.strPath);
+    if (index.column() == 0) return ToQt(file.strPath);  // the tooltip shows a long path whole
     if (index.column() == 1) return file.nChanges;
     return {};
 }
@@ -73,6 +74,8 @@ CDlgPreview::CDlgPreview(QWidget* parent, CPreviewResult result)
     const int client = m_list->contentsRect().width() - m_list->verticalScrollBar()->sizeHint().width();
     m_list->setColumnWidth(0, client - kChangesColumnWidth);
     m_list->setColumnWidth(1, kChangesColumnWidth);
+    // The path takes what the window's growth brings.
+    m_list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     if (!found.files.empty()) m_list->setCurrentIndex(m_list->model()->index(0, 0));
     m_list->setFocus();  // Enter on the first row shows its diff at once
     m_list->installEventFilter(this);

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QListView>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -61,6 +62,7 @@ CQuillforgeDlg::CQuillforgeDlg(QWidget* parent)
     m_bShowReport = settings.m_bShowReport;
     m_bKeepLineBreaks = settings.m_bKeepLineBreaks;
     m_bIncludeVcs = settings.m_bIncludeVcs;
+    m_strWindowPlace = settings.m_strWindowPlace;
     m_runReport = [this](std::vector<std::string> files, std::vector<unsigned> statuses,
                          std::vector<std::size_t> sameAs) {
         CDlgResults report(this);
@@ -85,7 +87,8 @@ void CQuillforgeDlg::BuildWindow() {
     setWindowTitle(QString::fromUtf8(dialog.caption));
     setWindowIcon(AppIcon());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     const CDialogUnits units(font());
 
     m_menuBar = new QMenuBar(this);
@@ -98,7 +101,9 @@ void CQuillforgeDlg::BuildWindow() {
     const int menuHeight = m_menuBar->sizeHint().height();
     m_menuBar->setGeometry(0, 0, area.width(), menuHeight);
     m_client->setGeometry(0, menuHeight, area.width(), area.height());
-    setFixedSize(area.width(), menuHeight + area.height());
+    // The template's size is the least the window takes; it grows from there.
+    setMinimumSize(area.width(), menuHeight + area.height());
+    resize(minimumSize());
 
     m_filter = Control<QComboBox>(m_client, IDC_FILTER);
     m_folder = Control<QComboBox>(m_client, IDC_FOLDER);
@@ -119,6 +124,7 @@ void CQuillforgeDlg::BuildWindow() {
                                  QStringLiteral("200000 changes made in 200000 files"));
     m_statusBar->setGeometry(0, area.height() - m_statusBar->height(), area.width(),
                              m_statusBar->height());
+    SetGrowth(m_statusBar, {0, 2, 2, 0});
 
     WireCommands();
 }
@@ -129,6 +135,17 @@ void CQuillforgeDlg::OnInitDialog() {
     std::unique_ptr<QWidget> splash = m_createSplash ? m_createSplash() : nullptr;
 
     m_criteria = std::make_unique<CCriteriaEditor>(m_client);
+    m_criteria->MarkSaved();
+    // The places the controls have now, the criteria editor's adjustments included, are
+    // those of the template's size.
+    RecordTemplatePlaces(m_client);
+    m_bLaidOut = true;
+    for (QAbstractItemModel* model : {m_fileList->model(), m_commandList->model()}) {
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this] { OnListsChanged(); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { OnListsChanged(); });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { OnListsChanged(); });
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] { OnListsChanged(); });
+    }
     m_statusBar->SetText(0, QStringLiteral("0 files selected for editing"));
     m_statusBar->SetText(1, QStringLiteral("0 changes made in 0 files"));
     m_statusBar->SetText(2, QStringLiteral("Ready"));
@@ -150,6 +167,9 @@ void CQuillforgeDlg::OnInitDialog() {
     // Adding items may have put the first one into an empty edit field.
     SetRawEditText(m_filter, m_strCurrentFilter);
     SetRawEditText(m_folder, m_strWorkingDir);
+
+    RestoreWindowPlace();
+    LayOutWindow();
 
     splash.reset();
     m_filter->setFocus();
@@ -174,6 +194,8 @@ void CQuillforgeDlg::SaveSettings() {
     settings.m_bShowReport = m_showReport->isChecked() ? 1 : 0;
     settings.m_bKeepLineBreaks = FindCommand(m_menuBar, ID_KEEP_LINE_BREAKS)->isChecked() ? 1 : 0;
     settings.m_bIncludeVcs = FindCommand(m_menuBar, ID_INCLUDE_VCS)->isChecked() ? 1 : 0;
+    m_strWindowPlace = WindowPlaceText();
+    settings.m_strWindowPlace = m_strWindowPlace;
     // A hive the user made read-only is left alone in silence; any other failure is
     // told, on standard error as well, since the window is about to go.
     const std::string problem = SettingsSaveErrorText(qf::SaveSettings(settings));

@@ -30,6 +30,7 @@ namespace qf {
 
 class CDialogJobHost;
 class CDlgPreview;
+struct CKeptRun;
 struct CPreviewResult;
 
 class CQuillforgeDlg : public QDialog {
@@ -57,6 +58,9 @@ public:
     int m_bKeepLineBreaks = 0;
     // The check of "Include &Version-Control Folders"; read when a gather starts.
     int m_bIncludeVcs = 0;
+    // The window's place and size as the settings keep them ("x y width height
+    // maximized"); read at the start, written when the settings are saved.
+    std::string m_strWindowPlace;
 
     // The report of the last edit run that asked for one: set on the dialog's thread
     // when the job's report request arrives, emptied when the report closes.
@@ -98,6 +102,19 @@ public:
     void OnKeepLineBreaks();
     void OnIncludeVcs();
     void OnUndoLastRun();
+    // Lists the kept runs, newest first, and undoes the one chosen as OnUndoLastRun does.
+    void OnUndoARun();
+    // File > Exit (Ctrl+Q): closes as the close box does, saving the settings.
+    void OnExit();
+    // Loads the selected criterion into the kind box and the edits (Enter, F2, a
+    // double click); "A&dd" becomes "U&pdate".
+    void OnEditCriterion();
+    // Whether the window may close now: at once when no file is listed and the
+    // criteria list is empty or as saved; otherwise the answer to a question, which can
+    // save the criteria list first.
+    bool MayClose();
+    // A list changed: texts that told of the lists as they were go.
+    void OnListsChanged();
     void EnableJobControls(bool enable);
     // Ends the busy cursor that Go began, if it still shows.
     void EndBusyCursor();
@@ -142,6 +159,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void reject() override;
 
 private:
@@ -154,12 +172,20 @@ private:
     // message that says so.
     void OnJobFailed(const std::string& reason);
     void ShowPreview(CPreviewResult result);
-    // Go and Preview: false, with the message, when the command list is empty.
+    // Go and Preview: false, with the message, when the command list or the file list
+    // is empty.
     bool CheckCriteria();
     // The progress bar shown from 0, over as many steps as the list has files.
     void ShowJobProgress(int maximum);
     bool SettleJournal(const std::string& journal);
     void BeginWritingJob(int progressMaximum);
+    // Asks with the run's time and undoes it as a job.
+    void UndoKeptRun(const CKeptRun& run, bool newest);
+    // The menu bar and the controls laid over the window's size; the template's size
+    // is the least.
+    void LayOutWindow();
+    void RestoreWindowPlace();
+    std::string WindowPlaceText() const;
 
     QWidget* m_client = nullptr;
     QMenuBar* m_menuBar = nullptr;
@@ -183,6 +209,8 @@ private:
     bool m_bInitialised = false;
     bool m_bBusyCursorHeld = false;  // Go's busy cursor shows; dialog's thread only
     bool m_bPreviewing = false;  // the last job started is a preview; dialog's thread only
+    int m_nFilesBeforeGather = 0;  // the list's length when the last gather began
+    bool m_bLaidOut = false;  // the controls' template places are recorded
     // The real paths of the folders the list was gathered from: a listed file reached
     // through a link out of all of them is not edited. Dialog's thread only.
     std::vector<std::string> m_gatheredFolders;

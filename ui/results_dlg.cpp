@@ -19,12 +19,12 @@ constexpr int kStatusColumnWidth = 75;
 
 using K = ControlKind;
 const CControlTemplate kControls[] = {
-    {IDC_RESULTS_OK, K::PushButton, "OK", 222, 211, 50, 14},
+    {IDC_RESULTS_OK, K::PushButton, "OK", 222, 211, 50, 14, kNoFlags, {2, 0, 2, 0}},
     {IDC_RESULTS_ICON, K::Picture, "", 4, 4, 18, 17},
     {0, K::Label, "Quillforge - Reports", 29, 5, 86, 8},
     {0, K::Label, "Copyright \xC2\xA9 Tidewright. All rights reserved.", 29, 15, 137, 8},
-    {0, K::GroupBox, "Results...", 6, 27, 266, 180},
-    {IDC_RESULTS_LIST, K::ReportView, "", 12, 38, 253, 162},
+    {0, K::GroupBox, "Results...", 6, 27, 266, 180, kNoFlags, {0, 2, 0, 2}},
+    {IDC_RESULTS_LIST, K::ReportView, "", 12, 38, 253, 162, kNoFlags, {0, 2, 0, 2}},
 };
 const CDialogTemplate kResultsDialog = {277, 229, "Quillforge - Results", kControls};
 
@@ -59,6 +59,8 @@ void CDlgResults::OnInitDialog() {
     const int client = m_list->contentsRect().width() - m_list->verticalScrollBar()->sizeHint().width();
     m_list->setColumnWidth(0, client - kStatusColumnWidth);
     m_list->setColumnWidth(1, kStatusColumnWidth);
+    // The path takes what the window's growth brings.
+    m_list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
 int CDlgResults::DoModal() {

@@ -59,6 +59,7 @@ const std::string& DefaultSettingsValues() {
     // Each file's own line breaks where none is saved (CR LF on Windows).
     kDefaultKeepLineBreaks ? R"("KeepLineBreaks"=dword:00000001)" : R"("KeepLineBreaks"=dword:00000000)",
     R"("IncludeVersionControl"=dword:00000000)",
+    R"("WindowPlacement"="")",
     });
     return values;
 }

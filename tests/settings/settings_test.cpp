@@ -66,6 +66,7 @@ TEST_F(SettingsFile, SaveWritesExactHive) {
              s.m_bShowReport = 0;
              s.m_bKeepLineBreaks = 1 - kDefaultKeepLineBreaks;
              s.m_bIncludeVcs = 1;
+             s.m_strWindowPlace = "40 30 1000 700 1";
          }),
          test::SettingsHiveHead() + CrLf({
              R"("WorkingDir"="/home/ann/\"web\" \\ site")",
@@ -79,6 +80,7 @@ TEST_F(SettingsFile, SaveWritesExactHive) {
              kDefaultKeepLineBreaks ? R"("KeepLineBreaks"=dword:00000000)"
                                     : R"("KeepLineBreaks"=dword:00000001)",
              R"("IncludeVersionControl"=dword:00000001)",
+             R"("WindowPlacement"="40 30 1000 700 1")",
              "",
          })},
     };

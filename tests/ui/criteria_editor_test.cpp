@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -156,14 +157,100 @@ TEST_F(CriteriaEditorTest, RemoveSelectAllAndRemoveAll) {
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(list->topLevelItemCount(), 1);
 
+    // A double click loads a criterion for editing; it never removes one.
     Add(0, "x", "y");
     const QRect second = list->visualItemRect(list->topLevelItem(1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog->Criteria().EditedIndex(), 1);
+    dialog->Criteria().StopEditing();
+    Select({1});
+    dialog->OnCommand(ID_REMOVE_SELECTED_CRITERIA);
     EXPECT_THAT(Rows(), ElementsAre("Add 1 to the start of every file | 1 | 3"));
 
     dialog->OnCommand(ID_REMOVE_ALL_CRITERIA);
     EXPECT_EQ(list->topLevelItemCount(), 0);
+}
+
+
+// Each way to load a criterion (Enter, F2, a double click) fills the kind box and the
+// edits and turns "A&dd" into "U&pdate"; Enter in an edit then writes the criterion
+// back in its own row, kind changes included, and the button is "A&dd" again.
+TEST_F(CriteriaEditorTest, EditingACriterionKeepsItsPlace) {
+    auto* add = Ctl<QPushButton>(IDC_ADD_CRITERION);
+    const struct {
+        const char* way;
+        int row;
+    } cases[] = {{"enter", 1}, {"f2", 0}, {"double click", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        list->clear();
+        Add(0, "a", "A");
+        Add(0, "b\nsecond line", "B");
+        Add(3, "", "top");
+        Select({c.row});
+        list->setCurrentItem(list->topLevelItem(c.row));
+        Focus(list);
+        const std::string way = c.way;
+        if (way == "enter") QTest::keyClick(list, Qt::Key_Return);
+        if (way == "f2") QTest::keyClick(list, Qt::Key_F2);
+        if (way == "double click") {
+            const QPoint at = list->visualItemRect(list->topLevelItem(c.row)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        }
+        EXPECT_EQ(add->text(), "U&pdate");
+        EXPECT_EQ(dialog->Criteria().EditedIndex(), c.row);
+        const EditCriterion loaded = dialog->Criteria().ReadCriterion(c.row);
+        EXPECT_EQ(kind->currentIndex(), static_cast<int>(loaded.kind));
+        if (loaded.kind == CriterionKind::Replace) {
+            EXPECT_EQ(FromQtLines(thisEdit->toPlainText()), loaded.text);
+            EXPECT_EQ(FromQtLines(withEdit->toPlainText()), loaded.replacement);
+        } else {
+            EXPECT_EQ(FromQtLines(withEdit->toPlainText()), loaded.text);
+        }
+        kind->setCurrentIndex(4);  // now "Add to end of File"
+        dialog->Criteria().UpdateCriterionLayout(4);
+        withEdit->setPlainText(QStringLiteral("changed"));
+        PressEnter(withEdit);
+        EXPECT_EQ(add->text(), "A&dd");
+        EXPECT_EQ(list->topLevelItemCount(), 3);
+        EXPECT_EQ(Rows()[static_cast<std::size_t>(c.row)], "Add changed to the end of every file | changed | 4");
+        EXPECT_TRUE(withEdit->toPlainText().isEmpty());
+    }
+}
+
+// A text left as it was loaded keeps its exact bytes, a bare LF included, when the
+// criterion is written back.
+TEST_F(CriteriaEditorTest, AnUntouchedTextKeepsItsBytes) {
+    dialog->Criteria().ReplaceCriteria({{CriterionKind::Replace, "one\ntwo", "x"}});
+    Select({0});
+    ASSERT_TRUE(dialog->Criteria().EditSelectedCriterion());
+    withEdit->setPlainText(QStringLiteral("y"));
+    dialog->Criteria().AddCriterion();
+    EXPECT_EQ(dialog->Criteria().ReadCriterion(0), (EditCriterion{CriterionKind::Replace, "one\ntwo", "y"}));
+}
+
+// Delete removes; Ctrl+Z on the list brings the last removal back at its rows,
+// selected; Remove All Criteria can be brought back the same way.
+TEST_F(CriteriaEditorTest, CtrlZBringsBackTheLastRemoval) {
+    for (const char* text : {"0", "1", "2", "3"}) Add(3, "", text);
+    Select({1, 3});
+    Focus(list);
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(list->topLevelItemCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(dialog->Criteria().CriterionStorage(i), std::to_string(i));
+    EXPECT_THAT(Selected(), ElementsAre(1, 3));
+    EXPECT_FALSE(dialog->Criteria().CanRestore());
+
+    dialog->OnCommand(ID_REMOVE_ALL_CRITERIA);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    dialog->OnCommand(ID_RESTORE_CRITERIA);
+    EXPECT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_EQ(dialog->Criteria().CriterionStorage(3), "3");
 }
 
 }  // namespace

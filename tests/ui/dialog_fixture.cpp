@@ -19,6 +19,10 @@ void PrintTo(const CMenuEntry& entry, std::ostream* os) {
 
 void DialogTest::SetUp() {
     SetMessageBoxHook([this](QWidget*, const QString& text) { messages.push_back(FromQt(text)); });
+    SetCloseQuestionHook([this](QWidget*, const QString& text, bool) {
+        closeQuestions.push_back(FromQt(text));
+        return closeAnswer;
+    });
     SetOpenDocumentHook([this](const std::string& path) {
         opened.push_back(path);
         return openOutcome;
@@ -42,6 +46,7 @@ void DialogTest::TearDown() {
     dialog.reset();
     SetMessageBoxHook({});
     SetModelessMessageHook({});
+    SetCloseQuestionHook({});
     SetOpenDocumentHook({});
     SetMenuPopupHook({});
 }

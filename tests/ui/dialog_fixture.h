@@ -16,6 +16,7 @@
 
 #include "tests/support/temp_folder.h"
 #include "ui/dialog_template.h"
+#include "ui/message_box.h"
 #include "ui/quillforge_dlg.h"
 #include "ui/shell_open.h"
 
@@ -59,6 +60,10 @@ protected:
     CTempFolder temp;
     std::unique_ptr<CQuillforgeDlg> dialog;
     std::vector<std::string> messages;  // the texts of the message boxes
+    // The questions asked before closing, and the answer each gets ("Close Anyway"
+    // unless a test says otherwise). The real box is driven in closing_test.cpp.
+    std::vector<std::string> closeQuestions;
+    CloseAnswer closeAnswer = CloseAnswer::Close;
     std::vector<std::string> opened;    // the documents asked to be opened
     OpenOutcome openOutcome = OpenOutcome::Opened;  // what asking to open them gives
     std::vector<CMenuEntry> lastMenu;   // the last popup menu shown

@@ -268,17 +268,23 @@ TEST_F(JobsTest, GoWithoutCriteriaStartsNothing) {
     EXPECT_EQ(QApplication::focusWidget(), Ctl<QWidget>(IDC_KIND));
 }
 
-TEST_F(JobsTest, GoWithoutFilesReportsNoRows) {
+// Go and Preview with criteria and no file say so, start nothing and leave the
+// folder box ready for the files.
+TEST_F(JobsTest, GoAndPreviewWithoutFilesSaySo) {
     AddCriterion(0, "a", "b");
-    Go();
-    EXPECT_EQ(dialog->StatusBar()->Text(1), "0 changes made in 0 files");
-    EXPECT_EQ(dialog->StatusBar()->Progress()->maximum(), 0);
-    EXPECT_EQ(nReports, 1);
-    EXPECT_TRUE(reportFiles.empty());
-
-    Ctl<QCheckBox>(IDC_SHOW_REPORT)->setChecked(false);
-    Go();
-    EXPECT_EQ(nReports, 1);  // no report asked for
+    const std::string said = "No files are listed: choose them in \"File types\" and \"From where\" "
+                             "and press \"Add files\" first.";
+    for (const int command : {IDC_GO, ID_PREVIEW}) {
+        SCOPED_TRACE(command);
+        messages.clear();
+        dialog->OnCommand(command);
+        EXPECT_THAT(messages, ElementsAre(said));
+        EXPECT_FALSE(dialog->JobRunning());
+        EXPECT_FALSE(dialog->m_bEditing);
+        EXPECT_EQ(nReports, 0);
+        EXPECT_EQ(dialog->Preview(), nullptr);
+        EXPECT_EQ(dialog->StatusBar()->Text(1), "0 changes made in 0 files");
+    }
 }
 
 TEST_F(JobsTest, CancelDuringALargeGatherRestoresTheWindow) {

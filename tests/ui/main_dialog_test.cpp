@@ -64,9 +64,11 @@ TEST_F(DialogTest, FirstRunShowsTheDefaults) {
     dialog->grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/main-dialog.png"));
 }
 
-TEST_F(DialogTest, FixedSizeAndTabOrderOfTheTemplate) {
+TEST_F(DialogTest, TemplateSizeIsTheLeastAndTabOrderFollowsTheTemplate) {
     OpenDialog();
-    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    EXPECT_EQ(dialog->size(), dialog->minimumSize());
+    EXPECT_GT(dialog->maximumWidth(), dialog->minimumWidth());
+    EXPECT_GT(dialog->maximumHeight(), dialog->minimumHeight());
     // The focus chain from the filter box visits the controls in template order.
     std::vector<int> order;
     QWidget* first = Ctl<QWidget>(IDC_FILTER);
@@ -175,7 +177,9 @@ TEST_F(DialogTest, TextsThatAreNotUtf8KeepTheirBytes) {
         SCOPED_TRACE(round);
         OpenDialog();
         dialog->close();
-        EXPECT_EQ(LoadSettings(), stored);
+        CSettings saved = LoadSettings();
+        saved.m_strWindowPlace.clear();  // the window's own place comes with it
+        EXPECT_EQ(saved, stored);
     }
 
     OpenDialog();

@@ -57,7 +57,7 @@ TEST_F(MenusTest, FileListMenuWithoutSelection) {
                                       CMenuEntry{ID_SELECT_ALL_FILES, "&Select All Files", true, false},
                                       CMenuEntry{ID_REMOVE_ALL_FILES, "Remove &All Files", true, false},
                                       CMenuEntry{ID_HELP_INDEX, "&Help\tF1", true, false},
-                                      CMenuEntry{ID_ABOUT, "&About...", true, false}));
+                                      CMenuEntry{ID_ABOUT, "A&bout...", true, false}));
     SelectFiles({0});
     RightClick(files->viewport());
     EXPECT_TRUE(Enabled(ID_REMOVE_SELECTED_FILES));
@@ -72,8 +72,10 @@ TEST_F(MenusTest, CommandListMenuFollowsTheSelection) {
         SCOPED_TRACE(c.rows.size());
         SelectCommands(c.rows);
         RightClick(commands->viewport());
-        ASSERT_EQ(lastMenu.size(), 7u);
-        EXPECT_EQ(lastMenu[0], (CMenuEntry{ID_REMOVE_SELECTED_CRITERIA, "&Delete Selected Criteria", c.remove, true}));
+        ASSERT_EQ(lastMenu.size(), 9u);
+        EXPECT_EQ(lastMenu[0], (CMenuEntry{ID_EDIT_CRITERION, "&Edit Criterion\tF2", c.remove, true}));
+        EXPECT_EQ(lastMenu[1], (CMenuEntry{ID_REMOVE_SELECTED_CRITERIA, "&Delete Selected Criteria", c.remove, false}));
+        EXPECT_EQ(lastMenu[2], (CMenuEntry{ID_RESTORE_CRITERIA, "Res&tore Removed Criteria\tCtrl+Z", false, false}));
         EXPECT_EQ(Enabled(ID_MOVE_UP), c.move);
         EXPECT_EQ(Enabled(ID_MOVE_DOWN), c.move);
         EXPECT_TRUE(Enabled(ID_SELECT_ALL_CRITERIA));
@@ -87,7 +89,7 @@ TEST_F(MenusTest, ElsewhereOnlyHelpAndAbout) {
         lastMenu.clear();
         RightClick(target);
         EXPECT_THAT(lastMenu, ElementsAre(CMenuEntry{ID_HELP_INDEX, "&Help\tF1", true, false},
-                                          CMenuEntry{ID_ABOUT, "&About...", true, false}));
+                                          CMenuEntry{ID_ABOUT, "A&bout...", true, false}));
     }
 }
 
@@ -98,7 +100,7 @@ TEST_F(MenusTest, KeyboardRequestOpensAtTheMousePointer) {
     QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), commands->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(commands, &event);
     ASSERT_FALSE(lastMenu.empty());
-    EXPECT_EQ(lastMenu[0].nCommand, ID_REMOVE_SELECTED_CRITERIA);
+    EXPECT_EQ(lastMenu[0].nCommand, ID_EDIT_CRITERION);
     EXPECT_EQ(lastMenuPos, pointer);
 }
 

@@ -10,17 +10,20 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <chrono>
 
 #include <gmock/gmock.h>
 
 #include "engine/kept_runs.h"
+#include "platform/local_time.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
 #include "ui/menus.h"
 #include "ui/message_box.h"
 #include "ui/text_conversion.h"
+#include "ui/undo_runs_dlg.h"
 
 namespace qf::test {
 namespace {
@@ -104,7 +107,9 @@ TEST_F(UndoMenuTest, UndoLastRunPutsTheFormerFilesBack) {
     ChooseUndo();
 
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0], "Undo the last run? It changed 2 files in " + temp.path() +
+    const std::vector<CKeptRun> kept = ListKeptRuns(folders.JournalFolder());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(questions[0], "Undo the last run, of " + LocalTimeText(kept[0].nWhen) + "? It changed 2 files in " + temp.path() +
                                 " (*.htm) (replace 'old' 'brand new').\n\nEvery file that still "
                                 "holds what the run wrote gets its former content back; a file "
                                 "changed since is left as it is.");
@@ -164,7 +169,7 @@ TEST_F(UndoMenuTest, RealQuestionBoxTakesTheAnswer) {
             if (!box || !box->isVisible() || clicked) continue;
             EXPECT_EQ(box->windowTitle(), "Quillforge");
             EXPECT_EQ(box->parentWidget(), dialog.get());
-            EXPECT_TRUE(box->text().startsWith(QStringLiteral("Undo the last run? It changed 1 file")));
+            EXPECT_TRUE(box->text().startsWith(QStringLiteral("Undo the last run, of ")));
             EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
             box->grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/undo-question.png"));
             QAbstractButton* yes = box->button(QMessageBox::Yes);
@@ -179,6 +184,64 @@ TEST_F(UndoMenuTest, RealQuestionBoxTakesTheAnswer) {
     ASSERT_TRUE(dialog->WaitForWorker(20000));
     QApplication::processEvents();
     EXPECT_EQ(ReadFile(temp / "a.htm"), "old\n");
+}
+
+
+// "Undo a Run..." lists the kept runs newest first; the second-newest, chosen in the
+// real list window by a click and "Undo...", is undone alone, after a question that
+// names its time.
+TEST_F(UndoMenuTest, UndoARunFromTheListUndoesTheOneChosen) {
+    WriteFile(temp / "a.htm", "one\n");
+    WriteFile(temp / "b.htm", "two\n");
+    EditRun("one", "ONE");
+    EditRun("two", "TWO");
+    ASSERT_EQ(ReadFile(temp / "a.htm"), "ONE\n");
+    ASSERT_EQ(ReadFile(temp / "b.htm"), "TWO\n");
+    const std::vector<CKeptRun> kept = ListKeptRuns(folders.JournalFolder());
+    ASSERT_EQ(kept.size(), 2u);
+
+    std::vector<QStringList> rows;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* runs = dynamic_cast<CDlgUndoRuns*>(window);
+            if (!runs || !runs->isVisible() || !rows.empty()) continue;
+            QTreeWidget* list = runs->List();
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                QStringList row;
+                for (int c = 0; c < list->columnCount(); ++c) row << list->topLevelItem(i)->text(c);
+                rows.push_back(row);
+            }
+            runs->grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/undo-a-run.png"));
+            const QRect second = list->visualItemRect(list->topLevelItem(1));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+            auto* undo = Control<QPushButton>(runs, IDC_RUNS_UNDO);
+            QTest::mouseClick(undo, Qt::LeftButton);
+        }
+    });
+    chooser.start(10);
+    QMenu* menu = CriteriaMenu();
+    UndoItem();
+    QAction* item = FindCommand(menu, ID_UNDO_A_RUN);
+    ASSERT_TRUE(item->isEnabled());
+    EXPECT_EQ(item->text(), "Un&do a Run...");
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    chooser.stop();
+    ASSERT_TRUE(dialog->WaitForWorker(20000));
+    QApplication::processEvents();
+
+    ASSERT_EQ(rows.size(), 2u);
+    const QString where = ToQt(temp.path() + " (*.htm)");
+    EXPECT_EQ(rows[0], QStringList({ToQt(KeptRunWhenText(kept[0])), "1", where, "replace 'two' 'TWO'"}));
+    EXPECT_EQ(rows[1], QStringList({ToQt(KeptRunWhenText(kept[1])), "1", where, "replace 'one' 'ONE'"}));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Undo the run of " + LocalTimeText(kept[1].nWhen) + "? It changed 1 file in " +
+                                temp.path() + " (*.htm) (replace 'one' 'ONE').\n\nEvery file that still "
+                                "holds what the run wrote gets its former content back; a file changed "
+                                "since is left as it is.");
+    EXPECT_EQ(ReadFile(temp / "a.htm"), "one\n");
+    EXPECT_EQ(ReadFile(temp / "b.htm"), "TWO\n");
+    EXPECT_EQ(dialog->StatusBar()->Text(1), "Run undone: 1 file put back");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "batch/folder_check.h"
+#include "selection/folder_check.h"
 
 #include <cerrno>
 #include <cstring>

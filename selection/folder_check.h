@@ -1,5 +1,6 @@
 #pragma once
-// Whether the folder asked for can be searched at all, before anything is gathered.
+// Whether the folder asked for can be searched at all, before anything is gathered:
+// the batch tool and the window ask it alike.
 
 #include <string>
 
