@@ -8,6 +8,7 @@
 # folder). Prints the median, minimum and maximum wall time of each tool and scenario.
 #
 #   bench/compare-builds.sh OLD_BATCH NEW_BATCH [ROUNDS]
+#   QF_SCENARIOS=large bench/compare-builds.sh ...   (one scenario)
 set -euo pipefail
 old="$1" new="$2" rounds="${3:-5}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/qf-compare-XXXXXX")"
@@ -58,7 +59,7 @@ run_one() {  # scenario tool-name command...
     elif [ "${reference[$scenario]}" != "$digest" ]; then echo "$name gave other bytes on $scenario" >&2; exit 1; fi
 }
 declare -A reference
-for scenario in small large; do
+for scenario in ${QF_SCENARIOS:-small large}; do
     for round in $(seq "$rounds"); do
         for name in old new sed; do
             case $name in
@@ -71,7 +72,7 @@ for scenario in small large; do
 done
 
 printf '%-8s %-5s %8s %8s %8s\n' scenario tool median min max
-for scenario in small large; do
+for scenario in ${QF_SCENARIOS:-small large}; do
     for name in old new sed; do
         sorted=$(tr ' ' '\n' <<< "${times[$scenario.$name]}" | grep . | sort -g)
         count=$(wc -l <<< "$sorted")

@@ -129,8 +129,11 @@ bool CLedger::Append(const CLedgerRecord& record, std::string_view former, std::
         return false;
     }
     const std::uint64_t formerSize = FormerBytesSize(record.plan, former.size());
-    const std::string meta =
-        EncodeRecordMeta(record, formerSize, true, RecordBytesHash(record, former, fresh));
+    // Where room was reserved, a record cut short reads as whole up to its end, with
+    // zeros for the bytes not written: its bytes hash tells it. Elsewhere the ledger
+    // ends where the append stopped, which its size tells, and the hash is not paid for.
+    const std::string meta = EncodeRecordMeta(
+        record, formerSize, m_bReserved, m_bReserved ? RecordBytesHash(record, former, fresh) : 0);
     std::vector<std::string_view> parts{meta};
     std::uint64_t newSize = 0;
     for (const CChangeRange& range : record.plan.ranges)

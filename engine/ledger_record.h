@@ -14,8 +14,9 @@
 //   chain:            the criteria that made the new content, in order, each as kind,
 //                     text size, replacement size, text, replacement
 //   ranges:           offset and length of each changed range (CChangePlan)
-//   bytes hash:       with the bytes-hashed flag (every record written now has it): 8
-//                     bytes, a hash of the former and new bytes below (RecordBytesHash)
+//   bytes hash:       with the bytes-hashed flag (records written into room reserved
+//                     beforehand, as an undo's): 8 bytes, a hash of the former and new
+//                     bytes below (RecordBytesHash)
 //   former bytes:     the former content of each range, cut at the former end
 //   new bytes:        only with the stored-new flag: the new content of each range,
 //                     cut at the new end. An undo writes content that no criteria can
