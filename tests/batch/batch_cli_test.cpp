@@ -171,7 +171,7 @@ TEST_F(BatchToolTest, RefusedCriteriaListEditsNothing) {
     // A whole list runs.
     const std::string list =
         File("list.qfc", "quillforge-criteria 1\nreplace\told\tnew\nline-end\t;\nend\n");
-    const auto ran = RunBatchTool({"-q", "--edits", list, page});
+    const auto ran = RunBatchTool({"-q", "--line-breaks", "file", "--edits", list, page});
     EXPECT_EQ(ran.nExitStatus, 0);
     EXPECT_EQ(ran.out, "2 changes made in 1 file\n");
     EXPECT_EQ(test::ReadFile(page), "a new text;\n");
@@ -236,8 +236,10 @@ protected:
 };
 
 TEST_F(GatherTreeTest, GathersEditsAndReportsOnEachStream) {
+    // Each file's own line breaks, the default on Linux (the Windows build's is CR LF).
     const auto result = RunBatchTool({"-f", temp.path(), "-s", "-t", "*.htm; *.html", "--report",
-                                      "--replace", "old", "new", "--line-start", "> "});
+                                      "--line-breaks", "file", "--replace", "old", "new",
+                                      "--line-start", "> "});
     EXPECT_EQ(result.nExitStatus, 0);
     EXPECT_EQ(result.out, "Updated\t" + top + "\nUpdated\t" + sub + "\nUpdated\t" + deeper +
                               "\n5 changes made in 3 files\n");
@@ -254,7 +256,8 @@ TEST_F(GatherTreeTest, GathersEditsAndReportsOnEachStream) {
 
 TEST_F(GatherTreeTest, QuietDurableAndWithoutSubfolders) {
     const auto result = RunBatchTool(
-        {"-q", "--durable", "-f", temp.path(), "-t", "*.htm", "--file-end", "END"});
+        {"-q", "--durable", "-f", temp.path(), "-t", "*.htm", "--line-breaks", "file",
+         "--file-end", "END"});
     EXPECT_EQ(result.nExitStatus, 0);
     EXPECT_EQ(result.out, "1 change made in 1 file\n");
     EXPECT_EQ(result.err, "");
@@ -441,7 +444,8 @@ TEST_F(BatchToolTest, DryRunShowsTheDiffAndWritesNothing) {
     const auto before = test::TreeState(temp.path());
 
     const auto result = RunBatchTool({"-n", "--diff", "--report", "-f", temp / "tree", "-t",
-                                      "page.htm", "--replace", "old", "new", "--file-end", "END"});
+                                      "page.htm", "--line-breaks", "file", "--replace", "old",
+                                      "new", "--file-end", "END"});
     EXPECT_EQ(result.nExitStatus, 0);
     // Named from the searched folder on.
     // A dry run says what would be; the file without a final line break gets its own

@@ -153,7 +153,7 @@ TEST_F(UndoTest, FileChangedSinceIsLeftAloneAndNamed) {
 
 TEST_F(UndoTest, UndoOfAnUndoRestoresTheEdit) {
     WriteFile(dir + "a.txt", "one two\n");
-    ASSERT_EQ(Batch({"--replace", "two", "three", "--line-start", "#"}).nExitStatus, 0);
+    ASSERT_EQ(Batch({"--line-breaks", "file", "--replace", "two", "three", "--line-start", "#"}).nExitStatus, 0);
     EXPECT_EQ(RunBatchTool({"-q", "--undo"}).nExitStatus, 0);
     EXPECT_EQ(ReadFile(dir + "a.txt"), "one two\n");
     const std::vector<std::string> runs = Lines(RunBatchTool({"--runs"}).out);
