@@ -57,14 +57,18 @@ std::string FormatInfo(const CRunDescription& description) {
     return text;
 }
 
+// Takes the next line, without its LF, off the front of 'text'; false when no whole
+// line is left.
+bool TakeLine(std::string_view& text, std::string_view& line) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) return false;
+    line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    return true;
+}
+
 bool ParseInfo(std::string_view text, CKeptRun& run, bool* older = nullptr) {
-    const auto takeLine = [&text](std::string_view& line) {
-        const std::size_t end = text.find('\n');
-        if (end == std::string_view::npos) return false;
-        line = text.substr(0, end);
-        text.remove_prefix(end + 1);
-        return true;
-    };
+    const auto takeLine = [&text](std::string_view& line) { return TakeLine(text, line); };
     std::string_view line;
     if (!takeLine(line) || (line != kInfoHeader && line != kOldInfoHeader)) return false;
     if (older) *older = line == kOldInfoHeader;
@@ -121,13 +125,7 @@ bool ReadEnd(const std::string& folder, CKeptRun& run) {
     std::string text;
     if (!ReadText(JoinPath(folder, kEndName), text)) return false;
     std::string_view rest = text;
-    const auto takeLine = [&rest](std::string_view& line) {
-        const std::size_t end = rest.find('\n');
-        if (end == std::string_view::npos) return false;
-        line = rest.substr(0, end);
-        rest.remove_prefix(end + 1);
-        return true;
-    };
+    const auto takeLine = [&rest](std::string_view& line) { return TakeLine(rest, line); };
     std::string_view line;
     if (!takeLine(line) || line != kEndHeader) return false;
     while (takeLine(line)) {

@@ -5,12 +5,6 @@
 namespace qf {
 namespace {
 
-std::atomic<bool> g_bStop{false};
-std::atomic<int> g_nRequest{0};
-
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
-              "a signal handler may only touch lock-free atomics");
-
 void OnStopSignal(int signal) { RequestStop(signal); }
 
 }  // namespace
@@ -28,15 +22,5 @@ void InstallStopSignals() {
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
 }
-
-const std::atomic<bool>& StopRequested() { return g_bStop; }
-
-void RequestStop(int request) {
-    int none = 0;
-    g_nRequest.compare_exchange_strong(none, request);
-    g_bStop.store(true);
-}
-
-int StopRequest() { return g_nRequest.load(); }
 
 }  // namespace qf

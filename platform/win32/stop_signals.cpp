@@ -5,8 +5,6 @@
 namespace qf {
 namespace {
 
-std::atomic<bool> g_bStop{false};
-std::atomic<int> g_nRequest{0};
 std::atomic<int> g_nConsoleEvents{0};
 
 // Runs on a thread of its own that the system starts for the console event.
@@ -35,15 +33,5 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 }  // namespace
 
 void InstallStopSignals() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
-
-const std::atomic<bool>& StopRequested() { return g_bStop; }
-
-void RequestStop(int request) {
-    int none = 0;
-    g_nRequest.compare_exchange_strong(none, request);
-    g_bStop.store(true);
-}
-
-int StopRequest() { return g_nRequest.load(); }
 
 }  // namespace qf
