@@ -352,10 +352,11 @@ std::vector<CPlaybackNotice> PlayBackJournal(const std::string& folder) {
     std::vector<CPlaybackNotice> notices;
     if (folder.empty()) return notices;
     std::vector<std::string> names, oldSlots, unfinished;
+    const std::string unfinishedSuffix = std::string(kLedgerSuffix) + std::string(kNewLedgerSuffix);
     const auto any = [](std::string_view, std::string_view) { return true; };
     ListDirectory(folder, "*", any, [&](const CDirEntry& entry) {
         if (entry.name.ends_with(kLedgerSuffix)) names.emplace_back(entry.name);
-        if (entry.name.ends_with(std::string(kLedgerSuffix) + std::string(kNewLedgerSuffix)))
+        if (entry.name.ends_with(unfinishedSuffix))
             unfinished.emplace_back(entry.name);
         if (entry.name.starts_with("slot-") && entry.name.ends_with(".journal"))
             oldSlots.emplace_back(entry.name);

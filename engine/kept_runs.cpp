@@ -317,9 +317,13 @@ std::vector<CKeptRun> ListKeptRuns(const std::string& stateFolder, bool count) {
 }
 
 bool NewestKeptRun(const std::string& stateFolder, CKeptRun& run) {
-    std::vector<CKeptRun> runs = ListKeptRuns(stateFolder, true);
+    std::vector<CKeptRun> runs = ListKeptRuns(stateFolder, false);
     if (runs.empty()) return false;
     run = std::move(runs.front());
+    // Counted for this run alone; a run kept by an older version has no run.end to
+    // give its files, and its records are read.
+    run.nBytes = LedgerBytes(run.strFolder);
+    if (run.nOrder == 0) CountLedgers(run);
     return true;
 }
 

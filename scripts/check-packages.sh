@@ -22,15 +22,7 @@ sudo=""
 export DEBIAN_FRONTEND=noninteractive
 
 tools=(lintian appstream desktop-file-utils xvfb xauth x11-utils man-db apt)
-missing=()
-for p in "${tools[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}" >&2
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-missing.sh --no-install-recommends "${tools[@]}"
 
 bash scripts/package.sh "$@" >/dev/null
 build_dir="${1:-build-pkg}"
