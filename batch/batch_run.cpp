@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "batch/edit_failure_reason.h"
+#include "engine/edit_failure_reason.h"
 #include "batch/file_list.h"
 #include "batch/folder_check.h"
 #include "batch/gather_host.h"

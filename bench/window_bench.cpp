@@ -67,15 +67,15 @@ int main(int argc, char** argv) {
     std::size_t reportRss = 0;
     double reportOpen = 0;
     qint64 reportStall = 0;
-    dialog.m_runReport = [&](std::vector<std::string> files, std::vector<unsigned> statuses,
-                             std::vector<std::size_t> sameAs) {
+    dialog.m_runReport = [&](qf::CJobReport run) {
         QElapsedTimer clock;
         clock.start();
         {
             qf::CDlgResults report(&dialog);
-            report.m_reportFiles = std::move(files);
-            report.m_reportStatuses = std::move(statuses);
-            report.m_reportSameAs = std::move(sameAs);
+            report.m_reportFiles = std::move(run.files);
+            report.m_reportStatuses = std::move(run.statuses);
+            report.m_reportSameAs = std::move(run.sameAs);
+            report.m_reportEdits = std::move(run.edits);
             report.OnInitDialog();
             report.show();
             reportStall = clock.elapsed();  // building the table does not return to the loop
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     watch.Start();
     const double go = Seconds([&] {
         dialog.OnGo();
-        RunUntil([&] { return !dialog.m_bEditing && !dialog.JobRunning(); });
+        RunUntil([&] { return !dialog.Writing() && !dialog.JobRunning(); });
     });
     const qint64 goStall = watch.Stop();
     Settle();

@@ -14,7 +14,7 @@
 namespace qf {
 namespace {
 
-constexpr int kChangesColumnWidth = 70;
+constexpr int kChangesColumnWidth = 85;
 
 using K = ControlKind;
 const CControlTemplate kControls[] = {
@@ -35,10 +35,14 @@ int CPreviewModel::rowCount(const QModelIndex& parent) const {
 int CPreviewModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
 
 QVariant CPreviewModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole) return {};
+    if (!index.isValid() || index.row() >= rowCount()) return {};
     const CPreviewFile& file = m_result.files[static_cast<std::size_t>(index.row())];
+    if (role == Qt::ToolTipRole && index.column() == 1 && !file.strProblem.empty())
+        return ToQt(file.strProblem);
+    if (role != Qt::DisplayRole) return {};
     if (index.column() == 0) return ToQt(file.strPath);
-    if (index.column() == 1) return file.nChanges;
+    if (index.column() == 1)
+        return file.strProblem.empty() ? QVariant(file.nChanges) : QVariant(ToQt(kCannotBeReadText));
     return {};
 }
 
@@ -56,8 +60,9 @@ CDlgPreview::CDlgPreview(QWidget* parent, CPreviewResult result)
     setWindowIcon(AppIcon());
 
     Control<QLabel>(this, IDC_PREVIEW_SUMMARY)
-        ->setText(ToQt(PreviewSummaryText(found.nChanges, found.files.size())) +
-                  QStringLiteral(". Nothing has been written yet."));
+        ->setText(ToQt(PreviewSummaryText(found.nChanges, found.ChangedFiles())) +
+                  QStringLiteral(". Nothing has been written yet.") +
+                  ToQt(PreviewProblemsText(found.nProblems)));
     connect(Control<QPushButton>(this, IDC_PREVIEW_GO), &QPushButton::clicked, this,
             [this] { OnGo(); });
     connect(Control<QPushButton>(this, IDC_PREVIEW_CLOSE), &QPushButton::clicked, this,
@@ -97,6 +102,7 @@ void CDlgPreview::OnShowDiff(int row) {
     const CPreviewResult& found = m_model->Result();
     if (row < 0 || static_cast<std::size_t>(row) >= found.files.size()) return;
     const CPreviewFile& file = found.files[static_cast<std::size_t>(row)];
+    if (!file.strProblem.empty()) return;  // nothing was read: no diff
     if (m_diff) m_diff->close();
     m_diff = new CDlgDiff(this, ToQt(file.strPath), found.DiffOf(file));
     m_diff->setAttribute(Qt::WA_DeleteOnClose);
