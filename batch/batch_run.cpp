@@ -177,8 +177,12 @@ int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lin
         // problem that no message named. A file is told once, though every criterion
         // that met the failure raised its message and the file may stand in the list
         // more than once.
+        // The report names a refused file's outcome from the first reason told for it,
+        // as the window's report does (ToldStatus).
+        std::string firstReason;
         const auto tell = [&](const std::string& file, std::string reason) {
             if (reason.empty()) reason = EditFailureReason(file);
+            if (firstReason.empty()) firstReason = reason;
             if (!told.emplace(file, reason).second) return;
             bar.Clear();
             PrintError(ProblemLine(file, reason));
@@ -193,10 +197,13 @@ int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lin
             failed = true;
             if (!named) tell(path, {});
         }
+        FileEditStatus shown = done.status;
+        if (!firstReason.empty() && done.nFileChanges == 0 && done.nSameAs == done.nIndex)
+            shown = ToldStatus(shown, firstReason);
         if (options.bReport) {
-            std::string line = done.status == FileEditStatus::SameFile
+            std::string line = shown == FileEditStatus::SameFile
                                    ? SameFileText(files[done.nSameAs])
-                                   : std::string(StatusText(done.status));
+                                   : std::string(StatusText(shown));
             line += '\t';
             line += path;
             line += '\n';

@@ -29,4 +29,10 @@ FileEditStatus FailureStatus(std::string_view reason) {
     return FileEditStatus::Failed;
 }
 
+FileEditStatus ToldStatus(FileEditStatus shown, std::string_view reason) {
+    if (shown == FileEditStatus::Unchanged || shown == FileEditStatus::ReadOnly)
+        return FailureStatus(reason);
+    return shown;
+}
+
 }  // namespace qf

@@ -25,4 +25,10 @@ std::string EditFailureReason(const std::string& path);
 // system"), NotFound when the file or its folder does not exist, Failed otherwise.
 FileEditStatus FailureStatus(std::string_view reason);
 
+// The outcome a report shows for a file that was told as a problem for 'reason', whose
+// outcome is 'shown' otherwise: a file the run changed all the same stays Updated, a
+// Failed or Not found one stays so, and any other becomes FailureStatus(reason), so
+// that no refused file reads "Unchanged" whatever kinds of criteria met it.
+FileEditStatus ToldStatus(FileEditStatus shown, std::string_view reason);
+
 }  // namespace qf

@@ -102,12 +102,7 @@ void EditJob(IJobHost& host, const CEditJobOptions& options, CEditJobLists lists
         if (reason.empty()) reason = EditFailureReason(path);
         ++problemFiles;
         // A file written all the same stays Updated, and a missing one Not found.
-        if (done.nFileChanges == 0) {
-            FileEditStatus shown = done.status;
-            if (shown == FileEditStatus::Unchanged || shown == FileEditStatus::ReadOnly)
-                shown = FailureStatus(reason);
-            problems.emplace_back(done.nIndex, shown);
-        }
+        if (done.nFileChanges == 0) problems.emplace_back(done.nIndex, ToldStatus(done.status, reason));
         if (!hold.load()) {
             ++untold;
             return;

@@ -322,9 +322,9 @@ TEST_F(BatchToolTest, ExitStatusByOutcome) {
          "No such file or directory", 1},
         {"read only", {"--replace", "old", "new"}, "read-only", "Read only",
          "no one may write to it", 1},
-        {"addition to a missing file", {"--file-end", "x"}, "missing", "Unchanged",
+        {"addition to a missing file", {"--file-end", "x"}, "missing", "Not found",
          "No such file or directory", 1},
-        {"addition to a read-only file", {"--line-start", "x"}, "read-only", "Unchanged",
+        {"addition to a read-only file", {"--line-start", "x"}, "read-only", "Read only",
          "no one may write to it", 1},
     };
     for (const ExitCase& c : cases) {
