@@ -67,15 +67,15 @@ int main(int argc, char** argv) {
     std::size_t reportRss = 0;
     double reportOpen = 0;
     qint64 reportStall = 0;
-    dialog.m_runReport = [&](std::vector<std::string> files, std::vector<unsigned> statuses,
-                             std::vector<std::size_t> sameAs) {
+    dialog.m_runReport = [&](qf::CJobReport run) {
         QElapsedTimer clock;
         clock.start();
         {
             qf::CDlgResults report(&dialog);
-            report.m_reportFiles = std::move(files);
-            report.m_reportStatuses = std::move(statuses);
-            report.m_reportSameAs = std::move(sameAs);
+            report.m_reportFiles = std::move(run.files);
+            report.m_reportStatuses = std::move(run.statuses);
+            report.m_reportSameAs = std::move(run.sameAs);
+            report.m_reportEdits = std::move(run.edits);
             report.OnInitDialog();
             report.show();
             reportStall = clock.elapsed();  // building the table does not return to the loop
@@ -125,12 +125,15 @@ int main(int argc, char** argv) {
     const double removeScattered = Seconds([&] { dialog.OnCommand(qf::ID_REMOVE_SELECTED_FILES); Settle(); });
     const double removeAll = Seconds([&] { dialog.OnCommand(qf::ID_REMOVE_ALL_FILES); Settle(); });
 
-    // Go over every file: "aaa" becomes "bbb"; the batch tool then turns it back.
+    // Go over every file with three criteria: "aaa" becomes "bbb", and two replacements
+    // that find nothing; the batch tool then runs three that turn it back.
     dialog.Files().InsertBatch(batchItems);
     qf::Control<QComboBox>(&dialog, qf::IDC_KIND)->setCurrentIndex(0);
-    qf::Control<QPlainTextEdit>(&dialog, qf::IDC_THIS)->setPlainText(QStringLiteral("aaa"));
-    qf::Control<QPlainTextEdit>(&dialog, qf::IDC_WITH)->setPlainText(QStringLiteral("bbb"));
-    dialog.Criteria().AddCriterion();
+    for (const auto& [text, with] : {std::pair{"aaa", "bbb"}, std::pair{"zzz", "yyy"}, std::pair{"qqq", "ppp"}}) {
+        qf::Control<QPlainTextEdit>(&dialog, qf::IDC_THIS)->setPlainText(QString::fromUtf8(text));
+        qf::Control<QPlainTextEdit>(&dialog, qf::IDC_WITH)->setPlainText(QString::fromUtf8(with));
+        dialog.Criteria().AddCriterion();
+    }
     std::vector<std::pair<int, std::string>>().swap(batchItems);  // the bench's own copies
     Settle();
     malloc_trim(0);
@@ -138,7 +141,7 @@ int main(int argc, char** argv) {
     watch.Start();
     const double go = Seconds([&] {
         dialog.OnGo();
-        RunUntil([&] { return !dialog.m_bEditing && !dialog.JobRunning(); });
+        RunUntil([&] { return !dialog.Writing() && !dialog.JobRunning(); });
     });
     const qint64 goStall = watch.Stop();
     Settle();
@@ -147,7 +150,7 @@ int main(int argc, char** argv) {
     malloc_trim(0);
     const std::size_t afterReportTrimmedRss = RssBytes();
     const double batchEdit = Seconds([&] {
-        Shell(env + batch + " -q --files-from '" + scratch + "list' -0 --replace bbb aaa > /dev/null");
+        Shell(env + batch + " -q --files-from '" + scratch + "list' -0 --replace bbb aaa --replace yyy zzz --replace ppp qqq > /dev/null");
     });
 
     // Cancel during a gather: how long the press takes to give the window back.

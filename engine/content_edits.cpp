@@ -234,7 +234,7 @@ std::size_t ReplaceUnits(std::string_view content, std::string_view text,
 // then are converted to the content's byte order.
 CriterionResult ApplyToUtf16(const EditCriterion& criterion, std::string_view content,
                              CByteBuffer& out, LineBreaks lineBreaks, bool bigEndian,
-                             const CCodePage& codePage) {
+                             const CCodePage& codePage, std::size_t& count) {
     const CLineCodes& codes = bigEndian ? kUtf16BeCodes : kUtf16LeCodes;
     const std::string_view mark = content.substr(0, 2);
     const std::string_view body = content.substr(2);
@@ -252,7 +252,7 @@ CriterionResult ApplyToUtf16(const EditCriterion& criterion, std::string_view co
 
     const bool atStart = criterion.kind == CriterionKind::AddToLineStart ||
                          criterion.kind == CriterionKind::AddToFileStart;
-    std::size_t count = 0;
+    count = 0;
     switch (criterion.kind) {
         case CriterionKind::Replace:
             if (!convert(criterion.text, text) || !convert(criterion.replacement, replacement))
@@ -387,12 +387,23 @@ bool AddToContent(std::string_view content, std::string_view text, bool atStart,
 CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
                                CByteBuffer& out, LineBreaks lineBreaks,
                                const CCodePage& codePage) {
+    std::size_t edits = 0;
+    return ApplyCriterion(criterion, content, out, edits, lineBreaks, codePage);
+}
+
+CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
+                               CByteBuffer& out, std::size_t& edits, LineBreaks lineBreaks,
+                               const CCodePage& codePage) {
+    edits = 0;
     // A text replaced by itself changes nothing, though it is found.
     if (criterion.kind == CriterionKind::Replace && criterion.text == criterion.replacement)
         return CriterionResult::Unchanged;
-    if (const Utf16Mark mark = Utf16MarkOf(content); mark != Utf16Mark::None)
-        return ApplyToUtf16(criterion, content, out, lineBreaks, mark == Utf16Mark::BigEndian,
-                            codePage);
+    if (const Utf16Mark mark = Utf16MarkOf(content); mark != Utf16Mark::None) {
+        const CriterionResult result = ApplyToUtf16(criterion, content, out, lineBreaks,
+                                                    mark == Utf16Mark::BigEndian, codePage, edits);
+        if (result != CriterionResult::Changed) edits = 0;
+        return result;
+    }
     const bool atStart = criterion.kind == CriterionKind::AddToLineStart ||
                          criterion.kind == CriterionKind::AddToFileStart;
     std::size_t count = 0;
@@ -417,6 +428,7 @@ CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view 
             break;
     }
     if (count == SIZE_MAX) return CriterionResult::NoMemory;
+    edits = count;
     return count ? CriterionResult::Changed : CriterionResult::Unchanged;
 }
 
