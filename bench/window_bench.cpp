@@ -98,7 +98,6 @@ int main(int argc, char** argv) {
     dialog.show();
     Settle();
     const std::size_t idleRss = RssBytes();
-    { struct mallinfo2 mi = mallinfo2(); std::printf("DEBUG start inuse %.1f MiB, free %.1f MiB, arena %.1f, mmap %.1f\n", mi.uordblks/1048576.0, mi.fordblks/1048576.0, mi.arena/1048576.0, mi.hblkhd/1048576.0); }
 
     auto* folder = qf::Control<QComboBox>(&dialog, qf::IDC_FOLDER);
     folder->setEditText(QString::fromLocal8Bit(root.c_str()));
@@ -168,9 +167,8 @@ int main(int argc, char** argv) {
     // from the command to the question on screen, answered No at once.
     double undoAsk = 0;
     QElapsedTimer asking;
-    qf::SetQuestionHook([&](QWidget*, const QString& text) {
+    qf::SetQuestionHook([&](QWidget*, const QString&) {
         undoAsk = static_cast<double>(asking.nsecsElapsed()) / 1e9;
-        std::printf("DEBUG %s\n", qPrintable(text));
         return false;
     });
     watch.Start();
@@ -215,13 +213,11 @@ int main(int argc, char** argv) {
     const double cancel = Seconds([&] { dialog.OnCancelJob(); });
 
     // The idle window after the session, with both lists emptied, against its start.
+    RunUntil([&] { return !dialog.JobRunning(); });
     dialog.OnCommand(qf::ID_REMOVE_ALL_FILES);
     dialog.OnCommand(qf::ID_REMOVE_ALL_CRITERIA);
     Settle();
     const std::size_t idleAfterRss = RssBytes();
-    malloc_trim(0);
-    std::printf("DEBUG trimmed after: %.1f MiB\n", MiB(RssBytes()));
-    { struct mallinfo2 mi = mallinfo2(); std::printf("DEBUG inuse %.1f MiB, free %.1f MiB, arena %.1f, mmap %.1f\n", mi.uordblks/1048576.0, mi.fordblks/1048576.0, mi.arena/1048576.0, mi.hblkhd/1048576.0); }
 
     std::printf("files listed                 %d\n", listed);
     std::printf("gather in the window         %7.0f ms  (batch --list %4.0f ms, ratio %.2f)\n",
@@ -252,3 +248,4 @@ int main(int argc, char** argv) {
     qf::bench::RemoveTree(scratch);
     return 0;
 }
+
