@@ -85,7 +85,9 @@ TEST_F(JobsTest, LargeGatherListsWhatTheJobFindsInItsOrder) {
     CRecordingHost reference;
     reference.files = {"/earlier.htm"};
     std::atomic<bool> cancel{false};
-    GatherJob(reference, {"*.htm", temp.path(), false, cancel});
+    CGatherInputs inputs{"*.htm", temp.path(), false, cancel};
+    inputs.nListedBefore = 1;
+    GatherJob(reference, inputs);
     EXPECT_EQ(Paths(), reference.files);
     EXPECT_EQ(dialog->StatusBar()->Text(0), "1301 files selected for editing (0 subdirectories)");
 }
@@ -518,7 +520,7 @@ TEST_F(JobsTest, AnErrorEscapingAJobReturnsTheWindowToIdle) {
          "Adding files stopped because of an unexpected error (boom). The list keeps the files "
          "found before it.",
          "0 changes made in 0 files"},
-        {"not even an exception", Job::Go, "end busy cursor", [] { throw 7; },
+        {"not even an exception", Job::Go, "finished", [] { throw 7; },
          "The file editing stopped because of an unexpected error (unknown error). The files "
          "edited before it keep their changes.",
          "Editing stopped by an error"},
