@@ -1,6 +1,7 @@
 #include "engine/edit_job.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 #include <gmock/gmock.h>
@@ -170,6 +171,50 @@ TEST_F(EditJobTest, ListsChangedDuringTheRunDoNotChangeIt) {
     EXPECT_EQ(test::ReadFile(a), "z");
     EXPECT_EQ(test::ReadFile(b), "z");
     EXPECT_EQ(host.status[kStatusEdits], "4 changes made in 2 files");
+}
+
+// Cancel pressed as the run starts: no file is edited, the end says it was stopped and
+// why, and no report follows, whether one was asked for or not.
+TEST_F(EditJobTest, CancelledRunEndsStoppedWithItsMessageAndNoReport) {
+    const auto a = AddFile("a.txt", "x");
+    AddCriterion({CriterionKind::Replace, "x", "y"});
+    std::atomic<bool> cancel{false};
+    bool cancelShownAtEnd = false;
+    host.onRequest = [&](const std::string& request) {
+        if (request.starts_with("started")) cancel = true;
+        if (request.starts_with("finished")) cancelShownAtEnd = host.bCancelShown;
+    };
+    CEditJobOptions options{true, folders.JournalFolder(), 0, {}};
+    options.pCancel = &cancel;
+    EditJob(host, options, lists);
+
+    EXPECT_EQ(test::ReadFile(a), "x");
+    std::vector<std::string> events;  // the progress left out
+    for (const std::string& line : host.log)
+        if (!line.starts_with("progress ")) events.push_back(line);
+    EXPECT_THAT(events, ElementsAre("started 1: Editing files...",
+                                    "finished 1: Editing stopped: 0 files changed",
+                                    "job message: Editing stopped: no file was changed."));
+    EXPECT_TRUE(host.lastEnd.bStopped);
+    EXPECT_FALSE(host.lastEnd.bReportFollows);
+    EXPECT_FALSE(host.bReportPosted);
+    EXPECT_TRUE(cancelShownAtEnd);
+    EXPECT_FALSE(host.bCancelShown);
+    EXPECT_TRUE(host.bControlsEnabled);
+    EXPECT_EQ(host.status[kStatusEdits], "Editing stopped: 0 files changed");
+}
+
+// Without a cancel flag the run shows no Cancel button.
+TEST_F(EditJobTest, RunWithoutCancelShowsNoCancelButton) {
+    AddFile("a.txt", "x");
+    AddCriterion({CriterionKind::Replace, "x", "y"});
+    bool cancelShown = true;
+    host.onRequest = [&](const std::string& request) {
+        if (request.starts_with("progress")) cancelShown = host.bCancelShown;
+    };
+    Run();
+    EXPECT_FALSE(cancelShown);
+    EXPECT_EQ(host.status[kStatusEdits], "1 change made in 1 file");
 }
 
 TEST_F(EditJobTest, FileAccessFailureGoesThroughTheHostAndTheRunGoesOn) {
