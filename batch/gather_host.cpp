@@ -2,9 +2,19 @@
 
 namespace qf {
 
-void CGatherHost::SetStatusText(int part, const std::string& text) {
-    // Part 1 holds the edit summary, which the batch tool prints once, at the end.
+void CGatherHost::ShowStatus(int part, const std::string& text) {
     if (part == kStatusFiles && m_showStatus) m_showStatus(text);
+}
+
+void CGatherHost::OnJobStarted(const CJobStart& start) {
+    m_nStatusPart = start.nStatusPart;
+    ShowStatus(start.nStatusPart, start.strStatus);
+}
+
+void CGatherHost::OnJobStage(const std::string& text) { ShowStatus(m_nStatusPart, text); }
+
+void CGatherHost::OnJobFinished(const CJobEnd& end) {
+    ShowStatus(end.nStatusPart, JobEndStatusText(end, files.size()));
 }
 
 }  // namespace qf

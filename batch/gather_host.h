@@ -1,6 +1,7 @@
 #pragma once
 // The job host through which the batch tool runs the gather job: the files go to a
-// list, the counting texts to a callback; the window's other controls do not exist.
+// list, the texts the window shows in its file-count part to a callback; the window's
+// other controls do not exist.
 
 #include <functional>
 #include <string>
@@ -18,26 +19,21 @@ public:
 
     std::vector<std::string> files;  // the gathered paths, in order
 
-    void SetStatusText(int part, const std::string& text) override;
-    void SetProgressPosition(int) override {}
-    void HideProgress() override {}
-    void ShowCancelButton(bool) override {}
-    void EnableJobControls(bool) override {}
-    int FileCount() override { return static_cast<int>(files.size()); }
-    std::string FileAt(int index) override { return files.at(static_cast<std::size_t>(index)); }
+    void OnJobStarted(const CJobStart& start) override;
+    void OnJobStage(const std::string& text) override;
+    void OnProgress(std::size_t) override {}
     // The list only ever grows at its end here.
     void InsertFile(int, const std::string& path) override { files.push_back(path); }
-    int CriterionCount() override { return 0; }
-    unsigned CriterionData(int) override { return 0; }
-    std::string CriterionStorage(int) override { return {}; }
     bool ShowFileAccessMessage(const std::string&, const std::string&) override { return true; }
-    void ShowJobMessage(const std::string&) override {}
+    void OnJobFinished(const CJobEnd& end) override;
     void PostReport(CJobReport) override {}
-    void EndBusyCursor() override {}
-    void EndEditing() override {}
 
 private:
+    // Part 1 holds the edit summary, which the batch tool prints once, at the end.
+    void ShowStatus(int part, const std::string& text);
+
     StatusFn m_showStatus;
+    int m_nStatusPart = kStatusEdits;
 };
 
 }  // namespace qf

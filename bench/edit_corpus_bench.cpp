@@ -158,10 +158,10 @@ Tool EditJobTool(const char* name, const std::string& journalFolder, const std::
             [journalFolder, replacement, lineBreaks](const std::string&, const std::string&,
                                                      const std::vector<std::string>& files) {
                 bench::CBenchHost host;
-                host.files = files;
-                host.criteria.push_back(
-                    {0, StorageText({CriterionKind::Replace, kText, replacement})});
-                EditJob(host, {false, journalFolder, 0, {}, lineBreaks});
+                CEditJobLists lists;
+                lists.files = files;
+                lists.criteria.push_back({CriterionKind::Replace, kText, replacement});
+                EditJob(host, {false, journalFolder, 0, {}, lineBreaks}, std::move(lists));
                 return true;
             }};
 }

@@ -34,30 +34,8 @@ std::string FileProblemsText(std::size_t files, bool report) {
     return text + (report ? ": see the report." : ".");
 }
 
-std::vector<EditCriterion> JobCriteria(IJobHost& host) {
-    std::vector<EditCriterion> criteria;
-    for (int i = 0; i < host.CriterionCount(); ++i)
-        criteria.push_back(ReadCriterion(host.CriterionData(i), host.CriterionStorage(i)));
-    return criteria;
-}
-
-std::vector<std::string> JobFiles(IJobHost& host) {
-    const int count = host.FileCount();
-    std::vector<std::string> files;
-    files.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) files.push_back(host.FileAt(i));
-    return files;
-}
-
-void EditJob(IJobHost& host, const CEditJobOptions& options) {
-    CEditJobLists lists;
-    lists.criteria = JobCriteria(host);
-    lists.files = JobFiles(host);
-    EditJob(host, options, std::move(lists));
-}
-
 void EditJob(IJobHost& host, const CEditJobOptions& options, CEditJobLists lists) {
-    host.SetStatusText(kStatusEdits, "Editing files...");
+    host.OnJobStarted({kStatusEdits, "Editing files...", {}, options.pCancel != nullptr});
     std::vector<std::string>& files = lists.files;
     const std::size_t fileCount = files.size();
 
@@ -76,7 +54,6 @@ void EditJob(IJobHost& host, const CEditJobOptions& options, CEditJobLists lists
     run.pCancel = options.pCancel;
     run.pHoldOnMessage = &hold;
 
-    if (options.pCancel) host.ShowCancelButton(true);
     std::vector<unsigned> edits(options.bShowReport ? fileCount : 0);
     std::vector<std::size_t> sameAs(options.bShowReport ? fileCount : 0);
     // The report's outcome of each file told as a problem, for the codes below.
@@ -110,7 +87,7 @@ void EditJob(IJobHost& host, const CEditJobOptions& options, CEditJobLists lists
         if (host.ShowFileAccessMessage(path, reason)) hold.store(false);
     };
     events.progress = [&host](std::size_t done, std::size_t) {
-        host.SetProgressPosition(static_cast<int>(done));
+        host.OnProgress(done);
     };
     CEditRunResult result = RunEdits(files, lists.criteria, run, events);
     const bool stopped = result.bCancelled;
@@ -122,22 +99,23 @@ void EditJob(IJobHost& host, const CEditJobOptions& options, CEditJobLists lists
 
     const std::string keepNote =
         keeper.End(stopped ? RunEnding::Stopped : RunEnding::Finished, filesChanged);
-    if (options.pCancel) host.ShowCancelButton(false);
-    host.EnableJobControls(true);
     const auto changed = static_cast<unsigned>(filesChanged);
-    host.SetStatusText(kStatusEdits, stopped ? "Editing stopped: " + std::to_string(changed) +
-                                                   (changed == 1 ? " file changed" : " files changed")
-                                             : EditSummaryText(result.nChanges, static_cast<unsigned>(fileCount)));
+    CJobEnd end;
+    end.strStatus = stopped ? "Editing stopped: " + std::to_string(changed) +
+                                  (changed == 1 ? " file changed" : " files changed")
+                            : EditSummaryText(result.nChanges, static_cast<unsigned>(fileCount));
+    end.bStopped = stopped;
     std::string message = stopped ? EditStoppedText(changed, keepNote.empty() && options.bKeepForUndo) : "";
     if (untold > 0) {
         message += (message.empty() ? "" : "\n\n") +
                    FileProblemsText(problemFiles, options.bShowReport && !stopped);
     }
     if (!keepNote.empty()) message += (message.empty() ? "" : "\n\n") + keepNote;
-    if (!message.empty()) host.ShowJobMessage(message);
-    host.HideProgress();
+    end.strMessage = std::move(message);
     // A stopped run has no outcome for the files it did not reach: its message tells it.
-    if (options.bShowReport && !stopped) {
+    end.bReportFollows = options.bShowReport && !stopped;
+    host.OnJobFinished(end);
+    if (end.bReportFollows) {
         CJobReport report;
         report.sameAs = std::move(sameAs);
         report.files = std::move(files);
@@ -145,8 +123,6 @@ void EditJob(IJobHost& host, const CEditJobOptions& options, CEditJobLists lists
         report.edits = std::move(edits);
         host.PostReport(std::move(report));
     }
-    host.EndBusyCursor();
-    host.EndEditing();
 }
 
 }  // namespace qf

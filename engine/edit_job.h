@@ -62,15 +62,11 @@ std::string EditStoppedText(unsigned filesChanged, bool kept);
 // "1 change made in 1 file", "%d changes made in %d files", ...
 std::string EditSummaryText(unsigned changes, unsigned files);
 
-// What a job runs: the command list's criteria and the selected-file list's paths, as
-// 'host' holds them.
-std::vector<EditCriterion> JobCriteria(IJobHost& host);
-std::vector<std::string> JobFiles(IJobHost& host);
-
-// Runs on the worker; every request to the window goes through 'host'. Its last
-// request is EndEditing().
+// Runs on the worker over 'lists'; it tells 'host' how far it has come and asks it
+// about the files it cannot read or write. It ends with OnJobFinished, whose status is
+// the summary ("6 changes made in 3 files", or "Editing stopped: 2 files changed" after
+// Cancel) and whose message tells what was stopped, not told or not kept; then, with
+// bShowReport and unless it was stopped, the report.
 void EditJob(IJobHost& host, const CEditJobOptions& options, CEditJobLists lists);
-// The same over both lists as 'host' holds them at the job's start.
-void EditJob(IJobHost& host, const CEditJobOptions& options);
 
 }  // namespace qf

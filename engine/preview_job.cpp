@@ -26,17 +26,8 @@ std::string PreviewProblemsText(std::size_t files) {
 }
 
 CPreviewResult PreviewJob(IJobHost& host, const CPreviewOptions& options,
-                          const std::atomic<bool>& cancel) {
-    CEditJobLists lists;
-    lists.criteria = JobCriteria(host);
-    lists.files = JobFiles(host);
-    return PreviewJob(host, options, cancel, std::move(lists));
-}
-
-CPreviewResult PreviewJob(IJobHost& host, const CPreviewOptions& options,
                           const std::atomic<bool>& cancel, CEditJobLists lists) {
-    host.SetStatusText(kStatusEdits, "Previewing files...");
-    host.ShowCancelButton(true);
+    host.OnJobStarted({kStatusEdits, "Previewing files...", {}, true});
 
     const std::vector<EditCriterion>& criteria = lists.criteria;
     const std::vector<std::string>& paths = lists.files;
@@ -71,18 +62,17 @@ CPreviewResult PreviewJob(IJobHost& host, const CPreviewOptions& options,
         result.nChanges += done.nFileChanges;
     };
     events.progress = [&host](std::size_t done, std::size_t) {
-        host.SetProgressPosition(static_cast<int>(done));
+        host.OnProgress(done);
     };
     // A Cancel that came after the last file still means the preview is not wanted.
     result.bCancelled = RunEdits(paths, criteria, run, events).bCancelled || cancel.load();
     result.diffs.shrink_to_fit();  // kept while the preview is open
 
-    host.ShowCancelButton(false);
-    host.HideProgress();
-    host.SetStatusText(kStatusEdits, result.bCancelled
-                                         ? std::string(kPreviewCancelledText)
-                                         : PreviewStatusText(result.ChangedFiles()));
-    host.EnableJobControls(true);
+    CJobEnd end;
+    end.strStatus = result.bCancelled ? std::string(kPreviewCancelledText)
+                                      : PreviewStatusText(result.ChangedFiles());
+    end.bStopped = result.bCancelled;
+    host.OnJobFinished(end);
     return result;
 }
 

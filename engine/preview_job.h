@@ -69,15 +69,11 @@ inline constexpr std::string_view kPreviewCancelledText = "Preview cancelled";
 // " 2 files cannot be read." after the summary, or "" when every file can.
 std::string PreviewProblemsText(std::size_t files);
 
-// Runs on the worker over 'lists' (taken on the window's thread); every request to
-// the window goes through 'host'. It shows the progress and the Cancel button as it
-// goes and stops soon after 'cancel' is set. It raises no message: a file Go could not
-// read or write is listed with its reason.
-// Its last requests give the controls back and hide the progress and Cancel.
+// Runs on the worker over 'lists' (taken on the window's thread); it tells 'host' how
+// far it has come and stops soon after 'cancel' is set. It raises no message: a file Go
+// could not read or write is listed with its reason. It ends with OnJobFinished, whose
+// status is PreviewStatusText, or kPreviewCancelledText after Cancel.
 CPreviewResult PreviewJob(IJobHost& host, const CPreviewOptions& options,
                           const std::atomic<bool>& cancel, CEditJobLists lists);
-// The same over both lists as 'host' holds them at the job's start.
-CPreviewResult PreviewJob(IJobHost& host, const CPreviewOptions& options,
-                          const std::atomic<bool>& cancel);
 
 }  // namespace qf

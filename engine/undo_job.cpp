@@ -64,21 +64,19 @@ std::string UndoQuestionText(const CKeptRun& run) {
 }
 
 void UndoJob(IJobHost& host, const CUndoJobOptions& options) {
-    host.SetStatusText(kStatusEdits, "Undoing the last run...");
-    host.ShowCancelButton(true);
+    host.OnJobStarted({kStatusEdits, "Undoing the last run...", {}, true});
     CUndoOptions undo;
     undo.limits = options.limits;
     undo.pCancel = options.pCancel;
     CUndoEvents events;
     events.progress = [&host](bool writing, std::size_t done, std::size_t total) {
-        host.SetProgressPosition(static_cast<int>(writing ? total + done : done));
+        host.OnProgress(writing ? total + done : done);
     };
     const CUndoResult result = UndoRun(options.strStateFolder, options.strRunId, undo, events);
 
-    host.ShowCancelButton(false);
-    host.EnableJobControls(true);
-    host.HideProgress();
-    host.SetStatusText(kStatusEdits, UndoStatusText(result));
+    CJobEnd end;
+    end.strStatus = UndoStatusText(result);
+    end.bStopped = result.status == UndoStatus::Cancelled;
     std::string message = result.strMessage;
     if (message.empty() && result.status != UndoStatus::Done) {
         message = UndoSummaryText(result, false);
@@ -86,8 +84,10 @@ void UndoJob(IJobHost& host, const CUndoJobOptions& options) {
         message += LeftFilesText(result);
     }
     if (!result.strKeepNote.empty()) message += (message.empty() ? "" : "\n\n") + result.strKeepNote;
-    if (!message.empty()) host.ShowJobMessage(message);
-    if (options.bShowReport && !result.files.empty()) {
+    end.strMessage = std::move(message);
+    end.bReportFollows = options.bShowReport && !result.files.empty();
+    host.OnJobFinished(end);
+    if (end.bReportFollows) {
         // In path order: the run's files were edited on several threads, each with a
         // ledger of its own, so the order they were recorded in is no order a person
         // would know.
@@ -103,8 +103,6 @@ void UndoJob(IJobHost& host, const CUndoJobOptions& options) {
         }
         host.PostReport(std::move(report));
     }
-    host.EndBusyCursor();
-    host.EndEditing();
 }
 
 }  // namespace qf

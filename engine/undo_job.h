@@ -21,8 +21,9 @@ struct CUndoJobOptions {
 // The question asked before an undo: "Undo the last run? ... N files ...".
 std::string UndoQuestionText(const CKeptRun& run);
 
-// Runs on the worker; its last request is EndEditing(). The progress goes from 0 to
-// twice the run's file count: every file is checked, then written back.
+// Runs on the worker; it ends with OnJobFinished, then the report when one was asked
+// for. The progress goes from 0 to twice the run's file count: every file is checked,
+// then written back.
 void UndoJob(IJobHost& host, const CUndoJobOptions& options);
 
 }  // namespace qf

@@ -23,15 +23,6 @@ std::string SubdirectoryCountText(int subdirectories) {
     return std::to_string(subdirectories) + " subdirectories will be searched";
 }
 
-std::string GatherResultText(int files, int subdirectories) {
-    std::string text = files == 1 ? "1 file" : std::to_string(files) + " files";
-    text += " selected for editing (";
-    text += subdirectories == 1 ? "1 subdirectory"
-                                : std::to_string(subdirectories) + " subdirectories";
-    text += ')';
-    return text;
-}
-
 // "sub/*.txt" names files in the subfolder "sub" of every searched folder.
 bool ReachesIntoSubfolder(std::string_view pattern) {
     return pattern.find('/') != std::string_view::npos;
@@ -89,22 +80,18 @@ private:
     std::string m_strPath;  // the path of the item being added, reused
     std::string m_strRelative;  // a folder's path below the searched one, reused
     bool m_bPathExcludes = false;  // an excluded pattern holds "/"
-    int m_nStartCount = 0;
     int m_nAdded = 0;
 };
 
 void CGatherRun::Run() {
-    m_host.ShowCancelButton(true);
-    m_nStartCount = m_host.FileCount();
+    m_host.OnJobStarted({kStatusFiles, "Searching for subdirectories to use...",
+                         "0 changes made in 0 files", true});
 
     CSearchFolder root;
     root.strPath = AbsoluteFolder(m_inputs.strFolder);
     root.nParent = kNoParent;
     root.bIdentified = FolderIdentity(root.strPath, root.device, root.inode);
     m_folders.push_back(std::move(root));
-
-    m_host.SetStatusText(kStatusFiles, "Searching for subdirectories to use...");
-    m_host.SetStatusText(kStatusEdits, "0 changes made in 0 files");
 
     if (m_inputs.bIncludeSubdirectories) {
         // The list grows while it is walked, so its size is read again every time.
@@ -115,16 +102,17 @@ void CGatherRun::Run() {
     if (Cancelled()) return;
 
     const int subdirectories = static_cast<int>(m_folders.size() - 1);
-    m_host.SetStatusText(kStatusFiles, SubdirectoryCountText(subdirectories));
+    m_host.OnJobStage(SubdirectoryCountText(subdirectories));
 
     for (std::size_t i = 0; i < m_folders.size(); ++i) {
         if (!SearchFolder(i)) return;
     }
 
-    const int files = m_host.FileCount();
-    m_host.SetStatusText(kStatusFiles, GatherResultText(files, subdirectories));
-    m_host.ShowCancelButton(false);
-    m_host.EnableJobControls(true);
+    // The outcome names the list's length as the window holds it at the end.
+    CJobEnd end;
+    end.nStatusPart = kStatusFiles;
+    end.nGatherSubfolders = subdirectories;
+    m_host.OnJobFinished(end);
 }
 
 // Reads every entry of a folder once. Its subfolders go to the end of the folder list
@@ -257,7 +245,7 @@ bool CGatherRun::AddFile(std::string_view folder, std::string_view name) {
     if (Cancelled()) return false;
     m_strPath.assign(folder);
     m_strPath += name;
-    m_host.InsertFile(m_nStartCount + m_nAdded, m_strPath);
+    m_host.InsertFile(m_inputs.nListedBefore + m_nAdded, m_strPath);
     ++m_nAdded;
     return true;
 }

@@ -27,9 +27,12 @@ struct CGatherInputs {
     // (kVersionControlFolders) are skipped in the same way unless this is set; the
     // searched folder itself is searched whatever its name.
     bool bIncludeVcs = false;
+    // The length of the selected-file list when the job starts, taken on the window's
+    // thread: the first file found goes to this index.
+    int nListedBefore = 0;
 };
 
-// Runs on the worker; every request to the window goes through 'host'.
+// Runs on the worker; it tells 'host' what it finds and how far it has come.
 //
 // Folders are searched breadth first (the folder, then its subfolders in the order
 // the file system lists them, then theirs), and within a folder pattern by pattern.
@@ -40,12 +43,12 @@ struct CGatherInputs {
 // ancestors, which would lead round for ever. A folder that cannot be read adds
 // nothing and shows no message.
 //
-// Items go to index (items at the start + items added so far); when items were
-// removed meanwhile that index lies past the end and the host appends.
+// Items go to index (nListedBefore + items added so far); when items were removed
+// meanwhile that index lies past the end and the host appends.
 //
-// A normal end hides the Cancel button and enables the job controls. When the job
-// finds the cancel flag set it returns at once and makes no further request: the
-// items added so far stay, and Cancel puts the controls and texts right.
+// A normal end is told with OnJobFinished. When the job finds the cancel flag set it
+// returns at once and tells nothing more: the items added so far stay, and Cancel
+// puts the controls and texts right.
 void GatherJob(IJobHost& host, const CGatherInputs& inputs);
 
 }  // namespace qf

@@ -1,10 +1,12 @@
 #pragma once
-// What a background job may ask of the window that runs it.
+// What a background job tells the window that runs it, and the little it asks.
 //
-// The jobs never touch a control themselves: each request here is carried out by the
-// host, and every request but PostReport returns only when it is done. The dialog
-// runs them on its own thread while the worker waits; tests record them; a terminal
-// front end prints them.
+// The jobs never touch a control, nor read one: what they run on is handed to them
+// when they start, taken on the window's thread. They tell their host what happens
+// (started, a stage reached, files done, files found, ended) and the host turns each
+// event into what its window shows. Every event but PostReport returns only when the
+// host has taken it in. The dialog carries them out on its own thread while the worker
+// waits; tests record them; a terminal front end prints them.
 
 #include <cstddef>
 #include <string>
@@ -29,29 +31,57 @@ struct CJobReport {
     std::vector<unsigned> edits;
 };
 
+// A job has begun.
+struct CJobStart {
+    // The status part that tells of the job, and what it says while the job runs.
+    int nStatusPart = kStatusEdits;
+    std::string strStatus;
+    // When not empty, the edit-results part says this from now on: a gather begins a
+    // list whose edits are not counted yet.
+    std::string strEditsStatus = {};
+    // The job stops soon after Cancel is pressed: the Cancel button shows while it runs.
+    bool bCancellable = true;
+};
+
+// A job has ended; its last event but the report.
+struct CJobEnd {
+    // The outcome, as the job's status part says it at the end.
+    int nStatusPart = kStatusEdits;
+    std::string strStatus;
+    // Not negative for a gather: its outcome names the length of the list as the
+    // window holds it at the end, with this many subfolders searched
+    // (JobEndStatusText), and strStatus is not used.
+    int nGatherSubfolders = -1;
+    // Cancel ended the job before it was done.
+    bool bStopped = false;
+    // When not empty, what the user is told before the window is idle again: what an
+    // undo did or why it did not, the files that could not be edited. The job waits
+    // until it has been dismissed.
+    std::string strMessage = {};
+    // PostReport comes next.
+    bool bReportFollows = false;
+};
+
+// "6 files selected for editing (4 subdirectories)"
+std::string GatherResultText(std::size_t files, int subdirectories);
+
+// The text the end's status part shows when the window's file list holds
+// 'listedFiles' items.
+std::string JobEndStatusText(const CJobEnd& end, std::size_t listedFiles);
+
 class IJobHost {
 public:
     virtual ~IJobHost() = default;
 
-    virtual void SetStatusText(int part, const std::string& text) = 0;
-    virtual void SetProgressPosition(int position) = 0;
-    virtual void HideProgress() = 0;
-    virtual void ShowCancelButton(bool show) = 0;
-    // Enables or disables the controls that are locked while a job runs.
-    virtual void EnableJobControls(bool enable) = 0;
+    virtual void OnJobStarted(const CJobStart& start) = 0;
+    // A stage of the job is reached; 'text' says so in the job's status part.
+    virtual void OnJobStage(const std::string& text) = 0;
+    // 'done' steps of the job are over (files edited, or checked and written back).
+    virtual void OnProgress(std::size_t done) = 0;
 
-    // The selected-file list. Paths are raw bytes.
-    virtual int FileCount() = 0;
-    virtual std::string FileAt(int index) = 0;
-    // Inserts a path at 'index' with the document image; an index past the end (the
-    // list was shortened meanwhile) appends.
+    // Inserts a path the job found at 'index' of the selected-file list; an index past
+    // the end (the list was shortened meanwhile) appends. Paths are raw bytes.
     virtual void InsertFile(int index, const std::string& path) = 0;
-
-    // The command list: item count, an item's data (its kind code) and its hidden
-    // storage text.
-    virtual int CriterionCount() = 0;
-    virtual unsigned CriterionData(int index) = 0;
-    virtual std::string CriterionStorage(int index) = 0;
 
     // Shows "An error has occurred while attempting file access on: <path>", with
     // 'reason' below it when there is one, and returns when the user has dismissed it:
@@ -59,17 +89,11 @@ public:
     // other files of the run.
     virtual bool ShowFileAccessMessage(const std::string& path, const std::string& reason) = 0;
 
-    // Shows a message of the job's own (what an undo did or why it did not) and
-    // returns when the user has dismissed it.
-    virtual void ShowJobMessage(const std::string& text) = 0;
+    virtual void OnJobFinished(const CJobEnd& end) = 0;
 
-    // Hands the report lists over and asks for the report to be shown; the one
-    // request that does not wait.
+    // Hands the report lists over and asks for the report to be shown; the one event
+    // that does not wait. It follows OnJobFinished when the end said so.
     virtual void PostReport(CJobReport report) = 0;
-    virtual void EndBusyCursor() = 0;
-    // Nothing of the run is left to do but ending; the edit and undo jobs' very last
-    // request.
-    virtual void EndEditing() = 0;
 };
 
 }  // namespace qf

@@ -1,18 +1,15 @@
 #include "ui/dialog_job_host.h"
 
-#include <QPushButton>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <future>
 #include <memory>
 #include <type_traits>
 
-#include "engine/criterion.h"
 #include "engine/file_edits.h"
-#include "ui/busy_cursor.h"
-#include "ui/control_ids.h"
-#include "ui/dialog_template.h"
 #include "ui/message_box.h"
 #include "ui/quillforge_dlg.h"
 #include "ui/text_conversion.h"
@@ -59,46 +56,22 @@ auto Call(CQuillforgeDlg* dialog, Request request) {
 
 }  // namespace
 
-void CDialogJobHost::SetStatusText(int part, const std::string& text) {
-    Requested("status");
+void CDialogJobHost::OnJobStarted(const CJobStart& start) {
+    Requested("started");
     Flush();
-    Call(m_dialog, [this, part, &text] { m_dialog->StatusBar()->SetText(part, ToQt(text)); });
+    Call(m_dialog, [this, &start] { m_dialog->OnJobStarted(start); });
 }
 
-void CDialogJobHost::SetProgressPosition(int position) {
+void CDialogJobHost::OnJobStage(const std::string& text) {
+    Requested("stage");
+    Flush();
+    Call(m_dialog, [this, &text] { m_dialog->OnJobStage(text); });
+}
+
+void CDialogJobHost::OnProgress(std::size_t done) {
     Requested("progress");
-    m_nPendingProgress = position;
+    m_nPendingProgress = static_cast<int>(std::min<std::size_t>(done, INT_MAX));
     if (std::chrono::steady_clock::now() - m_lastProgress >= kProgressInterval) Flush();
-}
-
-void CDialogJobHost::HideProgress() {
-    Requested("hide progress");
-    Flush();
-    Call(m_dialog, [this] { m_dialog->StatusBar()->Progress()->hide(); });
-}
-
-void CDialogJobHost::ShowCancelButton(bool show) {
-    Requested("cancel button");
-    Flush();
-    Call(m_dialog, [this, show] { FindControl(m_dialog, IDC_CANCEL_JOB)->setVisible(show); });
-}
-
-void CDialogJobHost::EnableJobControls(bool enable) {
-    Requested("enable");
-    Flush();
-    Call(m_dialog, [this, enable] { m_dialog->EnableJobControls(enable); });
-}
-
-int CDialogJobHost::FileCount() {
-    Requested("files");
-    Flush();
-    return Call(m_dialog, [this] { return m_dialog->Files().Count(); });
-}
-
-std::string CDialogJobHost::FileAt(int index) {
-    Requested("file");
-    Flush();
-    return Call(m_dialog, [this, index] { return m_dialog->Files().PathAt(index); });
 }
 
 void CDialogJobHost::InsertFile(int index, const std::string& path) {
@@ -119,31 +92,13 @@ void CDialogJobHost::Flush() {
         const int position = m_nPendingProgress;
         m_nPendingProgress = -1;
         m_lastProgress = std::chrono::steady_clock::now();
-        Call(m_dialog, [this, position] { m_dialog->StatusBar()->Progress()->setValue(position); });
+        Call(m_dialog, [this, position] { m_dialog->OnJobProgress(position); });
     }
 }
 
 void CDialogJobHost::DropPending() {
     m_pendingFiles.clear();
     m_nPendingProgress = -1;
-}
-
-int CDialogJobHost::CriterionCount() {
-    Requested("criteria");
-    Flush();
-    return Call(m_dialog, [this] { return m_dialog->Criteria().CriterionCount(); });
-}
-
-unsigned CDialogJobHost::CriterionData(int index) {
-    Requested("criterion data");
-    Flush();
-    return Call(m_dialog, [this, index] { return m_dialog->Criteria().CriterionData(index); });
-}
-
-std::string CDialogJobHost::CriterionStorage(int index) {
-    Requested("criterion storage");
-    Flush();
-    return Call(m_dialog, [this, index] { return m_dialog->Criteria().CriterionStorage(index); });
 }
 
 // The message does not block the main window; the worker waits until it is dismissed.
@@ -166,9 +121,15 @@ bool CDialogJobHost::ShowFileAccessMessage(const std::string& path, const std::s
     return done.get();
 }
 
-void CDialogJobHost::ShowJobMessage(const std::string& text) {
-    Requested("job message");
-    ShowAndWait(ToQt(text));
+void CDialogJobHost::OnJobFinished(const CJobEnd& end) {
+    Requested("finished");
+    Flush();
+    Call(m_dialog, [this, &end] { m_dialog->OnJobFinished(end); });
+    if (!end.strMessage.empty()) {
+        Requested("job message");
+        ShowAndWait(ToQt(end.strMessage));
+    }
+    Call(m_dialog, [this] { m_dialog->EndBusyCursor(); });
 }
 
 // The box belongs to the dialog and takes input while the dialog is modal; the worker
@@ -198,14 +159,5 @@ void CDialogJobHost::PostReport(CJobReport report) {
         [dialog = m_dialog, report = std::move(report)]() mutable { dialog->OnShowReport(std::move(report)); },
         Qt::QueuedConnection);
 }
-
-void CDialogJobHost::EndBusyCursor() {
-    Requested("end busy cursor");
-    Flush();
-    Call(m_dialog, [this] { m_dialog->EndBusyCursor(); });
-}
-
-// The window knows the job is over when its worker ends (CQuillforgeDlg::Writing).
-void CDialogJobHost::EndEditing() { Requested("end editing"); }
 
 }  // namespace qf

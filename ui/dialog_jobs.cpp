@@ -129,7 +129,7 @@ void CQuillforgeDlg::OnAddFiles() {
         m_diffBases.push_back(base);
     EnableJobControls(false);
     const CGatherInputs inputs{m_strCurrentFilter, m_strWorkingDir, m_bIncludeSubdirectories != 0,
-                               m_bCancelRequested, {}, m_bIncludeVcs != 0};
+                               m_bCancelRequested, {}, m_bIncludeVcs != 0, m_nFilesBeforeGather};
     StartWorker(JobKind::Gather, [this, inputs] { GatherJob(*m_host, inputs); });
 }
 
@@ -276,6 +276,26 @@ void CQuillforgeDlg::ShowPreview(CPreviewResult result) {
     m_preview->m_onGo = [this] { OnGo(); };
     // Over the main window, which takes no input meanwhile; nothing here waits for it.
     m_preview->open();
+}
+
+void CQuillforgeDlg::OnJobStarted(const CJobStart& start) {
+    m_nJobStatusPart = start.nStatusPart;
+    if (start.bCancellable) FindControl(m_client, IDC_CANCEL_JOB)->show();
+    m_statusBar->SetText(start.nStatusPart, ToQt(start.strStatus));
+    if (!start.strEditsStatus.empty()) m_statusBar->SetText(kStatusEdits, ToQt(start.strEditsStatus));
+}
+
+void CQuillforgeDlg::OnJobStage(const std::string& text) {
+    m_statusBar->SetText(m_nJobStatusPart, ToQt(text));
+}
+
+void CQuillforgeDlg::OnJobProgress(int done) { m_statusBar->Progress()->setValue(done); }
+
+void CQuillforgeDlg::OnJobFinished(const CJobEnd& end) {
+    FindControl(m_client, IDC_CANCEL_JOB)->hide();
+    EnableJobControls(true);
+    m_statusBar->Progress()->hide();
+    m_statusBar->SetText(end.nStatusPart, ToQt(JobEndStatusText(end, static_cast<std::size_t>(m_files.Count()))));
 }
 
 void CQuillforgeDlg::EndBusyCursor() {

@@ -121,6 +121,14 @@ public:
     // A list changed: texts that told of the lists as they were go.
     void OnListsChanged();
     void EnableJobControls(bool enable);
+    // A job's events, as its host hands them over on this thread: the Cancel button,
+    // the status parts and the progress bar follow them. At the end the controls are
+    // given back and the outcome shown; the busy cursor stays until EndBusyCursor,
+    // after the end's message.
+    void OnJobStarted(const CJobStart& start);
+    void OnJobStage(const std::string& text);
+    void OnJobProgress(int done);
+    void OnJobFinished(const CJobEnd& end);
     // Ends the busy cursor that Go began, if it still shows.
     void EndBusyCursor();
     void ShowFileCount();
@@ -215,6 +223,7 @@ private:
     bool m_bInitialised = false;
     bool m_bBusyCursorHeld = false;  // Go's busy cursor shows; dialog's thread only
     int m_nFilesBeforeGather = 0;  // the list's length when the last gather began
+    int m_nJobStatusPart = kStatusEdits;  // the running job's status part; dialog's thread only
     bool m_bLaidOut = false;  // the controls' template places are recorded
     JobKind m_jobKind = JobKind::None;  // set when a job starts; dialog's thread only
     // The real paths of the folders the list was gathered from: a listed file reached

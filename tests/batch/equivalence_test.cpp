@@ -102,13 +102,10 @@ struct CJobRun {
 CJobRun RunEditJob(const std::vector<std::string>& files,
                    const std::vector<EditCriterion>& criteria, const std::string& journal) {
     test::CRecordingHost host;
-    host.files = files;
-    for (const auto& criterion : criteria)
-        host.criteria.push_back({static_cast<unsigned>(criterion.kind), StorageText(criterion)});
     host.bDoNotStopAnswer = false;  // every file told, as the batch tool tells each
-    EditJob(host, {true, journal, 0, {}});
+    EditJob(host, {true, journal, 0, {}}, {files, criteria});
     return {host.reportStatuses, host.reportSameAs, host.fileAccessMessages,
-            host.Lines("status 1").back().substr(std::string("status 1: ").size())};
+            host.status[kStatusEdits]};
 }
 
 // The codes of a run with those of every entry told as a problem blanked out: the

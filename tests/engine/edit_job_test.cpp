@@ -1,6 +1,7 @@
 #include "engine/edit_job.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 #include <gmock/gmock.h>
@@ -19,22 +20,21 @@ using ::testing::ElementsAre;
 
 class EditJobTest : public ::testing::Test {
 protected:
-    void AddCriterion(const EditCriterion& criterion) {
-        host.criteria.push_back({static_cast<unsigned>(criterion.kind), StorageText(criterion)});
-    }
+    void AddCriterion(const EditCriterion& criterion) { lists.criteria.push_back(criterion); }
     std::string AddFile(const std::string& name, std::string_view content) {
         const std::string path = temp / name;
         test::WriteFile(path, content);
-        host.files.push_back(path);
+        lists.files.push_back(path);
         return path;
     }
     void Run(bool showReport = true) {
-        EditJob(host, {showReport, folders.JournalFolder(), 0, {}});
+        EditJob(host, {showReport, folders.JournalFolder(), 0, {}}, lists);
     }
 
     test::CScopedUserFolders folders;
     test::CTempFolder temp;
     test::CRecordingHost host;
+    CEditJobLists lists;  // as the window takes them when Go is pressed
 };
 
 TEST(EditSummaryText, SingularAndPluralForms) {
@@ -59,19 +59,26 @@ TEST_F(EditJobTest, TwoCriteriaOverThreeFilesWithProgressOverTheFiles) {
     EXPECT_EQ(host.reportFiles, (std::vector<std::string>{a, b, c}));
     EXPECT_THAT(host.reportStatuses, ElementsAre(1, 1, 1, 1, 1, 1));
     EXPECT_THAT(host.reportEdits, ElementsAre(2, 4, 2));  // replacements and lines added
-    // The requests after the lists were read, in order: the progress over the files,
-    // which never starts again for a later criterion and ends at their number, then
-    // the closing steps.
+    // The events in order: the start, the progress over the files, which never
+    // starts again for a later criterion and ends at their number, the end and the
+    // report.
     const auto& log = host.log;
-    const auto start = std::find(log.begin(), log.end(), "status 1: Editing files...");
-    ASSERT_NE(start, log.end());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "started 1: Editing files...");
     const std::vector<std::string> progress = host.Lines("progress");
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), "progress 3");
-    const std::vector<std::string> tail(log.end() - 6, log.end());
-    EXPECT_THAT(tail, ElementsAre("enable 1", "status 1: 6 changes made in 3 files", "hide progress",
-                                  "post report", "end busy cursor", "end editing"));
+    EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end() - 2), progress);
+    const std::vector<std::string> tail(log.end() - 2, log.end());
+    EXPECT_THAT(tail, ElementsAre("finished 1: 6 changes made in 3 files", "post report"));
+    EXPECT_FALSE(host.lastEnd.bStopped);
+    EXPECT_TRUE(host.lastEnd.bReportFollows);
+    EXPECT_EQ(host.lastEnd.strMessage, "");
+    // What the window shows after it.
+    EXPECT_EQ(host.status[kStatusEdits], "6 changes made in 3 files");
+    EXPECT_FALSE(host.bCancelShown);
+    EXPECT_TRUE(host.bControlsEnabled);
 }
 
 TEST_F(EditJobTest, OutcomesAndSummaryForMixedFiles) {
@@ -79,10 +86,10 @@ TEST_F(EditJobTest, OutcomesAndSummaryForMixedFiles) {
     AddFile("2.txt", "change me");
     AddFile("3.txt", "keep");
     const std::string gone = temp / "deleted.txt";
-    host.files.push_back(gone);
+    lists.files.push_back(gone);
     AddCriterion({CriterionKind::Replace, "change", "changed"});
     Run();
-    EXPECT_EQ(host.Lines("status 1").back(), "status 1: 1 change made in 4 files");
+    EXPECT_EQ(host.status[kStatusEdits], "1 change made in 4 files");
     EXPECT_THAT(host.reportStatuses, ElementsAre(0, 1, 0, 2));
     EXPECT_TRUE(host.fileAccessMessages.empty());  // a missing file is no message
 }
@@ -90,34 +97,37 @@ TEST_F(EditJobTest, OutcomesAndSummaryForMixedFiles) {
 TEST_F(EditJobTest, NoFilesStillEndsAndReportsNoRows) {
     AddCriterion({CriterionKind::Replace, "a", "b"});
     Run();
-    EXPECT_EQ(host.Lines("status 1").back(), "status 1: 0 changes made in 0 files");
+    EXPECT_EQ(host.status[kStatusEdits], "0 changes made in 0 files");
     EXPECT_TRUE(host.bReportPosted);
     EXPECT_TRUE(host.reportFiles.empty());
     EXPECT_TRUE(host.Lines("progress").empty());
-    EXPECT_EQ(host.log.back(), "end editing");
+    EXPECT_THAT(host.log, ElementsAre("started 1: Editing files...",
+                                      "finished 1: 0 changes made in 0 files", "post report"));
 }
 
 TEST_F(EditJobTest, WithoutReportFlagNothingIsHandedOver) {
     AddFile("1.txt", "nothing to replace");
     AddCriterion({CriterionKind::Replace, "absent", "b"});
     Run(false);
-    EXPECT_EQ(host.Lines("status 1").back(), "status 1: 0 changes made in 1 file");
+    EXPECT_EQ(host.status[kStatusEdits], "0 changes made in 1 file");
     EXPECT_FALSE(host.bReportPosted);
+    EXPECT_FALSE(host.lastEnd.bReportFollows);
     EXPECT_TRUE(host.Lines("post report").empty());
+    EXPECT_EQ(host.log.back(), "finished 1: 0 changes made in 1 file");
 }
 
 // A file is edited once per run however often the list names it: the second entry
 // is the same file as the first, which neither changes nor counts it again.
 TEST_F(EditJobTest, DuplicatePathIsEditedOnceAndUnknownKindSkipped) {
     const auto path = AddFile("twice.txt", "body");
-    host.files.push_back(path);
-    host.criteria.push_back({9, "ignored"});
+    lists.files.push_back(path);
+    lists.criteria.push_back(ReadCriterion(9, "ignored"));
     AddCriterion({CriterionKind::AddToFileEnd, "END", ""});
     Run();
     EXPECT_EQ(test::ReadFile(path), "body\r\nEND");
     EXPECT_THAT(host.reportStatuses, ElementsAre(1, 5));
     EXPECT_THAT(host.reportSameAs, ElementsAre(0, 0));
-    EXPECT_EQ(host.Lines("status 1").back(), "status 1: 1 change made in 2 files");
+    EXPECT_EQ(host.status[kStatusEdits], "1 change made in 2 files");
 }
 
 #ifndef _WIN32
@@ -131,7 +141,7 @@ TEST_F(EditJobTest, FileReachedByLinksIsEditedOnceUnderItsRealPath) {
     fs::create_symlink("README", temp / "real/FAQ");
     fs::create_directory_symlink("real", temp / "alias");
     const auto other = AddFile("other.txt", "two\n");
-    host.files = {temp / "alias/FAQ", temp / "alias/README", other, temp / "real/FAQ", real};
+    lists.files = {temp / "alias/FAQ", temp / "alias/README", other, temp / "real/FAQ", real};
     AddCriterion({CriterionKind::AddToLineStart, "# ", ""});
     AddCriterion({CriterionKind::Replace, "one", "1"});
     Run();
@@ -142,30 +152,74 @@ TEST_F(EditJobTest, FileReachedByLinksIsEditedOnceUnderItsRealPath) {
     EXPECT_THAT(host.reportStatuses, ElementsAre(5, 5, 1, 5, 1,    // the line additions
                                                  5, 5, 0, 5, 1));  // the replacement
     EXPECT_THAT(host.reportSameAs, ElementsAre(4, 4, 2, 4, 4));
-    EXPECT_EQ(host.Lines("status 1").back(), "status 1: 3 changes made in 5 files");
+    EXPECT_EQ(host.status[kStatusEdits], "3 changes made in 5 files");
 }
 #endif
 
+// The job runs on the lists it was handed: the host's own list emptied meanwhile
+// changes nothing of the run.
 TEST_F(EditJobTest, ListsChangedDuringTheRunDoNotChangeIt) {
     const auto a = AddFile("a.txt", "x");
     const auto b = AddFile("b.txt", "x");
     AddCriterion({CriterionKind::Replace, "x", "y"});
     AddCriterion({CriterionKind::Replace, "y", "z"});
+    host.files = lists.files;
     host.onRequest = [this](const std::string& request) {
-        if (request == "progress 0") {
-            host.files.clear();
-            host.criteria.clear();
-        }
+        if (request == "progress 0") host.files.clear();
     };
     Run();
     EXPECT_EQ(test::ReadFile(a), "z");
     EXPECT_EQ(test::ReadFile(b), "z");
-    EXPECT_EQ(host.Lines("status 1").back(), "status 1: 4 changes made in 2 files");
+    EXPECT_EQ(host.status[kStatusEdits], "4 changes made in 2 files");
+}
+
+// Cancel pressed as the run starts: no file is edited, the end says it was stopped and
+// why, and no report follows, whether one was asked for or not.
+TEST_F(EditJobTest, CancelledRunEndsStoppedWithItsMessageAndNoReport) {
+    const auto a = AddFile("a.txt", "x");
+    AddCriterion({CriterionKind::Replace, "x", "y"});
+    std::atomic<bool> cancel{false};
+    bool cancelShownAtEnd = false;
+    host.onRequest = [&](const std::string& request) {
+        if (request.starts_with("started")) cancel = true;
+        if (request.starts_with("finished")) cancelShownAtEnd = host.bCancelShown;
+    };
+    CEditJobOptions options{true, folders.JournalFolder(), 0, {}};
+    options.pCancel = &cancel;
+    EditJob(host, options, lists);
+
+    EXPECT_EQ(test::ReadFile(a), "x");
+    std::vector<std::string> events;  // the progress left out
+    for (const std::string& line : host.log)
+        if (!line.starts_with("progress ")) events.push_back(line);
+    EXPECT_THAT(events, ElementsAre("started 1: Editing files...",
+                                    "finished 1: Editing stopped: 0 files changed",
+                                    "job message: Editing stopped: no file was changed."));
+    EXPECT_TRUE(host.lastEnd.bStopped);
+    EXPECT_FALSE(host.lastEnd.bReportFollows);
+    EXPECT_FALSE(host.bReportPosted);
+    EXPECT_TRUE(cancelShownAtEnd);
+    EXPECT_FALSE(host.bCancelShown);
+    EXPECT_TRUE(host.bControlsEnabled);
+    EXPECT_EQ(host.status[kStatusEdits], "Editing stopped: 0 files changed");
+}
+
+// Without a cancel flag the run shows no Cancel button.
+TEST_F(EditJobTest, RunWithoutCancelShowsNoCancelButton) {
+    AddFile("a.txt", "x");
+    AddCriterion({CriterionKind::Replace, "x", "y"});
+    bool cancelShown = true;
+    host.onRequest = [&](const std::string& request) {
+        if (request.starts_with("progress")) cancelShown = host.bCancelShown;
+    };
+    Run();
+    EXPECT_FALSE(cancelShown);
+    EXPECT_EQ(host.status[kStatusEdits], "1 change made in 1 file");
 }
 
 TEST_F(EditJobTest, FileAccessFailureGoesThroughTheHostAndTheRunGoesOn) {
     const std::string missingFolder = temp / "gone/a.txt";
-    host.files.push_back(missingFolder);
+    lists.files.push_back(missingFolder);
     const auto ok = AddFile("ok.txt", "a");
     AddCriterion({CriterionKind::AddToFileStart, "top", ""});
     Run();
@@ -191,8 +245,7 @@ TEST_F(EditJobTest, ReadOnlyFilesAreToldOnceEachAndReportedReadOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        host.files.clear();
-        host.criteria.clear();
+        lists = {};
         host.log.clear();
         host.fileAccessMessages.clear();
         host.fileAccessReasons.clear();
@@ -215,7 +268,7 @@ TEST_F(EditJobTest, ReadOnlyFilesAreToldOnceEachAndReportedReadOnly) {
                   std::vector<std::string>(locked.begin(), locked.begin() + c.boxes));
         EXPECT_EQ(host.fileAccessReasons, std::vector<std::string>(c.boxes, "no one may write to it"));
         EXPECT_EQ(host.Lines("job message"), c.jobMessages);
-        EXPECT_EQ(host.Lines("status 1").back(), "status 1: 4 changes made in 4 files");
+        EXPECT_EQ(host.status[kStatusEdits], "4 changes made in 4 files");
         for (std::size_t i : {0u, 2u, 3u})
             EXPECT_EQ(ReportStatus(host.reportStatuses, i, 4), FileEditStatus::ReadOnly) << i;
         EXPECT_EQ(ReportStatus(host.reportStatuses, 1, 4), FileEditStatus::Updated);

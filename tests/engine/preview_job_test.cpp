@@ -31,25 +31,26 @@ protected:
         for (const EditCriterion& criterion :
              {EditCriterion{CriterionKind::Replace, "old", "new"},
               EditCriterion{CriterionKind::AddToFileStart, "top", ""}})
-            host.criteria.push_back({static_cast<unsigned>(criterion.kind), StorageText(criterion)});
+            lists.criteria.push_back(criterion);
         test::WriteFile(temp / "a.txt", "old\n");
         test::WriteFile(temp / "b.bin", std::string("old\0", 4));  // binary: left alone
         std::filesystem::create_hard_link(temp / "a.txt", temp / "link.txt");
         test::WriteFile(temp / "c.txt", "x\r\n");
         // The same file three times: by its path, again, and by a hard link.
-        host.files = {temp / "a.txt", temp / "b.bin", temp / "a.txt", temp / "link.txt",
-                      temp / "c.txt"};
+        lists.files = {temp / "a.txt", temp / "b.bin", temp / "a.txt", temp / "link.txt",
+                       temp / "c.txt"};
     }
     CPreviewResult Run() {
         CPreviewOptions options;
         options.diffBases = {temp.path()};
         options.nWorkers = 2;
-        return PreviewJob(host, options, cancel);
+        return PreviewJob(host, options, cancel, lists);
     }
 
     test::CScopedUserFolders folders;
     test::CTempFolder temp;
     test::CRecordingHost host;
+    CEditJobLists lists;  // as the window takes them when Preview is chosen
     std::atomic<bool> cancel{false};
 };
 
@@ -74,11 +75,16 @@ TEST_F(PreviewJobTest, ListsEachChangedFileOnceWithGosCountAndItsDiff) {
     EXPECT_EQ(test::ReadFile(temp / "a.txt"), before);
     EXPECT_EQ(test::ReadFile(temp / "c.txt"), "x\r\n");
     EXPECT_FALSE(std::filesystem::exists(folders.JournalFolder()));  // no journal begun
-    EXPECT_THAT(host.Lines("status"), ElementsAre("status 1: Previewing files...",
-                                                  "status 1: Preview: 2 files would change"));
-    const std::vector<std::string> tail(host.log.end() - 4, host.log.end());
-    EXPECT_THAT(tail, ElementsAre("hide cancel", "hide progress",
-                                  "status 1: Preview: 2 files would change", "enable 1"));
+    EXPECT_EQ(host.log.front(), "started 1: Previewing files...");
+    EXPECT_EQ(host.log.back(), "finished 1: Preview: 2 files would change");
+    EXPECT_EQ(host.Lines("progress").back(), "progress 5");
+    EXPECT_EQ(host.log.size(), host.Lines("progress").size() + 2);  // nothing else
+    EXPECT_FALSE(host.lastEnd.bStopped);
+    EXPECT_FALSE(host.lastEnd.bReportFollows);
+    EXPECT_EQ(host.lastEnd.strMessage, "");
+    EXPECT_EQ(host.status[kStatusEdits], "Preview: 2 files would change");
+    EXPECT_FALSE(host.bCancelShown);
+    EXPECT_TRUE(host.bControlsEnabled);
 }
 
 #ifndef _WIN32
@@ -87,7 +93,7 @@ TEST_F(PreviewJobTest, ListsEachChangedFileOnceWithGosCountAndItsDiff) {
 // batch tool's diff names it, so that the diff applies.
 TEST_F(PreviewJobTest, FileListedThroughALinkFirstIsShownUnderItsOwnPath) {
     std::filesystem::create_symlink("c.txt", temp / "to-c.txt");
-    host.files = {temp / "to-c.txt", temp / "c.txt"};
+    lists.files = {temp / "to-c.txt", temp / "c.txt"};
     const CPreviewResult result = Run();
     ASSERT_EQ(result.files.size(), 1u);
     EXPECT_EQ(result.files[0].strPath, temp / "c.txt");
@@ -99,15 +105,22 @@ TEST_F(PreviewJobTest, FileListedThroughALinkFirstIsShownUnderItsOwnPath) {
 #endif
 
 TEST_F(PreviewJobTest, CancelEndsItWithoutAResult) {
-    host.onRequest = [this](const std::string& request) {
-        if (request == "show cancel") cancel = true;
+    bool cancelShownAtEnd = false;
+    host.onRequest = [this, &cancelShownAtEnd](const std::string& request) {
+        if (request == "started 1: Previewing files...") cancel = true;
+        // Cancel shows from the start until the end.
+        if (request.starts_with("finished")) cancelShownAtEnd = host.bCancelShown;
     };
     const CPreviewResult result = Run();
     EXPECT_TRUE(result.bCancelled);
     EXPECT_TRUE(result.files.empty());
-    EXPECT_THAT(host.Lines("status"),
-                ElementsAre("status 1: Previewing files...", "status 1: Preview cancelled"));
-    EXPECT_EQ(host.log.back(), "enable 1");
+    EXPECT_THAT(host.Lines("started"), ElementsAre("started 1: Previewing files..."));
+    EXPECT_EQ(host.log.back(), "finished 1: Preview cancelled");
+    EXPECT_TRUE(host.lastEnd.bStopped);
+    EXPECT_TRUE(cancelShownAtEnd);
+    EXPECT_EQ(host.status[kStatusEdits], "Preview cancelled");
+    EXPECT_FALSE(host.bCancelShown);
+    EXPECT_TRUE(host.bControlsEnabled);
 }
 
 }  // namespace

@@ -59,11 +59,25 @@ protected:
     void Run(const std::string& filter, bool bSubfolders) {
         Run(filter, m_tmp.path(), bSubfolders);
     }
+    // As the window runs it: the list's length when the gather begins is taken first.
     void Run(const std::string& filter, const std::string& folder, bool bSubfolders) {
-        GatherJob(m_host, {filter, folder, bSubfolders, m_bCancel});
+        CGatherInputs inputs{filter, folder, bSubfolders, m_bCancel};
+        inputs.nListedBefore = static_cast<int>(m_host.files.size());
+        GatherJob(m_host, inputs);
     }
     std::string Insert(int index, const std::string& relative) const {
         return "insert " + std::to_string(index) + ": " + (m_tmp / relative);
+    }
+    // The window after a gather that ran to its end: Cancel gone, the controls given
+    // back, the outcome in the file-count part and no edits counted yet.
+    void ExpectIdleAfter(const std::string& outcome) const {
+        EXPECT_EQ(m_host.status[kStatusFiles], outcome);
+        EXPECT_EQ(m_host.status[kStatusEdits], "0 changes made in 0 files");
+        EXPECT_FALSE(m_host.bCancelShown);
+        EXPECT_TRUE(m_host.bControlsEnabled);
+        EXPECT_FALSE(m_host.lastEnd.bStopped);
+        EXPECT_FALSE(m_host.lastEnd.bReportFollows);
+        EXPECT_EQ(m_host.lastEnd.strMessage, "");
     }
     Lines Items(const Lines& relatives) const {
         Lines items;
@@ -88,40 +102,30 @@ TEST_F(GatherJobTest, WithSubfoldersListsBreadthFirstThenPatternByPattern) {
         if (name == "a" || name == "b") order.push_back(name);
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(m_host.log, (Lines{
-                              "show cancel",
-                              "file count",
-                              "status 0: Searching for subdirectories to use...",
-                              "status 1: 0 changes made in 0 files",
-                              "status 0: 4 subdirectories will be searched",
+                              "started 0: Searching for subdirectories to use...",
+                              "stage: 4 subdirectories will be searched",
                               Insert(0, "r.htm"),
                               Insert(1, "r.html"),
                               Insert(2, order[0] + "/one.htm"),
                               Insert(3, order[1] + "/one.htm"),
                               Insert(4, order[0] + "/deep/two.htm"),
                               Insert(5, order[1] + "/deep/two.htm"),
-                              "file count",
-                              "status 0: 6 files selected for editing (4 subdirectories)",
-                              "hide cancel",
-                              "enable 1",
+                              "finished 0: 6 files selected for editing (4 subdirectories)",
                           }));
+    ExpectIdleAfter("6 files selected for editing (4 subdirectories)");
 }
 
 TEST_F(GatherJobTest, WithoutSubfoldersSearchesTheFolderAlone) {
     Make({"r.html", "r.htm", "a/", "a/a.htm"});
     Run("*.htm; *.html", false);
     EXPECT_EQ(m_host.log, (Lines{
-                              "show cancel",
-                              "file count",
-                              "status 0: Searching for subdirectories to use...",
-                              "status 1: 0 changes made in 0 files",
-                              "status 0: 0 subdirectories will be searched",
+                              "started 0: Searching for subdirectories to use...",
+                              "stage: 0 subdirectories will be searched",
                               Insert(0, "r.htm"),
                               Insert(1, "r.html"),
-                              "file count",
-                              "status 0: 2 files selected for editing (0 subdirectories)",
-                              "hide cancel",
-                              "enable 1",
+                              "finished 0: 2 files selected for editing (0 subdirectories)",
                           }));
+    ExpectIdleAfter("2 files selected for editing (0 subdirectories)");
 }
 
 TEST_F(GatherJobTest, CountTextsTakeSingularForOneAndPluralOtherwise) {
@@ -154,12 +158,11 @@ TEST_F(GatherJobTest, CountTextsTakeSingularForOneAndPluralOtherwise) {
         MakeTree(tmp, c.tree);
         CRecordingHost host;
         host.files = c.earlierItems;
-        GatherJob(host, {"*.htm", tmp.path(), c.bSubfolders, m_bCancel});
-        EXPECT_EQ(host.Lines("status 0"), (Lines{
-                                              "status 0: Searching for subdirectories to use...",
-                                              std::string("status 0: ") + c.searched,
-                                              std::string("status 0: ") + c.result,
-                                          }));
+        CGatherInputs inputs{"*.htm", tmp.path(), c.bSubfolders, m_bCancel};
+        inputs.nListedBefore = static_cast<int>(c.earlierItems.size());
+        GatherJob(host, inputs);
+        EXPECT_EQ(host.Shown(kStatusFiles),
+                  (Lines{"Searching for subdirectories to use...", c.searched, c.result}));
     }
 }
 
@@ -198,8 +201,8 @@ TEST_F(GatherJobTest, ExcludedFoldersAreNeitherWalkedNorSearched) {
           "Node_Modules/n.htm", "src/", "src/s.htm", "src/.git/", "src/.git/x.htm"});
     GatherJob(m_host, {"*.htm; .git/*.htm", m_tmp.path(), true, m_bCancel, {".git", "node_*"}});
     EXPECT_EQ(m_host.files, Items({"a.htm", "src/s.htm"}));
-    EXPECT_EQ(m_host.Lines("status 0").back(),
-              "status 0: 2 files selected for editing (1 subdirectory)");
+    EXPECT_EQ(m_host.status[kStatusFiles],
+              "2 files selected for editing (1 subdirectory)");
 
     m_host.files.clear();
     GatherJob(m_host, {"*.htm", m_tmp / ".git", true, m_bCancel, {".git", "deep"}});
@@ -286,7 +289,7 @@ TEST_F(GatherJobTest, VersionControlFoldersAreSkippedUnlessIncluded) {
             Lines expected;
             for (const std::string& file : c.found) expected.push_back(root + substituted(file, name));
             EXPECT_EQ(host.files, expected);
-            EXPECT_EQ(host.Lines("status 0").back(), std::string("status 0: ") + c.result);
+            EXPECT_EQ(host.status[kStatusFiles], c.result);
         }
     }
 
@@ -302,8 +305,8 @@ TEST_F(GatherJobTest, FoldersNamedNearlyAsVersionControlFoldersAreSearched) {
     std::sort(found.begin(), found.end());  // the subfolders come in the listing's order
     EXPECT_EQ(found, Items({".Git/a.txt", ".github/b.txt", ".svn2/d.txt", "_darcs_/e.txt",
                             "cvs/c.txt", "hg/f.txt", "w.txt"}));
-    EXPECT_EQ(m_host.Lines("status 0").back(),
-              "status 0: 7 files selected for editing (6 subdirectories)");
+    EXPECT_EQ(m_host.status[kStatusFiles],
+              "7 files selected for editing (6 subdirectories)");
 }
 
 TEST_F(GatherJobTest, AddingTwiceListsEveryFileTwiceAtTheEnd) {
@@ -313,8 +316,8 @@ TEST_F(GatherJobTest, AddingTwiceListsEveryFileTwiceAtTheEnd) {
     Run("*.htm", true);
     EXPECT_EQ(m_host.files, Items({"a.htm", "s/b.htm", "a.htm", "s/b.htm"}));
     EXPECT_EQ(m_host.Lines("insert"), (Lines{Insert(2, "a.htm"), Insert(3, "s/b.htm")}));
-    EXPECT_EQ(m_host.Lines("status 0").back(),
-              "status 0: 4 files selected for editing (1 subdirectory)");
+    EXPECT_EQ(m_host.status[kStatusFiles],
+              "4 files selected for editing (1 subdirectory)");
 }
 
 TEST_F(GatherJobTest, FolderTextWithOrWithoutTrailingSlashGivesTheSameRun) {
@@ -326,8 +329,8 @@ TEST_F(GatherJobTest, FolderTextWithOrWithoutTrailingSlashGivesTheSameRun) {
         CRecordingHost host;
         GatherJob(host, {"*.htm", text, true, m_bCancel});
         EXPECT_EQ(host.files, Items({"a.htm", "s/b.htm"}));
-        EXPECT_EQ(host.Lines("status 0").back(),
-                  "status 0: 2 files selected for editing (1 subdirectory)");
+        EXPECT_EQ(host.status[kStatusFiles],
+                  "2 files selected for editing (1 subdirectory)");
     }
 }
 
@@ -350,16 +353,12 @@ TEST_F(GatherJobTest, FolderThatCannotBeSearchedAddsNothingAndShowsNoMessage) {
             CRecordingHost host;
             GatherJob(host, {"*.*", folder, bSubfolders, m_bCancel});
             EXPECT_EQ(host.log, (Lines{
-                                    "show cancel",
-                                    "file count",
-                                    "status 0: Searching for subdirectories to use...",
-                                    "status 1: 0 changes made in 0 files",
-                                    "status 0: 0 subdirectories will be searched",
-                                    "file count",
-                                    "status 0: 0 files selected for editing (0 subdirectories)",
-                                    "hide cancel",
-                                    "enable 1",
+                                    "started 0: Searching for subdirectories to use...",
+                                    "stage: 0 subdirectories will be searched",
+                                    "finished 0: 0 files selected for editing (0 subdirectories)",
                                 }));
+            EXPECT_EQ(host.status[kStatusEdits], "0 changes made in 0 files");
+            EXPECT_TRUE(host.bControlsEnabled);
         }
     }
 }
@@ -375,8 +374,8 @@ TEST_F(GatherJobTest, UnreadableSubfolderAddsNothing) {
     ASSERT_EQ(chmod((m_tmp / "locked").c_str(), 0), 0);
     Run("*.htm", true);
     EXPECT_EQ(m_host.files, Items({"a.htm"}));
-    EXPECT_EQ(m_host.Lines("status 0").back(),
-              "status 0: 1 file selected for editing (1 subdirectory)");
+    EXPECT_EQ(m_host.status[kStatusFiles],
+              "1 file selected for editing (1 subdirectory)");
     EXPECT_TRUE(m_host.fileAccessMessages.empty());
 #endif
 }
@@ -431,8 +430,8 @@ TEST_F(GatherJobTest, FolderBeyondThePathLimitAddsNothing) {
     Run("*.htm", true);
     // The deepest folder is counted, since its parent lists it, but yields nothing.
     EXPECT_EQ(m_host.files, Items({"a.htm"}));
-    EXPECT_EQ(m_host.Lines("status 0").back(),
-              "status 0: 1 file selected for editing (" + std::to_string(chain.Folders()) +
+    EXPECT_EQ(m_host.status[kStatusFiles],
+              "1 file selected for editing (" + std::to_string(chain.Folders()) +
                   " subdirectories)");
     EXPECT_TRUE(m_host.fileAccessMessages.empty());
 #endif
@@ -461,11 +460,11 @@ TEST_F(GatherJobTest, LinkBackToAnAncestorIsNotWalkedAgain) {
         CRecordingHost host;
         GatherJob(host, {"*.htm", tmp.path(), true, m_bCancel});
         EXPECT_EQ(host.files, (Lines{tmp / "a.htm", tmp / "sub/b.htm"}));
-        EXPECT_EQ(host.Lines("status 0"),
+        EXPECT_EQ(host.Shown(kStatusFiles),
                   (Lines{
-                      "status 0: Searching for subdirectories to use...",
-                      "status 0: 2 subdirectories will be searched",
-                      "status 0: 2 files selected for editing (2 subdirectories)",
+                      "Searching for subdirectories to use...",
+                      "2 subdirectories will be searched",
+                      "2 files selected for editing (2 subdirectories)",
                   }));
     }
 #endif
@@ -485,8 +484,8 @@ TEST_F(GatherJobTest, TwoLinksToOneFolderAreBothWalked) {
     Lines expected;
     for (const std::string& name : ListingOrder(m_tmp.path())) expected.push_back(name + "/f.htm");
     EXPECT_EQ(m_host.files, Items(expected));
-    EXPECT_EQ(m_host.Lines("status 0").back(),
-              "status 0: 2 files selected for editing (2 subdirectories)");
+    EXPECT_EQ(m_host.status[kStatusFiles],
+              "2 files selected for editing (2 subdirectories)");
 #endif
 }
 
@@ -505,7 +504,9 @@ TEST_F(GatherJobTest, CancelEndsTheJobAtOnceAndKeepsWhatWasAdded) {
     const Lines earlier{"/earlier"};
     CRecordingHost full;
     full.files = earlier;
-    GatherJob(full, {"*.htm; *.html", m_tmp.path(), true, m_bCancel});
+    CGatherInputs fullInputs{"*.htm; *.html", m_tmp.path(), true, m_bCancel};
+    fullInputs.nListedBefore = 1;
+    GatherJob(full, fullInputs);
     ASSERT_EQ(full.files.size(), 5u);
 
     const struct {
@@ -514,10 +515,11 @@ TEST_F(GatherJobTest, CancelEndsTheJobAtOnceAndKeepsWhatWasAdded) {
         const char* cancelAt;  // the request during which Cancel is pressed
         std::size_t kept;      // items of the full run that stay, the earlier one included
     } cases[] = {
-        {"before the folder walk", true, "status 1: 0 changes made in 0 files", 1},
-        {"before the search, without subfolders", false, "status 1: 0 changes made in 0 files", 1},
+        {"before the folder walk", true, "started 0: Searching for subdirectories to use...", 1},
+        {"before the search, without subfolders", false,
+         "started 0: Searching for subdirectories to use...", 1},
         {"before the first folder is searched", true,
-         "status 0: 1 subdirectory will be searched", 1},
+         "stage: 1 subdirectory will be searched", 1},
         {"between two entries", true, "insert 1:", 2},
         {"between two patterns", true, "insert 2:", 3},
         {"between two folders", true, "insert 3:", 4},
@@ -531,7 +533,9 @@ TEST_F(GatherJobTest, CancelEndsTheJobAtOnceAndKeepsWhatWasAdded) {
         host.onRequest = [&](const std::string& request) {
             if (request.rfind(c.cancelAt, 0) == 0) bCancel = true;
         };
-        GatherJob(host, {"*.htm; *.html", m_tmp.path(), c.bSubfolders, bCancel});
+        CGatherInputs inputs{"*.htm; *.html", m_tmp.path(), c.bSubfolders, bCancel};
+        inputs.nListedBefore = 1;
+        GatherJob(host, inputs);
         EXPECT_EQ(host.files, Lines(full.files.begin(), full.files.begin() + c.kept));
         ASSERT_FALSE(host.log.empty());
         EXPECT_EQ(host.log.back().rfind(c.cancelAt, 0), 0u) << "a request after the cancel: "

@@ -16,47 +16,57 @@ std::vector<std::string> CRecordingHost::Lines(const std::string& prefix) const 
     return found;
 }
 
-void CRecordingHost::SetStatusText(int part, const std::string& text) {
-    Record("status " + std::to_string(part) + ": " + text);
+std::vector<std::string> CRecordingHost::Shown(int part) const {
+    const std::string prefix = std::to_string(part) + ": ";
+    std::vector<std::string> texts;
+    for (const auto& line : statusShown)
+        if (line.rfind(prefix, 0) == 0) texts.push_back(line.substr(prefix.size()));
+    return texts;
 }
-void CRecordingHost::SetProgressPosition(int position) {
-    Record("progress " + std::to_string(position));
+
+void CRecordingHost::SetStatus(int part, const std::string& text) {
+    status.at(static_cast<std::size_t>(part)) = text;
+    statusShown.push_back(std::to_string(part) + ": " + text);
 }
-void CRecordingHost::HideProgress() { Record("hide progress"); }
-void CRecordingHost::ShowCancelButton(bool show) { Record(show ? "show cancel" : "hide cancel"); }
-void CRecordingHost::EnableJobControls(bool enable) { Record(enable ? "enable 1" : "enable 0"); }
-int CRecordingHost::FileCount() {
-    Record("file count");
-    return static_cast<int>(files.size());
+
+void CRecordingHost::OnJobStarted(const CJobStart& start) {
+    Record("started " + std::to_string(start.nStatusPart) + ": " + start.strStatus);
+    m_nStatusPart = start.nStatusPart;
+    if (start.bCancellable) bCancelShown = true;
+    SetStatus(start.nStatusPart, start.strStatus);
+    if (!start.strEditsStatus.empty()) SetStatus(kStatusEdits, start.strEditsStatus);
 }
-std::string CRecordingHost::FileAt(int index) {
-    Record("file " + std::to_string(index));
-    return files.at(static_cast<std::size_t>(index));
+
+void CRecordingHost::OnJobStage(const std::string& text) {
+    Record("stage: " + text);
+    SetStatus(m_nStatusPart, text);
 }
+
+void CRecordingHost::OnProgress(std::size_t done) { Record("progress " + std::to_string(done)); }
+
 void CRecordingHost::InsertFile(int index, const std::string& path) {
     Record("insert " + std::to_string(index) + ": " + path);
     const auto at = std::min(files.size(), static_cast<std::size_t>(index));
     files.insert(files.begin() + static_cast<std::ptrdiff_t>(at), path);
 }
-int CRecordingHost::CriterionCount() {
-    Record("criterion count");
-    return static_cast<int>(criteria.size());
-}
-unsigned CRecordingHost::CriterionData(int index) {
-    Record("criterion data " + std::to_string(index));
-    return criteria.at(static_cast<std::size_t>(index)).data;
-}
-std::string CRecordingHost::CriterionStorage(int index) {
-    Record("criterion storage " + std::to_string(index));
-    return criteria.at(static_cast<std::size_t>(index)).storage;
-}
+
 bool CRecordingHost::ShowFileAccessMessage(const std::string& path, const std::string& reason) {
     Record("file access message: " + path);
     fileAccessMessages.push_back(path);
     fileAccessReasons.push_back(reason);
     return bDoNotStopAnswer;
 }
-void CRecordingHost::ShowJobMessage(const std::string& text) { Record("job message: " + text); }
+
+void CRecordingHost::OnJobFinished(const CJobEnd& end) {
+    const std::string text = JobEndStatusText(end, files.size());
+    Record("finished " + std::to_string(end.nStatusPart) + ": " + text);
+    lastEnd = end;
+    bCancelShown = false;
+    bControlsEnabled = true;
+    SetStatus(end.nStatusPart, text);
+    if (!end.strMessage.empty()) Record("job message: " + end.strMessage);
+}
+
 void CRecordingHost::PostReport(CJobReport report) {
     Record("post report");
     bReportPosted = true;
@@ -65,7 +75,5 @@ void CRecordingHost::PostReport(CJobReport report) {
     reportSameAs = std::move(report.sameAs);
     reportEdits = std::move(report.edits);
 }
-void CRecordingHost::EndBusyCursor() { Record("end busy cursor"); }
-void CRecordingHost::EndEditing() { Record("end editing"); }
 
 }  // namespace qf::test

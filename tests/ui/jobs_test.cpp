@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 #include <stdexcept>
@@ -85,9 +86,35 @@ TEST_F(JobsTest, LargeGatherListsWhatTheJobFindsInItsOrder) {
     CRecordingHost reference;
     reference.files = {"/earlier.htm"};
     std::atomic<bool> cancel{false};
-    GatherJob(reference, {"*.htm", temp.path(), false, cancel});
+    CGatherInputs inputs{"*.htm", temp.path(), false, cancel};
+    inputs.nListedBefore = 1;
+    GatherJob(reference, inputs);
     EXPECT_EQ(Paths(), reference.files);
     EXPECT_EQ(dialog->StatusBar()->Text(0), "1301 files selected for editing (0 subdirectories)");
+}
+
+// The gather's outcome names the list as the window holds it at the end: emptied while
+// the gather runs, the list holds the files found alone, appended, and says so.
+TEST_F(JobsTest, GatherOutcomeCountsTheListAsItIsAtTheEnd) {
+    for (const char* name : {"a.htm", "b.htm", "c.htm"}) WriteFile(temp / name, "");
+    dialog->Files().Insert(0, "/earlier-1.htm");
+    dialog->Files().Insert(1, "/earlier-2.htm");
+    bool emptied = false;
+    dialog->JobHost().m_onRequest = [&](const char* request) {
+        if (std::string_view(request) != "stage" || std::exchange(emptied, true)) return;
+        QMetaObject::invokeMethod(dialog.get(), [this] { dialog->OnCommand(ID_REMOVE_ALL_FILES); },
+                                  Qt::BlockingQueuedConnection);
+    };
+    Gather(temp.path(), "*.htm", false);
+    dialog->JobHost().m_onRequest = {};
+    EXPECT_TRUE(emptied);
+    std::vector<std::string> found = Paths();
+    std::sort(found.begin(), found.end());
+    EXPECT_THAT(found, ElementsAre(temp / "a.htm", temp / "b.htm", temp / "c.htm"));
+    EXPECT_EQ(dialog->StatusBar()->Text(0), "3 files selected for editing (0 subdirectories)");
+    EXPECT_EQ(dialog->StatusBar()->Text(1), "0 changes made in 0 files");
+    EXPECT_TRUE(ControlsEnabled());
+    EXPECT_FALSE(Ctl<QPushButton>(IDC_CANCEL_JOB)->isVisible());
 }
 
 // On a fresh account each file keeps its own line breaks: the end added after a final
@@ -518,7 +545,7 @@ TEST_F(JobsTest, AnErrorEscapingAJobReturnsTheWindowToIdle) {
          "Adding files stopped because of an unexpected error (boom). The list keeps the files "
          "found before it.",
          "0 changes made in 0 files"},
-        {"not even an exception", Job::Go, "end busy cursor", [] { throw 7; },
+        {"not even an exception", Job::Go, "finished", [] { throw 7; },
          "The file editing stopped because of an unexpected error (unknown error). The files "
          "edited before it keep their changes.",
          "Editing stopped by an error"},
@@ -723,9 +750,17 @@ TEST_F(ReadOnlyRunTest, RealBoxesAskWhetherToStopForTheOtherFiles) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(FromQt(box->text()), "3 files could not be edited: see the report.");
     EXPECT_EQ(box->checkBox(), nullptr);
+    // While the run's last message shows, the window has its outcome and its controls
+    // back; the busy cursor lasts until the message is dismissed.
+    EXPECT_EQ(dialog->StatusBar()->Text(1), "8 changes made in 5 files");
+    EXPECT_TRUE(ControlsEnabled());
+    EXPECT_FALSE(Ctl<QPushButton>(IDC_CANCEL_JOB)->isVisible());
+    EXPECT_FALSE(dialog->StatusBar()->Progress()->isVisible());
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
     clickOk(box);
     ASSERT_TRUE(dialog->WaitForWorker(20000));
     QApplication::processEvents();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     CheckTheRun();
 }
 
