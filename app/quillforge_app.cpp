@@ -1,6 +1,7 @@
 #include "app/quillforge_app.h"
 
 #include "app/about_dlg.h"
+#include "platform/memory_trim.h"
 #include "app/splash_dlg.h"
 #include "engine/journal.h"
 #include "platform/paths.h"
@@ -16,6 +17,7 @@ CQuillforgeApp::CQuillforgeApp(int& argc, char** argv)
     // QApplication has taken its own options out of argv.
     for (int i = 1; i < argc; ++i) m_arguments.emplace_back(argv[i]);
     QApplication::setApplicationName(QStringLiteral("quillforge"));
+    KeepLargeBlocksApart();
     // No display name: the platform would add it to every title, which names the
     // program already ("Quillforge - Results").
 }

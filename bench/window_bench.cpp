@@ -27,6 +27,7 @@
 #include "bench/corpus.h"
 #include "bench/window_watch.h"
 #include "engine/criteria_file.h"
+#include "platform/memory_trim.h"
 #include "ui/control_ids.h"
 #include "ui/criteria_editor.h"
 #include "ui/file_dialog.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     const std::string scratch = qf::bench::MakeBenchHome("qf-window-bench-");
     if (scratch.empty()) return 1;
     QApplication app(argc, argv);
+    qf::KeepLargeBlocksApart();  // as the program's start does
 
     const std::string root = scratch + "tree/";
     if (mkdir(root.c_str(), 0755) != 0) return 1;
@@ -126,11 +128,13 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < paths.size(); ++i) batchItems.emplace_back(static_cast<int>(i), paths[i]);
     dialog.Files().InsertBatch(batchItems);
     std::vector<std::string>().swap(paths);
-    auto* list = qf::Control<QListView>(&dialog, qf::IDC_FILE_LIST);
-    QItemSelection alternate;
-    for (int row = 0; row < listed; row += 2)
-        alternate.select(list->model()->index(row, 0), list->model()->index(row, 0));
-    list->selectionModel()->select(alternate, QItemSelectionModel::Select);
+    {
+        auto* list = qf::Control<QListView>(&dialog, qf::IDC_FILE_LIST);
+        QItemSelection alternate;
+        for (int row = 0; row < listed; row += 2)
+            alternate.select(list->model()->index(row, 0), list->model()->index(row, 0));
+        list->selectionModel()->select(alternate, QItemSelectionModel::Select);
+    }
     Settle();
     const double removeScattered = Seconds([&] { dialog.OnCommand(qf::ID_REMOVE_SELECTED_FILES); Settle(); });
     const double removeAll = Seconds([&] { dialog.OnCommand(qf::ID_REMOVE_ALL_FILES); Settle(); });

@@ -48,6 +48,13 @@ void CFileList::RemoveSelectedFiles() {
 
 void CFileList::RemoveAllFiles() {
     m_model->Clear();
+    // An emptied selection keeps the room its ranges took (half a million after a
+    // scattered selection of a million rows): a fresh selection model has none.
+    if (m_list) {
+        QItemSelectionModel* former = m_list->selectionModel();
+        m_list->setSelectionModel(new QItemSelectionModel(m_model, m_list));
+        delete former;
+    }
     // A list of a million paths leaves its pages free in the heap: back to the system.
     GiveBackFreeMemory();
 }

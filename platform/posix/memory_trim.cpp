@@ -12,4 +12,11 @@ void GiveBackFreeMemory() {
 #endif
 }
 
+void KeepLargeBlocksApart() {
+#if defined(__GLIBC__)
+    // 256 KiB, fixed: setting it turns the C library's moving threshold off.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
 }  // namespace qf
