@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <algorithm>
+
 #include "ui/app_icon.h"
 #include "ui/dialog_template.h"
 #include "ui/text_conversion.h"
@@ -15,11 +17,13 @@ namespace qf {
 namespace {
 
 constexpr int kChangesColumnWidth = 85;
+constexpr int kCellPadding = 8;  // pixels on each side of a cell's text
 
 using K = ControlKind;
 const CControlTemplate kControls[] = {
-    {IDC_PREVIEW_SUMMARY, K::Label, "", 7, 7, 326, 8, kNoFlags, {0, 2, 0, 0}},
-    {IDC_PREVIEW_LIST, K::ReportView, "", 7, 19, 326, 190, kNoFlags, {0, 2, 0, 2}},
+    // Two lines: the summary and the files that cannot be read may not fit on one.
+    {IDC_PREVIEW_SUMMARY, K::Label, "", 7, 5, 326, 17, kNoFlags, {0, 2, 0, 0}},
+    {IDC_PREVIEW_LIST, K::ReportView, "", 7, 24, 326, 185, kNoFlags, {0, 2, 0, 2}},
     {0, K::Label, "Double-click a file, or press Enter, to see its changes.", 7, 215, 170, 8, kNoFlags, {0, 0, 2, 0}},
     {IDC_PREVIEW_GO, K::PushButton, "&Go", 229, 213, 50, 14, kNoFlags, {2, 0, 2, 0}},
     {IDC_PREVIEW_CLOSE, K::PushButton, "Close", 283, 213, 50, 14, kNoFlags, {2, 0, 2, 0}},
@@ -62,10 +66,12 @@ CDlgPreview::CDlgPreview(QWidget* parent, CPreviewResult result)
     BuildDialog(this, kPreviewDialog, DialogFont());
     setWindowIcon(AppIcon());
 
-    Control<QLabel>(this, IDC_PREVIEW_SUMMARY)
-        ->setText(ToQt(PreviewSummaryText(found.nChanges, found.ChangedFiles())) +
-                  QStringLiteral(". Nothing has been written yet.") +
-                  ToQt(PreviewProblemsText(found.nProblems)));
+    auto* summary = Control<QLabel>(this, IDC_PREVIEW_SUMMARY);
+    summary->setWordWrap(true);
+    summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    summary->setText(ToQt(PreviewSummaryText(found.nChanges, found.ChangedFiles())) +
+                     QStringLiteral(". Nothing has been written yet.") +
+                     ToQt(PreviewProblemsText(found.nProblems)));
     connect(Control<QPushButton>(this, IDC_PREVIEW_GO), &QPushButton::clicked, this,
             [this] { OnGo(); });
     connect(Control<QPushButton>(this, IDC_PREVIEW_CLOSE), &QPushButton::clicked, this,
@@ -79,8 +85,12 @@ CDlgPreview::CDlgPreview(QWidget* parent, CPreviewResult result)
     m_list->horizontalHeader()->setSectionsClickable(false);
     m_list->horizontalHeader()->setStretchLastSection(false);
     const int client = m_list->contentsRect().width() - m_list->verticalScrollBar()->sizeHint().width();
-    m_list->setColumnWidth(0, client - kChangesColumnWidth);
-    m_list->setColumnWidth(1, kChangesColumnWidth);
+    // Wide enough for "cannot be read" whole, in whatever font the list has.
+    const int changesWidth =
+        std::max(kChangesColumnWidth,
+                 m_list->fontMetrics().horizontalAdvance(ToQt(kCannotBeReadText)) + 2 * kCellPadding);
+    m_list->setColumnWidth(0, client - changesWidth);
+    m_list->setColumnWidth(1, changesWidth);
     // The path takes what the window's growth brings.
     m_list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     if (!found.files.empty()) m_list->setCurrentIndex(m_list->model()->index(0, 0));
