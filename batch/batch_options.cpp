@@ -1,8 +1,9 @@
 #include "batch/batch_options.h"
 
-#include "batch/option_table.h"
-
 #include <algorithm>
+
+#include "batch/option_table.h"
+#include "platform/program_arguments.h"
 
 namespace qf {
 namespace {
@@ -107,6 +108,10 @@ bool CArgumentParser::ParseOne() {
     }
     if (arg == "--") {
         m_bEndOfOptions = true;
+        return true;
+    }
+    if (IsSystemHelpRequest(arg)) {
+        m_result.action = BatchAction::Help;
         return true;
     }
     if (arg.starts_with('-') && arg != "-") {
@@ -334,6 +339,9 @@ bool CArgumentParser::CheckCombination() {
     // name or not at all.
     if (o.strFrom && o.strFrom->empty())
         return Error("the folder to search is empty: give '/' to search from the root");
+    if (o.strFrom)
+        if (const std::string hint = QuotingHint(*o.strFrom); !hint.empty())
+            return Error("the folder " + Quoted(*o.strFrom) + " " + hint);
     if (!o.files.empty() && o.strFilesFrom)
         return Error("files are given as arguments, so '--files-from' cannot go with them");
     if (o.strFilesFrom && !m_strGatherOption.empty())

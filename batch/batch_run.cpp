@@ -17,6 +17,7 @@
 #include "selection/folder_check.h"
 #include "batch/gather_host.h"
 #include "batch/progress_bar.h"
+#include "batch/wildcard_arguments.h"
 #include "engine/content_edits.h"
 #include "engine/criteria_file.h"
 #include "engine/edit_job.h"
@@ -69,7 +70,7 @@ void PrintOut(std::string_view bytes) {
 
 // Progress is drawn on a terminal that can move its cursor, and not when asked to be quiet.
 bool ShowsProgress(const CBatchOptions& options) {
-    if (options.bQuiet || !IsTerminal(StdStream::Error)) return false;
+    if (options.bQuiet || !TakesEscapeCodes(StdStream::Error)) return false;
     const char* term = std::getenv("TERM");
     return !(term && std::string_view(term) == "dumb");
 }
@@ -82,7 +83,7 @@ bool DiffInColour(const CBatchOptions& options) {
     }
     // NO_COLOR set to any text but the empty one turns colour off.
     const char* noColor = std::getenv("NO_COLOR");
-    return IsTerminal(StdStream::Output) && !(noColor && *noColor);
+    return TakesEscapeCodes(StdStream::Output) && !(noColor && *noColor);
 }
 
 // A text quoted for a POSIX shell: 'it'\''s'.
@@ -138,17 +139,20 @@ int PlanGather(const CBatchOptions& options, const CSettings& saved, CFileSource
 
 // The files to edit: the arguments, the list read, or the files the gather job finds.
 // For gathered files, 'chosenFolders' receives the folder searched, free of links.
-bool CollectFiles(const CBatchOptions& options, const CFileSource& source,
-                  std::vector<std::string>& files, std::vector<std::string>& chosenFolders) {
+// kExitSuccess, or the status to end with, its line written.
+int CollectFiles(const CBatchOptions& options, const CFileSource& source,
+                 std::vector<std::string>& files, std::vector<std::string>& chosenFolders) {
     if (!options.files.empty()) {
-        files = options.files;
-        return true;
+        std::string unmatched;
+        if (ExpandWildcardArguments(options.files, files, unmatched)) return kExitSuccess;
+        PrintError(std::string(kBatchProgram) + ": no file matches " + unmatched);
+        return kExitFileFailed;
     }
     if (options.strFilesFrom) {
-        if (ReadFileList(*options.strFilesFrom, options.bNulSeparated, files)) return true;
+        if (ReadFileList(*options.strFilesFrom, options.bNulSeparated, files)) return kExitSuccess;
         PrintError(UsageErrorLine("--files-from: cannot read '" + *options.strFilesFrom +
                                   "': " + std::strerror(errno)));
-        return false;
+        return kExitUsage;
     }
     if (!options.bQuiet)
         PrintError("Searching " + source.strFolder + " for " + source.strFilter +
@@ -163,7 +167,7 @@ bool CollectFiles(const CBatchOptions& options, const CFileSource& source,
     files = std::move(host.files);
     const std::string folder = RealPath(inputs.strFolder.empty() ? "/" : inputs.strFolder);
     chosenFolders.assign(1, folder.empty() ? std::string("/") : folder);
-    return true;
+    return kExitSuccess;
 }
 
 void PrintList(const std::vector<std::string>& files, bool nulSeparated) {
@@ -365,7 +369,7 @@ int Undo(const CBatchOptions& options, const std::string& state) {
     undo.bDurable = options.bDurable;
     undo.bKeep = !options.bNoUndo;
     undo.limits = UndoLimits();
-    CProgressBar bar(!options.bQuiet && IsTerminal(StdStream::Error));
+    CProgressBar bar(ShowsProgress(options));
     CUndoEvents events;
     events.progress = [&bar](bool, std::size_t done, std::size_t total) { bar.Show(done, total); };
     const CUndoResult result = UndoRun(state, options.strRunId, undo, events);
@@ -550,7 +554,8 @@ int RunBatch(const CBatchOptions& options) {
         }
     }
     std::vector<std::string> files, chosenFolders;
-    if (!CollectFiles(options, source, files, chosenFolders)) return kExitUsage;
+    if (const int status = CollectFiles(options, source, files, chosenFolders); status != kExitSuccess)
+        return status;
     if (StopRequested()) {
         PrintError(std::string(kBatchProgram) + ": Stopped before any file was edited");
         return StopExitStatus(StopRequest());

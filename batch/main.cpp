@@ -9,6 +9,7 @@
 #include "batch/batch_options.h"
 #include "batch/batch_run.h"
 #include "batch/help_text.h"
+#include "platform/program_arguments.h"
 #include "platform/std_streams.h"
 #include "platform/stop_signals.h"
 
@@ -17,10 +18,11 @@ int main(int argc, char** argv) {
     UseBinaryStandardStreams();
     // Lists and reports can be long: a pipe or file gets them in large writes, a
     // terminal line by line.
-    static char outBuffer[1 << 16];
-    std::setvbuf(stdout, outBuffer, IsTerminal(StdStream::Output) ? _IOLBF : _IOFBF, sizeof outBuffer);
+    BufferStandardOutput();
+    PrepareConsoleOutput();
 
-    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> given = ProgramArguments(argc, argv);
+    const std::vector<std::string_view> args(given.begin(), given.end());
     const CParsedArguments parsed = ParseArguments(args);
     int status = kExitSuccess;
     switch (parsed.action) {

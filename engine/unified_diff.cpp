@@ -8,6 +8,7 @@
 #include "engine/content_edits.h"
 #include "engine/content_hash.h"
 #include "platform/code_page.h"
+#include "platform/paths.h"
 
 namespace qf {
 namespace {
@@ -146,9 +147,11 @@ void AppendFileName(std::string_view mark, std::string_view prefix, std::string_
 }  // namespace
 
 std::string DiffPath(std::string_view path) {
+    // On Windows a name given as "sub\x.htm" is "sub/x.htm" to git too.
+    const std::string_view separators = BackslashSeparates() ? "/\\" : "/";
     std::string normal;
     while (!path.empty()) {
-        const std::size_t slash = path.find('/');
+        const std::size_t slash = path.find_first_of(separators);
         const std::string_view part = path.substr(0, slash);
         path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
         if (part.empty() || part == ".") continue;

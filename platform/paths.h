@@ -23,6 +23,9 @@ std::string AbsoluteFolder(std::string_view dir);
 // for a pattern that holds "/" ("sub/*.txt") the subfolder it names, with 'pattern'
 // cut to the part after its last "/".
 std::string ListedFolder(std::string_view folder, std::string_view& pattern);
+// Whether "\" separates names as "/" does: on Windows; on Linux it is a character of a
+// name.
+bool BackslashSeparates();
 // Whether 'path' is absolute: "/..." on Linux; "C:/...", "C:\..." or a UNC name
 // ("//server/share/...") on Windows.
 bool IsAbsolutePath(std::string_view path);

@@ -101,4 +101,6 @@ bool EnsureFolder(const std::string& path) {
     return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+bool BackslashSeparates() { return false; }
+
 }  // namespace qf

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/posix/descriptor_io.h"
 
@@ -25,7 +26,16 @@ int DescriptorOf(StdStream stream) {
 
 void UseBinaryStandardStreams() {}
 
+void BufferStandardOutput() {
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, IsTerminal(StdStream::Output) ? _IOLBF : _IOFBF, sizeof buffer);
+}
+
+void PrepareConsoleOutput() {}
+
 bool IsTerminal(StdStream stream) { return isatty(DescriptorOf(stream)) != 0; }
+
+bool TakesEscapeCodes(StdStream stream) { return IsTerminal(stream); }
 
 void WriteUnbuffered(StdStream stream, std::string_view bytes) {
     const int fd = DescriptorOf(stream);

@@ -39,11 +39,11 @@ void PutUnit(wchar_t unit, bool bigEndian, std::string& out) {
 
 }  // namespace
 
+// Text inside the program is UTF-8 on Windows as on Linux, whatever the ANSI code page:
+// the command line, paths and registry texts come in through the wide calls, and a
+// match never walks a UTF-8 file as a double-byte code page.
 const CCodePage& SystemCodePage() {
-    static const CCodePage page = [] {
-        const UINT acp = GetACP();
-        return CCodePage::FromCodesetName(acp == CP_UTF8 ? "UTF-8" : "CP" + std::to_string(acp));
-    }();
+    static const CCodePage page = CCodePage::FromCodesetName("UTF-8");
     return page;
 }
 

@@ -115,4 +115,6 @@ bool EnsureFolder(const std::string& path) {
     return CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS || Failed();
 }
 
+bool BackslashSeparates() { return true; }
+
 }  // namespace qf

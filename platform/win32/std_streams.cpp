@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace qf {
 namespace {
@@ -31,9 +32,44 @@ void UseBinaryStandardStreams() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
+void BufferStandardOutput() {
+    static char buffer[1 << 16];
+    if (IsTerminal(StdStream::Output)) std::setvbuf(stdout, nullptr, _IONBF, 0);
+    else std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
+
+namespace {
+UINT g_formerOutputCodePage = 0;
+void RestoreOutputCodePage() {
+    if (g_formerOutputCodePage) SetConsoleOutputCP(g_formerOutputCodePage);
+}
+}  // namespace
+
+void PrepareConsoleOutput() {
+    if (!IsTerminal(StdStream::Output) && !IsTerminal(StdStream::Error)) return;
+    // The console shows the program's bytes as UTF-8, not in its own code page (437,
+    // 850, ...), and gets its former code page back when the program ends.
+    const UINT former = GetConsoleOutputCP();
+    if (former != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+        g_formerOutputCodePage = former;
+        std::atexit(RestoreOutputCodePage);
+    }
+    for (const StdStream stream : {StdStream::Output, StdStream::Error}) {
+        DWORD mode = 0;
+        const HANDLE handle = HandleOf(stream);
+        if (GetConsoleMode(handle, &mode) && !(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+            SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+}
+
 bool IsTerminal(StdStream stream) {
     DWORD mode = 0;
     return GetConsoleMode(HandleOf(stream), &mode) != 0;
+}
+
+bool TakesEscapeCodes(StdStream stream) {
+    DWORD mode = 0;
+    return GetConsoleMode(HandleOf(stream), &mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
 void WriteUnbuffered(StdStream stream, std::string_view bytes) {

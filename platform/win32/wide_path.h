@@ -1,7 +1,6 @@
 #pragma once
-// The boundary between the program's byte strings (the system code page, "/" or "\"
-// between names) and the wide-character Win32 calls, for the Win32 implementations of
-// platform/.
+// The boundary between the program's byte strings (UTF-8, "/" or "\" between names)
+// and the wide-character Win32 calls, for the Win32 implementations of platform/.
 
 #include <windows.h>
 
@@ -11,8 +10,8 @@
 
 namespace qf {
 
-// Code-page bytes to UTF-16 and back (CP_ACP); a byte sequence that is no character
-// becomes U+FFFD, a character the code page lacks becomes '?'.
+// UTF-8 to UTF-16 and back, never through the ANSI code page, so no character is lost
+// to a '?'. A byte sequence that is no character (or a lone surrogate) becomes U+FFFD.
 std::wstring Widen(std::string_view text);
 std::string Narrow(std::wstring_view text);
 
