@@ -5,6 +5,47 @@
 namespace qf {
 namespace {
 
+// The parts that speak of the system: its shell's quoting, its folders, its signals.
+#ifdef _WIN32
+#define TEXTS_AS_GIVEN                                                                       \
+    "Texts are taken as given, as UTF-8 inside (the command line is read as Unicode, so "    \
+    "no character is lost); a text that is not ASCII matches UTF-8 text, and text in "        \
+    "UTF-16 files through their byte-order mark. In cmd, a text with spaces goes in double " \
+    "quotes, and a quote inside it is written \\\"; a CR LF or a tab is written in a "      \
+    "criteria list (see CRITERIA LISTS). "
+#define SETTINGS_PLACE " (under the registry key HKEY_CURRENT_USER\\Software\\Tidewright\\Quillforge)"
+#define RUNS_FOLDER "%LOCALAPPDATA%\\quillforge\\runs\\."
+#define STOPPING                                                                             \
+    "A run is kept however it ends. Ctrl-C, Ctrl-Break, closing the console and a reader "   \
+    "of the output that goes away stop it cleanly: the files begun are finished, the run "   \
+    "is kept, \"Stopped after N of M files\" says what was done, and the exit status is "    \
+    "128 + the number of the signal the C library names for it (130 for Ctrl-C). "
+#define EXAMPLES                                                                             \
+    "  quillforge-batch -f C:\\site -s -t \"*.htm; *.html\" --replace 2023 2024\n"          \
+    "  quillforge-batch -f src -s -t \"*.c,*.h\" -n --diff "                                  \
+    "--file-start \"/* Licensed */\"\n"                                                       \
+    "  quillforge-batch --replace colour color -- *.txt\n"                                   \
+    "  dir /b /s *.txt | quillforge-batch --files-from - --line-end ;"
+#else
+#define TEXTS_AS_GIVEN "Texts are taken byte for byte as given: in bash, $'a\\r\\nb' holds a CR LF. "
+#define SETTINGS_PLACE ""
+#define RUNS_FOLDER "~/.local/state/quillforge/runs/ (or under $XDG_STATE_HOME)."
+#define STOPPING                                                                             \
+    "A run is kept however it ends. Ctrl-C, SIGTERM, SIGHUP and a reader of the "           \
+    "output that goes away stop it cleanly: the files begun are finished, the "              \
+    "run is kept, \"Stopped after N of M files\" says what was done, and the "               \
+    "exit status is 128 + the signal's number (130, 143, 129, 141). "
+#define EXAMPLES                                                                             \
+    "  quillforge-batch -f ~/site -s -t \"*.htm; *.html\" --replace 2023 2024\n"             \
+    "  quillforge-batch -f src -s -t \"*.c,*.h\" -n --diff "                                  \
+    "--file-start \"/* Licensed */\"\n"                                                       \
+    "  quillforge-batch --replace colour color -- *.txt\n"                                   \
+    "  printf 'a b\\n' | quillforge-batch --replace a b -\n"                                \
+    "  find . -name '*.txt' -print0 | quillforge-batch --files-from - -0 "                    \
+    "--line-end ';'"
+#endif
+
+
 constexpr std::array kNotes = {
     CHelpNote{"WHERE THE FILES COME FROM",
               "Files given as arguments, or listed by --files-from, are edited in the order "
@@ -26,7 +67,7 @@ constexpr std::array kNotes = {
               "brings them back (the window's own choice does not count here); a folder "
               "named by -f is searched whatever its name."},
     CHelpNote{"TEXTS, LINE BREAKS, BINARY FILES AND LINKS",
-              "Texts are taken byte for byte as given: in bash, $'a\\r\\nb' holds a CR LF. "
+              TEXTS_AS_GIVEN
               "Case matters and nothing is a pattern. A value of --replace, --line-* or "
               "--file-* that is exactly one of the options (\"-n\", \"--report\") is "
               "refused as a value left out; write it in the option's own argument "
@@ -69,18 +110,16 @@ constexpr std::array kNotes = {
     CHelpNote{"UNDO",
               "Every run that changes a file is kept, so that it can be undone: its journal, "
               "with the former bytes of everything it changed, moves to "
-              "~/.local/state/quillforge/runs/ (or under $XDG_STATE_HOME). --undo puts back "
+              RUNS_FOLDER " --undo puts back "
               "the former content of every file that still holds exactly what the run "
               "wrote, after checking every kept former content; a file changed since is "
               "left as it is and named. The undo is kept as a run too, so it can be undone "
               "in turn. The last 20 runs are kept, within 2 GiB or a tenth of the free "
               "space, whichever is smaller; the settings values \"UndoRuns\" (0: keep none) "
-              "and \"UndoMegabytes\" change that, and --no-undo keeps nothing of one run. "
+              "and \"UndoMegabytes\"" SETTINGS_PLACE " change that, and --no-undo keeps nothing of one run. "
               "The newest run is the one that ended last, whatever the clock said.\n\n"
-              "A run is kept however it ends. Ctrl-C, SIGTERM, SIGHUP and a reader of the "
-              "output that goes away stop it cleanly: the files begun are finished, the "
-              "run is kept, \"Stopped after N of M files\" says what was done, and the "
-              "exit status is 128 + the signal's number (130, 143, 129, 141). A second "
+              STOPPING
+              "A second "
               "Ctrl-C ends the program at once; a run killed or crashed is kept by the next "
               "start. --runs marks such runs \"stopped\" or \"interrupted\". An empty run "
               "id is refused."},
@@ -113,15 +152,14 @@ constexpr std::array kNotes = {
               "--edits that cannot be read or holds no edit, and when no folder to search "
               "was given; 128 + the signal's number for a run stopped by a signal "
               "or a reader that went away (see UNDO)."},
-    CHelpNote{"EXAMPLES",
-              "  quillforge-batch -f ~/site -s -t \"*.htm; *.html\" --replace 2023 2024\n"
-              "  quillforge-batch -f src -s -t \"*.c,*.h\" -n --diff "
-              "--file-start \"/* Licensed */\"\n"
-              "  quillforge-batch --replace colour color -- *.txt\n"
-              "  printf 'a b\\n' | quillforge-batch --replace a b -\n"
-              "  find . -name '*.txt' -print0 | quillforge-batch --files-from - -0 "
-              "--line-end ';'"},
+    CHelpNote{"EXAMPLES", EXAMPLES},
 };
+
+#undef TEXTS_AS_GIVEN
+#undef RUNS_FOLDER
+#undef SETTINGS_PLACE
+#undef STOPPING
+#undef EXAMPLES
 
 }  // namespace
 

@@ -28,8 +28,8 @@ constexpr std::array kOptionTable = {
             "edit the files listed in LIST (\"-\" for standard input), one path a line, "
             "instead of gathering"},
     COption{OptionId::Nul, '0', "", 0, -1, OptionGroup::Files, "",
-            "the list of --files-from, and the output of --list, is NUL-separated (as "
-            "find -print0 and xargs -0 use)"},
+            "the list of --files-from, and the output of --list, is NUL-separated "
+            "instead of one path a line"},
     COption{OptionId::List, 'l', "list", 0, -1, OptionGroup::Files, "",
             "only gather: print the files, one path a line, and edit nothing"},
     COption{OptionId::Replace, 0, "replace", 2, 0, OptionGroup::Edits, "TEXT WITH",

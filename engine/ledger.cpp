@@ -58,7 +58,7 @@ std::string JournalFolderErrorText(std::string_view folder, std::string_view rea
 
 bool PrepareJournalFolder(const std::string& folder, std::string& reason) {
     if (folder.empty()) {
-        reason = "neither XDG_STATE_HOME nor HOME is set";
+        reason = NoStateFolderReason();
         return false;
     }
     if (!EnsureFolder(folder)) {

@@ -53,6 +53,9 @@ std::string OwnProgramPath();
 // the variable is not set.
 std::string ConfigFolder();
 std::string StateFolder();
+// Why StateFolder() is empty, in the system's terms: "neither XDG_STATE_HOME nor HOME is
+// set", or on Windows "LOCALAPPDATA is not set".
+std::string_view NoStateFolderReason();
 // Creates the folder and every missing folder above it (mode 0700 for new ones).
 // False when it cannot, with errno set (ENOTDIR when a file stands in the way).
 bool EnsureFolder(const std::string& path);

@@ -97,6 +97,63 @@ same "$work/tree/b.txt" 'old by hand\n'
 run 0 "" --forget
 run 1 "" --undo
 
+# Unicode end to end: texts and names outside the ANSI code page are read from the wide
+# command line, written as UTF-8 byte for byte and never become "?".
+u="$work/unicode"
+mkdir -p "$u/Ελληνικά/日本" "$u/sub"
+printf 'colour here\n' > "$u/text.txt"
+printf 'Really?? yes\n' > "$u/marks.txt"
+printf 'colour\n' > "$u/Ελληνικά/日本語.htm"
+printf 'colour\n' > "$u/Ελληνικά/日本/emoji😀.htm"
+printf '中colour\n' > "$u/cjk.txt"
+printf 'café colour\n' > "$u/sub/café.htm"
+udir="Z:${u//\//\\}"
+run 0 "1 change made in 1 file
+" -q --line-breaks file --replace colour 'χρώμα 日本 😀' -- "$udir\\text.txt"
+same "$u/text.txt" 'χρώμα 日本 😀 here\n'
+run 0 "0 changes made in 1 file
+" -q --line-breaks file --replace '日本' Japan -- "$udir\\marks.txt"
+same "$u/marks.txt" 'Really?? yes\n'
+run 0 "Updated	Z:$u/Ελληνικά/日本語.htm
+Updated	Z:$u/Ελληνικά/日本/emoji😀.htm
+2 changes made in 2 files
+" -q -s --report --line-breaks file -f "$udir\\Ελληνικά" -t '*.htm' --replace colour color
+same "$u/Ελληνικά/日本語.htm" 'color\n'
+same "$u/Ελληνικά/日本/emoji😀.htm" 'color\n'
+run 0 "Undid run $(wine "$exe" --runs | head -1 | cut -f1): 2 files put back
+" -q --undo
+same "$u/Ελληνικά/日本/emoji😀.htm" 'colour\n'
+# A double-byte ANSI code page does not change how a UTF-8 file is matched.
+status=0
+LC_ALL=zh_CN.UTF-8 wine "$exe" -q --line-breaks file --replace colour color -- "$udir\\cjk.txt" > /dev/null 2>&1 || status=$?
+[ "$status" = 0 ] || { echo "FAILED: under code page 936 (status $status)" >&2; failures=$((failures + 1)); }
+same "$u/cjk.txt" '中color\n'
+# A diff names the file in UTF-8 with "/", as git wants, and git applies it.
+(cd "$u" && wine "$exe" -q --line-breaks file --dry-run --diff --color=never --replace colour color \
+  -- 'sub\café.htm' > "$work/unicode.diff" 2> /dev/null) || true
+if ! grep -q '^--- "a/sub/caf\\303\\251.htm"$' "$work/unicode.diff"; then
+  echo "FAILED: the diff's names:" >&2; cat "$work/unicode.diff" >&2; failures=$((failures + 1))
+elif command -v git > /dev/null; then
+  mkdir -p "$work/apply/sub" && cp "$u/sub/café.htm" "$work/apply/sub/"
+  if ! (cd "$work/apply" && git apply "$work/unicode.diff") || ! printf 'café color\n' | cmp -s - "$work/apply/sub/café.htm"; then
+    echo "FAILED: git apply of the diff" >&2; failures=$((failures + 1))
+  fi
+fi
+# cmd passes "*" and "/?" as they are, and keeps the quote after a trailing "\".
+pushd "$u" > /dev/null
+run 0 "Unchanged	cjk.txt
+Would update	marks.txt
+Would update	text.txt
+2 changes would be made in 3 files
+" -q --line-breaks file --dry-run --report --replace e E -- '*.txt'
+run 1 "" -q --dry-run --replace e E -- '*.none'
+popd > /dev/null
+if ! wine "$exe" '/?' | head -1 | grep -q '^Usage: quillforge-batch'; then
+  echo "FAILED: /? does not show the help" >&2; failures=$((failures + 1))
+fi
+run 2 "" -f "$udir\\sub\" -t *.htm" --replace a b
+grep -q "cmd" "$work/err" || { echo "FAILED: no hint about cmd's quoting:" >&2; cat "$work/err" >&2; failures=$((failures + 1)); }
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) of quillforge-batch.exe failed" >&2
   exit 1

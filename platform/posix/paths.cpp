@@ -103,4 +103,6 @@ bool EnsureFolder(const std::string& path) {
 
 bool BackslashSeparates() { return false; }
 
+std::string_view NoStateFolderReason() { return "neither XDG_STATE_HOME nor HOME is set"; }
+
 }  // namespace qf

@@ -117,4 +117,6 @@ bool EnsureFolder(const std::string& path) {
 
 bool BackslashSeparates() { return true; }
 
+std::string_view NoStateFolderReason() { return "LOCALAPPDATA is not set"; }
+
 }  // namespace qf

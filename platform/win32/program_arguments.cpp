@@ -1,8 +1,8 @@
 #include "platform/program_arguments.h"
 
-#include <shellapi.h>
+#include "platform/win32/wide_path.h"  // windows.h, which shellapi.h needs first
 
-#include "platform/win32/wide_path.h"
+#include <shellapi.h>
 
 namespace qf {
 

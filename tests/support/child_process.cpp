@@ -28,11 +28,13 @@ namespace {
 // The exit code of a process that KillThisProcess ended; no program exits with it.
 constexpr UINT kKilledExitCode = 0xC0DEDEADu;
 
+// The program reads its command line wide and takes it as UTF-8, as the tests write
+// their texts.
 std::wstring Wide(const std::string& text) {
     if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
     return wide;
 }
 
