@@ -310,7 +310,7 @@ void CQuillforgeDlg::StartWorker(JobKind kind, std::function<void()> job) {
     m_jobKind = kind;
     m_bWorkerRunning = true;
     try {
-        m_hWorkerThread = std::thread([this, job = std::move(job)] {
+        m_hWorkerThread = std::thread([this, job = std::move(job)]() mutable {
             // The job's boundary: nothing thrown on the worker may end the program.
             // What escapes the job stops it, and the window is put back to idle.
             bool failed = true;
@@ -335,7 +335,8 @@ void CQuillforgeDlg::StartWorker(JobKind kind, std::function<void()> job) {
                 }
                 m_host->DropPending();
             }
-            // The job's lists are gone with it; their pages go back to the system.
+            // The job's lists go with it, and their pages back to the system.
+            job = nullptr;
             GiveBackFreeMemory();
             if (failed) {
                 QMetaObject::invokeMethod(this, [this, &failure] { OnJobFailed(failure); },

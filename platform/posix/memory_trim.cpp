@@ -1,5 +1,8 @@
 #include "platform/memory_trim.h"
 
+// Any C library header tells whether the library is glibc, the one with these calls.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
