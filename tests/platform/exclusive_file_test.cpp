@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "platform/fault_seam.h"
 #include "platform/path_info.h"
@@ -58,6 +60,52 @@ TEST_F(ExclusiveFileTest, OpenClassifiesEveryCause) {
     EXPECT_EQ(device.Open("/dev/null"), OpenError::Other);
 #endif
 }
+
+#ifndef _WIN32  // links that a user may make
+// Every way of naming one file gives the one path free of links, ".", ".." and doubled
+// "/"; a link as the last component is refused where links are not to be followed.
+TEST_F(ExclusiveFileTest, CanonicalPathIsTheFileItselfHoweverItIsNamed) {
+    test::MakeFolder(temp / "folder/sub");
+    test::WriteFile(temp / "folder/sub/inner.txt", "inner");
+    ASSERT_EQ(symlink("folder/sub", (temp / "linked").c_str()), 0);
+    ASSERT_EQ(symlink("sub/inner.txt", (temp / "folder/inner-link.txt").c_str()), 0);
+    char* real = realpath(temp.path().c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string expected = std::string(real) + "/folder/sub/inner.txt";
+    std::free(real);
+    const struct {
+        const char* relative;
+        bool followLink;
+        OpenError opened;
+    } cases[] = {
+        {"folder/sub/inner.txt", true, OpenError::None},
+        {"folder/sub/inner.txt", false, OpenError::None},
+        {"folder/./sub/inner.txt", true, OpenError::None},
+        {"folder/sub/../sub/inner.txt", true, OpenError::None},
+        {"folder//sub/inner.txt", true, OpenError::None},
+        {"linked/inner.txt", true, OpenError::None},
+        {"linked/inner.txt", false, OpenError::None},
+        {"folder/inner-link.txt", true, OpenError::None},
+        {"folder/inner-link.txt", false, OpenError::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.relative) + (c.followLink ? "" : " (links not followed)"));
+        CExclusiveFile file;
+        ASSERT_EQ(file.Open(temp / c.relative, c.followLink), c.opened);
+        EXPECT_EQ(file.CanonicalPath(), c.opened == OpenError::None ? expected : std::string());
+    }
+}
+
+// The path stays the one the file had when it was opened; closed, there is none.
+TEST_F(ExclusiveFileTest, CanonicalPathEndsWithTheClose) {
+    CExclusiveFile file;
+    ASSERT_EQ(file.Open(temp / "file.txt"), OpenError::None);
+    EXPECT_FALSE(file.CanonicalPath().empty());
+    EXPECT_EQ(file.CanonicalPath(), file.CanonicalPath());
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(file.CanonicalPath(), "");
+}
+#endif
 
 TEST_F(ExclusiveFileTest, SecondOpenerIsRefusedUntilClose) {
     CExclusiveFile first, second;
