@@ -118,9 +118,9 @@ bool MakeTree(const std::string& root) {
                                                  ".json", ".xhtml", ".html~"};
     std::vector<std::string> folders{root + "/"};
     for (std::size_t i = 1; i <= kFolders; ++i) {
-        // Each folder below one made before it, the newer ones more likely: a tree
-        // some levels deep, with wide and narrow folders.
-        const std::size_t parent = folders.size() - 1 - Below(std::min<std::size_t>(folders.size(), 64));
+        // Each folder below any one made before it: about ten levels deep at most
+        // places, with wide folders near the root and narrow ones further down.
+        const std::size_t parent = Below(folders.size());
         std::string folder = folders[parent] + "d" + std::to_string(i) + "/";
         if (mkdir(folder.c_str(), 0755) != 0) return false;
         folders.push_back(std::move(folder));
