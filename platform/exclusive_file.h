@@ -112,6 +112,7 @@ private:
     CFileStamp m_readStamp;
     bool m_bStamped = false;
     bool m_bStampFresh = false;  // m_readStamp is Open's look, not taken by Size yet
+    std::uint64_t m_nAllocated = 0;  // disk the file held at Open, in bytes; 0: unknown
     mutable std::string m_strCanonical;  // CanonicalPath, once found
 };
 

@@ -73,12 +73,16 @@ bool IsFolderThere(const std::string& path) {
 }
 
 // The file's type, whether its mode lets anyone write, its identity (birth time
-// included) and its stamp, in one look.
-bool LookAt(int fd, bool& isRegular, bool& anyWrite, CFileIdentity& identity, CFileStamp& stamp) {
+// included), its stamp and the bytes of disk it holds (0 when not told), in one look.
+bool LookAt(int fd, bool& isRegular, bool& anyWrite, CFileIdentity& identity, CFileStamp& stamp,
+            std::uint64_t& allocated) {
     struct statx sx;
     if (statx(fd, "", AT_EMPTY_PATH,
-              STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) != 0)
+              STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME |
+                  STATX_BLOCKS,
+              &sx) != 0)
         return false;
+    allocated = (sx.stx_mask & STATX_BLOCKS) ? sx.stx_blocks * 512 : 0;
     isRegular = S_ISREG(sx.stx_mode);
     anyWrite = (sx.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     identity.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
@@ -104,7 +108,8 @@ int ReopenForWriting(int placeFd, const std::string& path, bool followLink,
     bool isRegular = false, anyWrite = false;
     CFileIdentity now;
     CFileStamp stamp;
-    if (!LookAt(again, isRegular, anyWrite, now, stamp) || !isRegular || !now.Matches(identity)) {
+    std::uint64_t allocated = 0;
+    if (!LookAt(again, isRegular, anyWrite, now, stamp, allocated) || !isRegular || !now.Matches(identity)) {
         // Replaced by something else since it was looked at.
         ::close(again);
         errno = EBUSY;
@@ -143,7 +148,7 @@ OpenError CExclusiveFile::Open(const std::string& path, bool followLink) {
     OpenError result = OpenError::None;
     bool isRegular = false;
     bool anyWrite = false;
-    if (!LookAt(placeFd, isRegular, anyWrite, m_identity, m_readStamp)) {
+    if (!LookAt(placeFd, isRegular, anyWrite, m_identity, m_readStamp, m_nAllocated)) {
         result = Classify(errno);
     } else if (!isRegular) {
         result = OpenError::Other;
@@ -213,6 +218,10 @@ bool CExclusiveFile::ReadAll(std::uint64_t size, CByteBuffer& out) {
 
 bool CExclusiveFile::Reserve(std::uint64_t length) {
     if (!FileOpAllowed(FileOp::Reserve)) return false;
+    // Disk the file holds already, as Open saw it: a small file that grows within its
+    // last block needs no more. (A sparse file with room reserved past its end may
+    // still meet a full disk while written; its former bytes are then put back.)
+    if (length <= m_nAllocated) return true;
     if (fallocate(static_cast<int>(m_fd), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0) return true;
     return errno == EOPNOTSUPP || errno == ENOSYS;
 }
@@ -234,6 +243,7 @@ bool CExclusiveFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
 
 bool CExclusiveFile::CutTo(std::uint64_t length) {
     if (!FileOpAllowed(FileOp::Truncate)) return false;
+    m_nAllocated = 0;  // a cut may give disk back
     return ftruncate(static_cast<int>(m_fd), static_cast<off_t>(length)) == 0;
 }
 
@@ -264,6 +274,7 @@ bool CExclusiveFile::Close() {
     const int fd = static_cast<int>(m_fd);
     m_fd = -1;
     m_bStamped = m_bStampFresh = false;
+    m_nAllocated = 0;
     m_strCanonical.clear();
     const bool allowed = FileOpAllowed(FileOp::Close);
     const bool closed = ::close(fd) == 0;
