@@ -177,6 +177,39 @@ TEST_F(ExclusiveFileTest, CheckAsReadSeesAnyWriteSinceTheSize) {
 }
 #endif
 
+#ifndef _WIN32  // the disk a file holds, as st_blocks tells it
+// Growing within the disk the file holds reserves nothing; growing past it reserves
+// the disk for the whole new length before a byte is written, the size unchanged.
+TEST_F(ExclusiveFileTest, ReserveHoldsTheDiskForTheWholeNewLength) {
+    {
+        const int probe = open((temp / "probe").c_str(), O_RDWR | O_CREAT, 0644);
+        ASSERT_GE(probe, 0);
+        const bool reserves = fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+        close(probe);
+        if (!reserves) GTEST_SKIP() << "this file system reserves no disk";
+    }
+    const std::uint64_t held = static_cast<std::uint64_t>(test::StatOf(temp / "file.txt").st_blocks) * 512;
+    const struct {
+        std::uint64_t length;
+        std::uint64_t heldAtLeast;
+    } cases[] = {
+        {11, held},
+        {(std::uint64_t{8} << 20) + 1, (std::uint64_t{8} << 20) + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        CExclusiveFile file;
+        ASSERT_EQ(file.Open(temp / "file.txt"), OpenError::None);
+        ASSERT_TRUE(file.Reserve(c.length));
+        const struct stat st = test::StatOf(temp / "file.txt");
+        EXPECT_EQ(st.st_size, 5);
+        EXPECT_GE(static_cast<std::uint64_t>(st.st_blocks) * 512, c.heldAtLeast);
+        ASSERT_TRUE(file.Close());
+        EXPECT_EQ(test::ReadFile(temp / "file.txt"), "hello");
+    }
+}
+#endif
+
 TEST_F(ExclusiveFileTest, FaultSeamFailsTheChosenOperation) {
     const FileOp ops[] = {FileOp::Size, FileOp::Read, FileOp::Reserve, FileOp::Write,
                           FileOp::Truncate, FileOp::Close};
