@@ -102,6 +102,8 @@ public:
     const CFileIdentity& Identity() const { return m_identity; }
     // The absolute path, free of links, "." and "..", of the file this handle holds
     // (not of whatever now stands at the path it was opened by); empty if unknown.
+    // Found once per opening: a path given absolute and plain whose every component
+    // was opened without meeting a link is that path, without asking the system again.
     std::string CanonicalPath() const;
 
 private:
@@ -109,6 +111,9 @@ private:
     CFileIdentity m_identity;
     CFileStamp m_readStamp;
     bool m_bStamped = false;
+    bool m_bStampFresh = false;  // m_readStamp is Open's look, not taken by Size yet
+    std::uint64_t m_nAllocated = 0;  // disk the file held at Open, in bytes; 0: unknown
+    mutable std::string m_strCanonical;  // CanonicalPath, once found
 };
 
 }  // namespace qf

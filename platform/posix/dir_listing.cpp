@@ -3,18 +3,39 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/paths.h"
 
 namespace qf {
 namespace {
 
-bool IsFolder(DIR* dir, const struct dirent* entry) {
-    if (entry->d_type == DT_DIR) return true;
-    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
+// An entry as getdents64 gives it.
+struct CRawEntry {
+    std::uint64_t ino;
+    std::int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+};
+
+bool IsFolder(int dirFd, unsigned char type, const char* name) {
+    if (type == DT_DIR) return true;
+    if (type != DT_LNK && type != DT_UNKNOWN) return false;
     struct stat st;
-    return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    return fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
+
+// The folder's entries are read straight from the system into a buffer on the stack
+// (a visitor may list another folder meanwhile): opendir would look at the folder once
+// more (fstat) and allocate per folder. The type of each entry comes with its name, so
+// no entry is looked at but a link or one of unknown type.
+constexpr std::size_t kEntryBufferSize = 32 * 1024;
 
 }  // namespace
 
@@ -22,22 +43,34 @@ bool ListDirectory(std::string_view folder, std::string_view pattern, NameMatche
                    const EntryVisitor& visit) {
     const std::string absolute = ListedFolder(folder, pattern);
 
-    DIR* dir = opendir(absolute.c_str());
-    if (!dir) return false;
+    const int fd = open(absolute.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    alignas(8) char buffer[kEntryBufferSize];
     bool completed = true;
     CDirEntry item;
     item.folder = absolute;
-    item.nFolderFd = dirfd(dir);
-    while (const struct dirent* entry = readdir(dir)) {
-        item.name = entry->d_name;
-        if (!matches(item.name, pattern)) continue;
-        item.bFolder = IsFolder(dir, entry);
-        if (!visit(item)) {
-            completed = false;
+    item.nFolderFd = fd;
+    for (;;) {
+        const long got = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            // A folder that fails part way lists what it gave, as readdir would.
             break;
         }
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const CRawEntry*>(buffer + at);
+            const char* name = buffer + at + offsetof(CRawEntry, name);
+            at += entry->reclen;
+            item.name = name;
+            if (!matches(item.name, pattern)) continue;
+            item.bFolder = IsFolder(fd, entry->type, name);
+            if (!visit(item)) {
+                completed = false;
+                break;
+            }
+        }
+        if (!completed) break;
     }
-    closedir(dir);
+    close(fd);
     return completed;
 }
 

@@ -103,6 +103,32 @@ TEST_F(DirListingTest, VisitorStopsTheListing) {
     EXPECT_EQ(seen, 1);
 }
 
+// A folder whose entries take many reads of the system lists every one once, each
+// with its own name, and a visitor may list another folder while it runs.
+TEST_F(DirListingTest, LargeFolderListsEveryEntryOnceWhileAnotherIsListed) {
+    test::MakeFolder(temp / "many");
+    const std::string longPart(120, 'n');
+    for (int i = 0; i < 1500; ++i) {
+        const std::string name = longPart + std::to_string(i) + (i % 3 ? ".txt" : ".htm");
+        test::WriteFile(temp / ("many/" + name), name);
+    }
+    std::map<std::string, int> seen;
+    std::size_t nestedEntries = 0;
+    ASSERT_TRUE(ListDirectory(temp / "many", "*.txt", Matches, [&](const CDirEntry& e) {
+        ++seen[std::string(e.name)];
+        EXPECT_EQ(test::ReadFile(e.FullPath()), e.name);
+        nestedEntries += List(temp / "sub", "*.*").size();
+        return true;
+    }));
+    EXPECT_EQ(seen.size(), 1000u);
+    for (int i = 0; i < 1500; ++i) {
+        if (i % 3 == 0) continue;
+        const std::string name = longPart + std::to_string(i) + ".txt";
+        EXPECT_EQ(seen[name], 1) << name;
+    }
+    EXPECT_EQ(nestedEntries, 3000u);  // ".", ".." and c.txt, at each of 1,000 visits
+}
+
 TEST_F(DirListingTest, FolderIdentityFollowsLinks) {
     std::uint64_t dev1, dev2;
     std::uint64_t ino1, ino2;

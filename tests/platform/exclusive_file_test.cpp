@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "platform/fault_seam.h"
 #include "platform/path_info.h"
@@ -58,6 +60,52 @@ TEST_F(ExclusiveFileTest, OpenClassifiesEveryCause) {
     EXPECT_EQ(device.Open("/dev/null"), OpenError::Other);
 #endif
 }
+
+#ifndef _WIN32  // links that a user may make
+// Every way of naming one file gives the one path free of links, ".", ".." and doubled
+// "/"; a link as the last component is refused where links are not to be followed.
+TEST_F(ExclusiveFileTest, CanonicalPathIsTheFileItselfHoweverItIsNamed) {
+    test::MakeFolder(temp / "folder/sub");
+    test::WriteFile(temp / "folder/sub/inner.txt", "inner");
+    ASSERT_EQ(symlink("folder/sub", (temp / "linked").c_str()), 0);
+    ASSERT_EQ(symlink("sub/inner.txt", (temp / "folder/inner-link.txt").c_str()), 0);
+    char* real = realpath(temp.path().c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string expected = std::string(real) + "/folder/sub/inner.txt";
+    std::free(real);
+    const struct {
+        const char* relative;
+        bool followLink;
+        OpenError opened;
+    } cases[] = {
+        {"folder/sub/inner.txt", true, OpenError::None},
+        {"folder/sub/inner.txt", false, OpenError::None},
+        {"folder/./sub/inner.txt", true, OpenError::None},
+        {"folder/sub/../sub/inner.txt", true, OpenError::None},
+        {"folder//sub/inner.txt", true, OpenError::None},
+        {"linked/inner.txt", true, OpenError::None},
+        {"linked/inner.txt", false, OpenError::None},
+        {"folder/inner-link.txt", true, OpenError::None},
+        {"folder/inner-link.txt", false, OpenError::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.relative) + (c.followLink ? "" : " (links not followed)"));
+        CExclusiveFile file;
+        ASSERT_EQ(file.Open(temp / c.relative, c.followLink), c.opened);
+        EXPECT_EQ(file.CanonicalPath(), c.opened == OpenError::None ? expected : std::string());
+    }
+}
+
+// The path stays the one the file had when it was opened; closed, there is none.
+TEST_F(ExclusiveFileTest, CanonicalPathEndsWithTheClose) {
+    CExclusiveFile file;
+    ASSERT_EQ(file.Open(temp / "file.txt"), OpenError::None);
+    EXPECT_FALSE(file.CanonicalPath().empty());
+    EXPECT_EQ(file.CanonicalPath(), file.CanonicalPath());
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(file.CanonicalPath(), "");
+}
+#endif
 
 TEST_F(ExclusiveFileTest, SecondOpenerIsRefusedUntilClose) {
     CExclusiveFile first, second;
@@ -126,6 +174,39 @@ TEST_F(ExclusiveFileTest, CheckAsReadSeesAnyWriteSinceTheSize) {
     EXPECT_EQ(file.CheckAsRead(), FileCheck::Failed);
     CFileStamp now;
     EXPECT_FALSE(file.StampNow(now));
+}
+#endif
+
+#ifndef _WIN32  // the disk a file holds, as st_blocks tells it
+// Growing within the disk the file holds reserves nothing; growing past it reserves
+// the disk for the whole new length before a byte is written, the size unchanged.
+TEST_F(ExclusiveFileTest, ReserveHoldsTheDiskForTheWholeNewLength) {
+    {
+        const int probe = open((temp / "probe").c_str(), O_RDWR | O_CREAT, 0644);
+        ASSERT_GE(probe, 0);
+        const bool reserves = fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+        close(probe);
+        if (!reserves) GTEST_SKIP() << "this file system reserves no disk";
+    }
+    const std::uint64_t held = static_cast<std::uint64_t>(test::StatOf(temp / "file.txt").st_blocks) * 512;
+    const struct {
+        std::uint64_t length;
+        std::uint64_t heldAtLeast;
+    } cases[] = {
+        {11, held},
+        {(std::uint64_t{8} << 20) + 1, (std::uint64_t{8} << 20) + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        CExclusiveFile file;
+        ASSERT_EQ(file.Open(temp / "file.txt"), OpenError::None);
+        ASSERT_TRUE(file.Reserve(c.length));
+        const struct stat st = test::StatOf(temp / "file.txt");
+        EXPECT_EQ(st.st_size, 5);
+        EXPECT_GE(static_cast<std::uint64_t>(st.st_blocks) * 512, c.heldAtLeast);
+        ASSERT_TRUE(file.Close());
+        EXPECT_EQ(test::ReadFile(temp / "file.txt"), "hello");
+    }
 }
 #endif
 
