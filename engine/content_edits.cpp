@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/text_search.h"
+#include "match/matcher.h"
+#include "match/utf16_text.h"
 
 namespace qf {
 namespace {
@@ -296,6 +298,34 @@ CriterionResult ApplyToUtf16(const EditCriterion& criterion, std::string_view co
     return count ? CriterionResult::Changed : CriterionResult::Unchanged;
 }
 
+// A Replace with options: matched on UTF-8 text (UTF-16 decoded first and encoded back).
+CriterionResult ApplyMatcher(const EditCriterion& criterion, std::string_view content,
+                             CByteBuffer& out, LineBreaks lineBreaks) {
+    const std::shared_ptr<const CMatcher> matcher =
+        SharedMatcher(criterion.text, criterion.replacement, criterion.options);
+    if (!matcher) return CriterionResult::BadCriterion;
+    thread_local std::string decoded, replaced, encoded;
+    const Utf16Mark mark = Utf16MarkOf(content);
+    std::string_view text = content;
+    if (mark != Utf16Mark::None) {
+        if (!Utf16ToUtf8(content.substr(2), mark == Utf16Mark::BigEndian, decoded))
+            return CriterionResult::Undecodable;
+        text = decoded;
+    }
+    const bool lfReplacement =
+        lineBreaks == LineBreaks::File && FirstLineBreak(text) != kLineBreak;
+    if (matcher->ReplaceAll(text, lfReplacement, replaced) == 0 || replaced == text)
+        return CriterionResult::Unchanged;
+    std::string_view result = replaced;
+    if (mark != Utf16Mark::None) {
+        if (!Utf8ToUtf16(replaced, mark == Utf16Mark::BigEndian, encoded))
+            return CriterionResult::Unconvertible;
+        encoded.insert(0, content.substr(0, 2));
+        result = encoded;
+    }
+    return out.Assign(result) ? CriterionResult::Changed : CriterionResult::NoMemory;
+}
+
 }  // namespace
 
 Utf16Mark Utf16MarkOf(std::string_view content) {
@@ -387,6 +417,8 @@ bool AddToContent(std::string_view content, std::string_view text, bool atStart,
 CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
                                CByteBuffer& out, LineBreaks lineBreaks,
                                const CCodePage& codePage) {
+    if (criterion.kind == CriterionKind::Replace && !criterion.options.IsPlain())
+        return ApplyMatcher(criterion, content, out, lineBreaks);
     // A text replaced by itself changes nothing, though it is found.
     if (criterion.kind == CriterionKind::Replace && criterion.text == criterion.replacement)
         return CriterionResult::Unchanged;

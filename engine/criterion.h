@@ -5,6 +5,9 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "match/match_options.h"
 
 namespace qf {
 
@@ -20,9 +23,14 @@ enum class CriterionKind : unsigned {
 inline constexpr unsigned kCriterionKindCount = 5;
 
 struct EditCriterion {
+    EditCriterion() = default;
+    EditCriterion(CriterionKind k, std::string t, std::string r = {}, CMatchOptions o = {})
+        : kind(k), text(std::move(t)), replacement(std::move(r)), options(o) {}
+
     CriterionKind kind = CriterionKind::Replace;
     std::string text;         // Replace: searched for; the others: the text added
     std::string replacement;  // Replace only; may be empty
+    CMatchOptions options;    // Replace only; the additions have none
     bool operator==(const EditCriterion&) const = default;
 };
 
