@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "match/matcher.h"
 #include "selection/split_list.h"
 
 namespace qf {
@@ -31,7 +32,7 @@ std::string FillFormat(std::string_view format, std::string_view first, std::str
 }  // namespace
 
 CriterionInput CriterionFromEdits(int kindIndex, const std::string& thisText,
-                                  const std::string& withText) {
+                                  const std::string& withText, const CMatchOptions& options) {
     CriterionInput input;
     if (kindIndex < 0 || kindIndex >= static_cast<int>(kCriterionKindCount)) return input;
     const auto kind = static_cast<CriterionKind>(kindIndex);
@@ -41,7 +42,14 @@ CriterionInput CriterionFromEdits(int kindIndex, const std::string& thisText,
             input.error = kMissingReplaceText;
             return input;
         }
-        input.criterion = {kind, thisText, withText};
+        if (!options.IsPlain()) {
+            if (const CPatternCheck check = CheckMatch(thisText, withText, options); !check.IsOk()) {
+                input.outcome = CriterionInput::Outcome::Reject;
+                input.error = check.strMessage;
+                return input;
+            }
+        }
+        input.criterion = {kind, thisText, withText, options};
     } else {
         if (withText.empty()) {
             input.outcome = CriterionInput::Outcome::Reject;

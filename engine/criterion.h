@@ -50,10 +50,13 @@ struct CriterionInput {
     EditCriterion criterion;  // with Add
 };
 // kindIndex is the combo's selection (-1 or any value outside 0..4: no selection).
-// Replace takes "this" as the search text and "with" as the replacement; the other
-// kinds take the text from "with" and ignore "this".
+// Replace takes "this" as the search text and "with" as the replacement, under
+// 'options'; a pattern or replacement that cannot be used is rejected with the message
+// that says where and why. The other kinds take the text from "with", ignore "this",
+// and have no options.
 CriterionInput CriterionFromEdits(int kindIndex, const std::string& thisText,
-                                  const std::string& withText);
+                                  const std::string& withText,
+                                  const CMatchOptions& options = {});
 
 // Column 0 of a command list item, e.g. "Replace abc with xyz".
 std::string DescribeCriterion(const EditCriterion& criterion);
