@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "batch/diff_color.h"
-#include "batch/edit_failure_reason.h"
+#include "engine/edit_failure_reason.h"
 #include "batch/file_list.h"
 #include "selection/folder_check.h"
 #include "batch/gather_host.h"
@@ -214,14 +214,6 @@ std::string SummaryText(bool dryRun, unsigned changes, std::size_t files) {
            std::to_string(files) + (files == 1 ? " file" : " files");
 }
 
-// The report's word for a file that could not be edited, from the reason told for it.
-std::string_view ReportWordFor(const std::string& reason) {
-    if (reason == std::strerror(ENOENT)) return StatusText(FileEditStatus::NotFound);
-    if (reason == kNoOneMayWriteReason || reason == std::strerror(EACCES) || reason == std::strerror(EROFS))
-        return StatusText(FileEditStatus::ReadOnly);
-    return StatusText(FileEditStatus::Failed);
-}
-
 // Whether a gathered file that could not be edited is a link skipped by rule: a link
 // that leads nowhere, or to a file outside the searched folder. Looked at only for a
 // file that ended in a problem, so the files that edit cleanly cost nothing.
@@ -286,7 +278,7 @@ int Edit(const CBatchOptions& options, const CFileSource& source, LineBreaks lin
             else if (done.status == FileEditStatus::SameFile) line = SameFileText(files[done.nSameAs]);
             // A file that could not be read or written says so, never "Unchanged".
             else if (done.status == FileEditStatus::Unchanged && !done.messages.empty())
-                line = ReportWordFor(pathReason);
+                line = StatusText(ToldStatus(done.status, pathReason));
             else if (done.status == FileEditStatus::Updated && options.bDryRun) line = "Would update";
             else line = StatusText(done.status);
             line += '\t';

@@ -30,9 +30,9 @@ public:
     int CriterionCount() override { return 0; }
     unsigned CriterionData(int) override { return 0; }
     std::string CriterionStorage(int) override { return {}; }
-    void ShowFileAccessMessage(const std::string&, const std::string&) override {}
+    bool ShowFileAccessMessage(const std::string&, const std::string&) override { return true; }
     void ShowJobMessage(const std::string&) override {}
-    void PostReport(std::vector<std::string>, std::vector<unsigned>, std::vector<std::size_t>) override {}
+    void PostReport(CJobReport) override {}
     void EndBusyCursor() override {}
     void EndEditing() override {}
 

@@ -28,8 +28,9 @@ public:
     std::string CriterionStorage(int index) override {
         return criteria.at(static_cast<std::size_t>(index)).storage;
     }
-    void ShowFileAccessMessage(const std::string& path, const std::string& reason) override {
+    bool ShowFileAccessMessage(const std::string& path, const std::string& reason) override {
         std::fprintf(stderr, "file access failed: %s %s\n", path.c_str(), reason.c_str());
+        return true;
     }
 };
 

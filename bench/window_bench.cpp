@@ -1,8 +1,11 @@
 // The window under load, measured on a real display (run it under Xvfb): 200,000
-// files in 2,000 folders gathered into the list, Select All, Remove Selected and
-// Remove All on that list, a Go over all of them with its report, Cancel during a
-// gather, and what the list and the report cost in memory. Beside it the batch tool's
-// --list and its edit of the same files. The longest stall of the window's thread is
+// files in 2,000 folders (QF_WINDOW_FOLDERS sets the number of folders of 100 files:
+// 10000 for a million) gathered into the list, Select All, Remove Selected and Remove
+// All on that list, a Go over all of them with three criteria and its report, the undo
+// question for a run that changed every file, opening a criteria list that holds a
+// 2 MB text, Cancel during a gather, and what the list and the report cost in memory,
+// and what the idle window holds after all that. Beside it the batch tool's --list, its
+// edit of the same files and its --runs. The longest stall of the window's thread is
 // the longest gap between ticks of a 5 ms timer on it.
 //
 // Settings and the journal go to a temporary folder; nothing of the user's is read.
@@ -23,7 +26,11 @@
 
 #include "bench/corpus.h"
 #include "bench/window_watch.h"
+#include "engine/criteria_file.h"
 #include "ui/control_ids.h"
+#include "ui/criteria_editor.h"
+#include "ui/file_dialog.h"
+#include "ui/message_box.h"
 #include "ui/dialog_template.h"
 #include "ui/quillforge_dlg.h"
 #include "ui/results_dlg.h"
@@ -48,9 +55,12 @@ int main(int argc, char** argv) {
 
     const std::string root = scratch + "tree/";
     if (mkdir(root.c_str(), 0755) != 0) return 1;
-    // 2,000 subfolders of 100 small pages each, and 100 in the root: 200,100 files.
+    // 2,000 subfolders (or QF_WINDOW_FOLDERS) of 100 small pages each, and 100 in the
+    // root: 200,100 files.
+    const char* foldersSet = std::getenv("QF_WINDOW_FOLDERS");
+    const std::size_t folders = foldersSet ? std::strtoul(foldersSet, nullptr, 10) : 2000;
     const auto counts = qf::bench::MakeTree(
-        root, 1, 2000, 100, [](std::size_t n) { return "page" + std::to_string(n) + ".htm"; },
+        root, 1, folders, 100, [](std::size_t n) { return "page" + std::to_string(n) + ".htm"; },
         [](std::size_t) { return std::string("<p>aaa</p>\n"); });
     if (!counts) return 1;
     std::printf("tree: %zu folders, %zu files\n", counts->nFolders, counts->nFiles);
@@ -67,15 +77,15 @@ int main(int argc, char** argv) {
     std::size_t reportRss = 0;
     double reportOpen = 0;
     qint64 reportStall = 0;
-    dialog.m_runReport = [&](std::vector<std::string> files, std::vector<unsigned> statuses,
-                             std::vector<std::size_t> sameAs) {
+    dialog.m_runReport = [&](qf::CJobReport run) {
         QElapsedTimer clock;
         clock.start();
         {
             qf::CDlgResults report(&dialog);
-            report.m_reportFiles = std::move(files);
-            report.m_reportStatuses = std::move(statuses);
-            report.m_reportSameAs = std::move(sameAs);
+            report.m_reportFiles = std::move(run.files);
+            report.m_reportStatuses = std::move(run.statuses);
+            report.m_reportSameAs = std::move(run.sameAs);
+            report.m_reportEdits = std::move(run.edits);
             report.OnInitDialog();
             report.show();
             reportStall = clock.elapsed();  // building the table does not return to the loop
@@ -88,6 +98,7 @@ int main(int argc, char** argv) {
     dialog.show();
     Settle();
     const std::size_t idleRss = RssBytes();
+    { struct mallinfo2 mi = mallinfo2(); std::printf("DEBUG start inuse %.1f MiB, free %.1f MiB, arena %.1f, mmap %.1f\n", mi.uordblks/1048576.0, mi.fordblks/1048576.0, mi.arena/1048576.0, mi.hblkhd/1048576.0); }
 
     auto* folder = qf::Control<QComboBox>(&dialog, qf::IDC_FOLDER);
     folder->setEditText(QString::fromLocal8Bit(root.c_str()));
@@ -125,12 +136,15 @@ int main(int argc, char** argv) {
     const double removeScattered = Seconds([&] { dialog.OnCommand(qf::ID_REMOVE_SELECTED_FILES); Settle(); });
     const double removeAll = Seconds([&] { dialog.OnCommand(qf::ID_REMOVE_ALL_FILES); Settle(); });
 
-    // Go over every file: "aaa" becomes "bbb"; the batch tool then turns it back.
+    // Go over every file with three criteria: "aaa" becomes "bbb", and two replacements
+    // that find nothing; the batch tool then runs three that turn it back.
     dialog.Files().InsertBatch(batchItems);
     qf::Control<QComboBox>(&dialog, qf::IDC_KIND)->setCurrentIndex(0);
-    qf::Control<QPlainTextEdit>(&dialog, qf::IDC_THIS)->setPlainText(QStringLiteral("aaa"));
-    qf::Control<QPlainTextEdit>(&dialog, qf::IDC_WITH)->setPlainText(QStringLiteral("bbb"));
-    dialog.Criteria().AddCriterion();
+    for (const auto& [text, with] : {std::pair{"aaa", "bbb"}, std::pair{"zzz", "yyy"}, std::pair{"qqq", "ppp"}}) {
+        qf::Control<QPlainTextEdit>(&dialog, qf::IDC_THIS)->setPlainText(QString::fromUtf8(text));
+        qf::Control<QPlainTextEdit>(&dialog, qf::IDC_WITH)->setPlainText(QString::fromUtf8(with));
+        dialog.Criteria().AddCriterion();
+    }
     std::vector<std::pair<int, std::string>>().swap(batchItems);  // the bench's own copies
     Settle();
     malloc_trim(0);
@@ -138,7 +152,7 @@ int main(int argc, char** argv) {
     watch.Start();
     const double go = Seconds([&] {
         dialog.OnGo();
-        RunUntil([&] { return !dialog.m_bEditing && !dialog.JobRunning(); });
+        RunUntil([&] { return !dialog.Writing() && !dialog.JobRunning(); });
     });
     const qint64 goStall = watch.Stop();
     Settle();
@@ -147,8 +161,50 @@ int main(int argc, char** argv) {
     malloc_trim(0);
     const std::size_t afterReportTrimmedRss = RssBytes();
     const double batchEdit = Seconds([&] {
-        Shell(env + batch + " -q --files-from '" + scratch + "list' -0 --replace bbb aaa > /dev/null");
+        Shell(env + batch + " -q --files-from '" + scratch + "list' -0 --replace bbb aaa --replace yyy zzz --replace ppp qqq > /dev/null");
     });
+
+    // The undo question for the newest run, the batch tool's, which changed every file:
+    // from the command to the question on screen, answered No at once.
+    double undoAsk = 0;
+    QElapsedTimer asking;
+    qf::SetQuestionHook([&](QWidget*, const QString& text) {
+        undoAsk = static_cast<double>(asking.nsecsElapsed()) / 1e9;
+        std::printf("DEBUG %s\n", qPrintable(text));
+        return false;
+    });
+    watch.Start();
+    asking.start();
+    dialog.OnUndoLastRun();
+    Settle();
+    const qint64 undoStall = watch.Stop();
+    qf::SetQuestionHook({});
+    const double batchRuns = Seconds([&] { Shell(env + batch + " --runs > /dev/null"); });
+
+    // A criteria list of three criteria, one of them with a 2 MB text, opened through
+    // the menu; the file dialog answers with its path.
+    const std::string criteriaPath = scratch + "big.qfc";
+    {
+        std::string big;
+        while (big.size() < (2u << 20)) big += "The quick brown fox jumps over the lazy dog. ";
+        const std::vector<qf::EditCriterion> criteria = {
+            {qf::CriterionKind::Replace, "aaa", big},
+            {qf::CriterionKind::AddToLineEnd, "<!-- end -->", ""},
+            {qf::CriterionKind::Replace, big.substr(0, 4096), "short"}};
+        std::string reason;
+        if (!qf::WriteCriteriaFile(criteriaPath, criteria, reason)) return 1;
+    }
+    qf::SetFileDialogHook([&](QWidget*, const qf::CFileDialogRequest&) {
+        return QString::fromLocal8Bit(criteriaPath.c_str());
+    });
+    watch.Start();
+    const double openCriteria = Seconds([&] {
+        dialog.OnCommand(qf::ID_OPEN_CRITERIA);
+        Settle();
+    });
+    const qint64 openStall = watch.Stop();
+    qf::SetFileDialogHook({});
+    const int opened = dialog.Criteria().CriterionCount();
 
     // Cancel during a gather: how long the press takes to give the window back.
     dialog.OnCommand(qf::ID_REMOVE_ALL_FILES);
@@ -157,6 +213,15 @@ int main(int argc, char** argv) {
     soon.start();
     RunUntil([&] { return soon.elapsed() >= 150; });
     const double cancel = Seconds([&] { dialog.OnCancelJob(); });
+
+    // The idle window after the session, with both lists emptied, against its start.
+    dialog.OnCommand(qf::ID_REMOVE_ALL_FILES);
+    dialog.OnCommand(qf::ID_REMOVE_ALL_CRITERIA);
+    Settle();
+    const std::size_t idleAfterRss = RssBytes();
+    malloc_trim(0);
+    std::printf("DEBUG trimmed after: %.1f MiB\n", MiB(RssBytes()));
+    { struct mallinfo2 mi = mallinfo2(); std::printf("DEBUG inuse %.1f MiB, free %.1f MiB, arena %.1f, mmap %.1f\n", mi.uordblks/1048576.0, mi.fordblks/1048576.0, mi.arena/1048576.0, mi.hblkhd/1048576.0); }
 
     std::printf("files listed                 %d\n", listed);
     std::printf("gather in the window         %7.0f ms  (batch --list %4.0f ms, ratio %.2f)\n",
@@ -171,6 +236,10 @@ int main(int argc, char** argv) {
                 batchEdit * 1e3, go / batchEdit);
     std::printf("longest stall, Go + report   %7lld ms  (report table built in %lld ms, shown in %.0f ms)\n",
                 static_cast<long long>(goStall), static_cast<long long>(reportStall), reportOpen * 1e3);
+    std::printf("undo question (every file)   %7.1f ms  (longest stall %lld ms; batch --runs %.0f ms)\n",
+                undoAsk * 1e3, static_cast<long long>(undoStall), batchRuns * 1e3);
+    std::printf("open criteria (2 MB text)    %7.0f ms  (longest stall %lld ms, %d criteria)\n",
+                openCriteria * 1e3, static_cast<long long>(openStall), opened);
     std::printf("Cancel during a gather       %7.1f ms\n", cancel * 1e3);
     std::printf("memory: idle %.1f MiB; list of %d files +%.1f MiB\n", MiB(idleRss), listed,
                 MiB(listRss) - MiB(idleRss));
@@ -178,6 +247,8 @@ int main(int argc, char** argv) {
                 "%+.1f MiB (%+.1f MiB once the allocator gives freed memory back)\n",
                 MiB(reportRss) - MiB(beforeGoRss), MiB(afterReportRss) - MiB(beforeGoRss),
                 MiB(afterReportTrimmedRss) - MiB(beforeGoRss));
+    std::printf("memory: idle after the session, lists emptied: %.1f MiB (%+.1f MiB against the start)\n",
+                MiB(idleAfterRss), MiB(idleAfterRss) - MiB(idleRss));
     qf::bench::RemoveTree(scratch);
     return 0;
 }

@@ -236,7 +236,7 @@ std::size_t ReplaceUnits(std::string_view content, std::string_view text,
 // then are converted to the content's byte order.
 CriterionResult ApplyToUtf16(const EditCriterion& criterion, std::string_view content,
                              CByteBuffer& out, LineBreaks lineBreaks, bool bigEndian,
-                             const CCodePage& codePage) {
+                             const CCodePage& codePage, std::size_t& count) {
     const CLineCodes& codes = bigEndian ? kUtf16BeCodes : kUtf16LeCodes;
     const std::string_view mark = content.substr(0, 2);
     const std::string_view body = content.substr(2);
@@ -254,7 +254,7 @@ CriterionResult ApplyToUtf16(const EditCriterion& criterion, std::string_view co
 
     const bool atStart = criterion.kind == CriterionKind::AddToLineStart ||
                          criterion.kind == CriterionKind::AddToFileStart;
-    std::size_t count = 0;
+    count = 0;
     switch (criterion.kind) {
         case CriterionKind::Replace:
             if (!convert(criterion.text, text) || !convert(criterion.replacement, replacement))
@@ -300,7 +300,7 @@ CriterionResult ApplyToUtf16(const EditCriterion& criterion, std::string_view co
 
 // A Replace with options: matched on UTF-8 text (UTF-16 decoded first and encoded back).
 CriterionResult ApplyMatcher(const EditCriterion& criterion, std::string_view content,
-                             CByteBuffer& out, LineBreaks lineBreaks) {
+                             CByteBuffer& out, LineBreaks lineBreaks, std::size_t& edits) {
     const std::shared_ptr<const CMatcher> matcher =
         SharedMatcher(criterion.text, criterion.replacement, criterion.options);
     if (!matcher) return CriterionResult::BadCriterion;
@@ -314,8 +314,8 @@ CriterionResult ApplyMatcher(const EditCriterion& criterion, std::string_view co
     }
     const bool lfReplacement =
         lineBreaks == LineBreaks::File && FirstLineBreak(text) != kLineBreak;
-    if (matcher->ReplaceAll(text, lfReplacement, replaced) == 0 || replaced == text)
-        return CriterionResult::Unchanged;
+    const std::size_t count = matcher->ReplaceAll(text, lfReplacement, replaced);
+    if (count == 0 || replaced == text) return CriterionResult::Unchanged;
     std::string_view result = replaced;
     if (mark != Utf16Mark::None) {
         if (!Utf8ToUtf16(replaced, mark == Utf16Mark::BigEndian, encoded))
@@ -323,7 +323,9 @@ CriterionResult ApplyMatcher(const EditCriterion& criterion, std::string_view co
         encoded.insert(0, content.substr(0, 2));
         result = encoded;
     }
-    return out.Assign(result) ? CriterionResult::Changed : CriterionResult::NoMemory;
+    if (!out.Assign(result)) return CriterionResult::NoMemory;
+    edits = count;
+    return CriterionResult::Changed;
 }
 
 }  // namespace
@@ -417,14 +419,25 @@ bool AddToContent(std::string_view content, std::string_view text, bool atStart,
 CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
                                CByteBuffer& out, LineBreaks lineBreaks,
                                const CCodePage& codePage) {
+    std::size_t edits = 0;
+    return ApplyCriterion(criterion, content, out, edits, lineBreaks, codePage);
+}
+
+CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
+                               CByteBuffer& out, std::size_t& edits, LineBreaks lineBreaks,
+                               const CCodePage& codePage) {
+    edits = 0;
     if (criterion.kind == CriterionKind::Replace && !criterion.options.IsPlain())
-        return ApplyMatcher(criterion, content, out, lineBreaks);
+        return ApplyMatcher(criterion, content, out, lineBreaks, edits);
     // A text replaced by itself changes nothing, though it is found.
     if (criterion.kind == CriterionKind::Replace && criterion.text == criterion.replacement)
         return CriterionResult::Unchanged;
-    if (const Utf16Mark mark = Utf16MarkOf(content); mark != Utf16Mark::None)
-        return ApplyToUtf16(criterion, content, out, lineBreaks, mark == Utf16Mark::BigEndian,
-                            codePage);
+    if (const Utf16Mark mark = Utf16MarkOf(content); mark != Utf16Mark::None) {
+        const CriterionResult result = ApplyToUtf16(criterion, content, out, lineBreaks,
+                                                    mark == Utf16Mark::BigEndian, codePage, edits);
+        if (result != CriterionResult::Changed) edits = 0;
+        return result;
+    }
     const bool atStart = criterion.kind == CriterionKind::AddToLineStart ||
                          criterion.kind == CriterionKind::AddToFileStart;
     std::size_t count = 0;
@@ -449,6 +462,7 @@ CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view 
             break;
     }
     if (count == SIZE_MAX) return CriterionResult::NoMemory;
+    edits = count;
     return count ? CriterionResult::Changed : CriterionResult::Unchanged;
 }
 

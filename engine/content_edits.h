@@ -98,5 +98,11 @@ enum class CriterionResult { Changed, Unchanged, NoMemory, Unconvertible, Undeco
 CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
                                CByteBuffer& out, LineBreaks lineBreaks = LineBreaks::CrLf,
                                const CCodePage& codePage = SystemCodePage());
+// The same, with 'edits' set to what the criterion did when it changed the content:
+// the replacements made, the lines added to, or 1 for a file addition; 0 otherwise.
+CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
+                               CByteBuffer& out, std::size_t& edits,
+                               LineBreaks lineBreaks = LineBreaks::CrLf,
+                               const CCodePage& codePage = SystemCodePage());
 
 }  // namespace qf

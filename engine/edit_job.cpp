@@ -1,11 +1,14 @@
 #include "engine/edit_job.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <utility>
 #include <vector>
 
 #include "engine/criterion.h"
-#include "engine/file_edits.h"
-#include "engine/same_file.h"
+#include "engine/edit_failure_reason.h"
+#include "engine/parallel_edit.h"
 
 namespace qf {
 
@@ -26,6 +29,11 @@ std::string EditStoppedText(unsigned filesChanged, bool kept) {
     return text;
 }
 
+std::string FileProblemsText(std::size_t files, bool report) {
+    std::string text = std::to_string(files) + (files == 1 ? " file" : " files") + " could not be edited";
+    return text + (report ? ": see the report." : ".");
+}
+
 std::vector<EditCriterion> JobCriteria(IJobHost& host) {
     std::vector<EditCriterion> criteria;
     for (int i = 0; i < host.CriterionCount(); ++i)
@@ -42,66 +50,101 @@ std::vector<std::string> JobFiles(IJobHost& host) {
 }
 
 void EditJob(IJobHost& host, const CEditJobOptions& options) {
+    CEditJobLists lists;
+    lists.criteria = JobCriteria(host);
+    lists.files = JobFiles(host);
+    EditJob(host, options, std::move(lists));
+}
+
+void EditJob(IJobHost& host, const CEditJobOptions& options, CEditJobLists lists) {
     host.SetStatusText(kStatusEdits, "Editing files...");
+    std::vector<std::string>& files = lists.files;
+    const std::size_t fileCount = files.size();
 
-    const std::vector<EditCriterion> criteria = JobCriteria(host);
-    std::vector<std::string> files = JobFiles(host);
-    const int fileCount = static_cast<int>(files.size());
-
-    CEditSession session(
-        [&host](const std::string& path, const std::string& reason) {
-            host.ShowFileAccessMessage(path, reason);
-        },
-        options.strJournalFolder);
-    CRunKeeper keeper(options.strJournalFolder, {options.strWhere, criteria, {}},
+    CRunKeeper keeper(options.strJournalFolder, {options.strWhere, lists.criteria, {}},
                       options.bKeepForUndo, options.undoLimits);
-    session.SetRun(keeper.LedgerRun());
-    session.SetChosenFolders(options.chosenFolders);
-    session.SetLineBreaks(options.lineBreaks);
-    if (options.nMaxFileSize) session.SetMaxFileSize(options.nMaxFileSize);
+    // Set on this thread by the answer to the first file-access message, read by the
+    // run's workers.
+    std::atomic<bool> hold{true};
+    CEditRunOptions run;
+    run.nWorkers = options.nWorkers;
+    run.strJournalFolder = options.strJournalFolder;
+    run.ledgerRun = keeper.LedgerRun();
+    run.nMaxFileSize = options.nMaxFileSize;
+    run.chosenFolders = options.chosenFolders;
+    run.lineBreaks = options.lineBreaks;
+    run.pCancel = options.pCancel;
+    run.pHoldOnMessage = &hold;
 
-    // A file the list names more than once is edited under one entry of it only.
-    std::vector<std::size_t> sameAs = PrimaryEntries(files);
-    const auto cancelled = [&options] { return options.pCancel && options.pCancel->load(); };
     if (options.pCancel) host.ShowCancelButton(true);
-    unsigned changes = 0;
-    std::vector<unsigned> statuses;
-    std::vector<bool> changed(files.size(), false);
-    bool stopped = false;
-    for (const EditCriterion& criterion : criteria) {
-        if (static_cast<unsigned>(criterion.kind) >= kCriterionKindCount) continue;
-        for (int i = 0; i < fileCount && !stopped; ++i) {
-            stopped = cancelled();
-            if (stopped) break;
-            const auto at = static_cast<std::size_t>(i);
-            const FileEditStatus status = sameAs[at] == at ? session.Apply(criterion, files[at])
-                                                           : FileEditStatus::SameFile;
-            if (status == FileEditStatus::Updated) {
-                ++changes;
-                changed[at] = true;
-            }
-            statuses.push_back(static_cast<unsigned>(status));
-            host.SetProgressPosition(i);
+    std::vector<unsigned> edits(options.bShowReport ? fileCount : 0);
+    std::vector<std::size_t> sameAs(options.bShowReport ? fileCount : 0);
+    // The report's outcome of each file told as a problem, for the codes below.
+    std::vector<std::pair<std::size_t, FileEditStatus>> problems;
+    std::size_t filesChanged = 0, problemFiles = 0, untold = 0;
+    CEditRunEvents events;
+    events.fileDone = [&](const CFileDone& done) {
+        if (done.nFileChanges > 0) ++filesChanged;
+        if (!edits.empty()) {
+            edits[done.nIndex] = static_cast<unsigned>(std::min<std::size_t>(done.nFileEdits, UINT_MAX));
+            sameAs[done.nIndex] = done.nSameAs;
         }
-        if (stopped) break;
-    }
-    const auto filesChanged = static_cast<unsigned>(std::count(changed.begin(), changed.end(), true));
+        if (done.nSameAs != done.nIndex) return;
+        const bool refused = done.status == FileEditStatus::ReadOnly || done.status == FileEditStatus::Failed;
+        if (done.messages.empty() && !refused) return;
+        // One message for the file, whatever number of its criteria met the failure.
+        std::string path = files[done.nIndex];
+        std::string reason;
+        if (!done.messages.empty()) {
+            path = done.messages.front().strPath;
+            reason = done.messages.front().strReason;
+        }
+        if (reason.empty()) reason = EditFailureReason(path);
+        ++problemFiles;
+        // A file written all the same stays Updated, and a missing one Not found.
+        if (done.nFileChanges == 0) problems.emplace_back(done.nIndex, ToldStatus(done.status, reason));
+        if (!hold.load()) {
+            ++untold;
+            return;
+        }
+        if (host.ShowFileAccessMessage(path, reason)) hold.store(false);
+    };
+    events.progress = [&host](std::size_t done, std::size_t) {
+        host.SetProgressPosition(static_cast<int>(done));
+    };
+    CEditRunResult result = RunEdits(files, lists.criteria, run, events);
+    const bool stopped = result.bCancelled;
 
-    session.CloseLedger();
+    // A file told as a problem shows it in the report, whichever criteria met it.
+    const std::size_t kinds = fileCount ? result.statuses.size() / fileCount : 0;
+    for (const auto& [file, status] : problems)
+        for (std::size_t j = 0; j < kinds; ++j) result.statuses[j * fileCount + file] = static_cast<unsigned>(status);
+
     const std::string keepNote =
         keeper.End(stopped ? RunEnding::Stopped : RunEnding::Finished, filesChanged);
     if (options.pCancel) host.ShowCancelButton(false);
     host.EnableJobControls(true);
-    host.SetStatusText(kStatusEdits, stopped ? "Editing stopped: " + std::to_string(filesChanged) +
-                                                   (filesChanged == 1 ? " file changed" : " files changed")
-                                             : EditSummaryText(changes, static_cast<unsigned>(fileCount)));
-    std::string message = stopped ? EditStoppedText(filesChanged, keepNote.empty() && options.bKeepForUndo) : "";
+    const auto changed = static_cast<unsigned>(filesChanged);
+    host.SetStatusText(kStatusEdits, stopped ? "Editing stopped: " + std::to_string(changed) +
+                                                   (changed == 1 ? " file changed" : " files changed")
+                                             : EditSummaryText(result.nChanges, static_cast<unsigned>(fileCount)));
+    std::string message = stopped ? EditStoppedText(changed, keepNote.empty() && options.bKeepForUndo) : "";
+    if (untold > 0) {
+        message += (message.empty() ? "" : "\n\n") +
+                   FileProblemsText(problemFiles, options.bShowReport && !stopped);
+    }
     if (!keepNote.empty()) message += (message.empty() ? "" : "\n\n") + keepNote;
     if (!message.empty()) host.ShowJobMessage(message);
     host.HideProgress();
     // A stopped run has no outcome for the files it did not reach: its message tells it.
-    if (options.bShowReport && !stopped)
-        host.PostReport(std::move(files), std::move(statuses), std::move(sameAs));
+    if (options.bShowReport && !stopped) {
+        CJobReport report;
+        report.sameAs = std::move(sameAs);
+        report.files = std::move(files);
+        report.statuses = std::move(result.statuses);
+        report.edits = std::move(edits);
+        host.PostReport(std::move(report));
+    }
     host.EndBusyCursor();
     host.EndEditing();
 }

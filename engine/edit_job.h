@@ -1,8 +1,17 @@
 #pragma once
-// The edit job: every criterion of the command list applied to every file of the
-// selected-file list, criterion by criterion, with progress, a summary and a report.
+// The edit job: the window's Go over the edit run of parallel_edit.h (every criterion
+// chained on each file, one read and at most one write, files on all cores), with
+// progress, a summary and a report; the preview runs the same edit without writing.
 // A file the list names more than once (same_file.h) is edited under its primary
 // entry only; the others are reported as SameFile.
+//
+// A file that cannot be read or written is told once, with the reason (a file-access
+// message; the batch tool's reasons, edit_failure_reason.h). The first such message
+// holds the run and asks whether to stop for the others; once the user says not to,
+// the others go to the report only, and one message at the end counts them all. In
+// the report such a file is "Read only" when no one may write to it (or the system
+// refuses writing), "Not found" when it does not exist, "Failed" otherwise
+// (FailureStatus); a file written all the same stays "Updated".
 
 #include <atomic>
 #include <cstdint>
@@ -33,7 +42,19 @@ struct CEditJobOptions {
     // Set on the dialog's thread by Cancel, read by the worker before every file: the
     // run stops between files and is kept with what it changed. Null: no Cancel.
     const std::atomic<bool>* pCancel = nullptr;
+    unsigned nWorkers = 0;  // files edited at once; 0: one per core
 };
+
+// What an edit job runs, taken on the window's thread when Go is pressed: the
+// selected-file list's paths (raw bytes) and the command list's criteria.
+struct CEditJobLists {
+    std::vector<std::string> files;
+    std::vector<EditCriterion> criteria;
+};
+
+// "3 files could not be edited: see the report." ("... could not be edited." without a
+// report): the message at the end of a run whose file problems were not all shown.
+std::string FileProblemsText(std::size_t files, bool report);
 
 // "Editing stopped: 3 files were changed; Undo Last Run puts them back." and the like.
 std::string EditStoppedText(unsigned filesChanged, bool kept);
@@ -46,9 +67,10 @@ std::string EditSummaryText(unsigned changes, unsigned files);
 std::vector<EditCriterion> JobCriteria(IJobHost& host);
 std::vector<std::string> JobFiles(IJobHost& host);
 
-// Runs on the worker; every request to the window goes through 'host'. Snapshots both
-// lists at its start, so later changes to them do not change the run. Its last
+// Runs on the worker; every request to the window goes through 'host'. Its last
 // request is EndEditing().
+void EditJob(IJobHost& host, const CEditJobOptions& options, CEditJobLists lists);
+// The same over both lists as 'host' holds them at the job's start.
 void EditJob(IJobHost& host, const CEditJobOptions& options);
 
 }  // namespace qf

@@ -36,6 +36,7 @@ void CEditSession::ApplyAll(std::span<const EditCriterion> criteria,
         reason = "an unexpected error stopped its edit";
     }
     m_pResult = &m_oldContent;
+    m_nEdits = 0;
     std::fill(outcomes.begin(), outcomes.begin() + criteria.size() * paths.size(),
               FileEditStatus::Unchanged);
     if (!paths.empty()) {
@@ -52,6 +53,7 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
     const std::size_t entries = paths.size();
     m_pResult = &m_oldContent;
     m_oldContent.Clear();
+    m_nEdits = 0;
     if (entries == 0) return;
     const auto forEach = [&](auto give) {
         for (std::size_t j = 0; j < criteria.size(); ++j)
@@ -99,7 +101,9 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
         // A file read again that has outgrown the limit is refused, as on disk.
         if (current->size() > m_nMaxFileSize) return Fail(*paths[p], TooLargeReason(m_nMaxFileSize));
         CByteBuffer& out = current == &m_newContent ? m_workContent : m_newContent;
-        const CriterionResult result = ApplyCriterion(criteria[j], current->view(), out, m_lineBreaks);
+        std::size_t edits = 0;
+        const CriterionResult result =
+            ApplyCriterion(criteria[j], current->view(), out, edits, m_lineBreaks);
         switch (result) {
             case CriterionResult::Unchanged:
                 return FileEditStatus::Unchanged;
@@ -109,6 +113,7 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
                 return Fail(*paths[p], std::string(CriterionFailureReason(result)));
         }
         current = &out;
+        m_nEdits += edits;
         chain.push_back(criteria[j]);
         binary = TextsHoldNul(criteria[j]) && IsBinaryContent(out.view());
         return FileEditStatus::Updated;
@@ -126,6 +131,7 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
         std::replace(outcomes.begin(), outcomes.begin() + criteria.size() * entries,
                      FileEditStatus::Updated, result);
         m_pResult = &m_oldContent;
+        m_nEdits = 0;
     }
 }
 

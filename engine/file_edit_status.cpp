@@ -29,4 +29,17 @@ FileEditStatus ReportStatus(const std::vector<unsigned>& statuses, std::size_t f
     return updated ? FileEditStatus::Updated : static_cast<FileEditStatus>(shown);
 }
 
+std::string OutcomeTotalsText(const std::vector<std::size_t>& rows) {
+    constexpr unsigned kOrder[] = {1, 0, 2, 3, 4, 5};
+    std::string text;
+    for (const unsigned code : kOrder) {
+        if (code >= rows.size() || rows[code] == 0) continue;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(rows[code]);
+        text += ' ';
+        text += StatusText(code);
+    }
+    return text;
+}
+
 }  // namespace qf

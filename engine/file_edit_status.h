@@ -42,4 +42,9 @@ std::string SameFileText(std::string_view primary);
 FileEditStatus ReportStatus(const std::vector<unsigned>& statuses, std::size_t file,
                             std::size_t files);
 
+// A report's totals, outcome by outcome in the order of the codes with Updated first,
+// those of no file left out: "20007 Updated, 4 Unchanged, 3 Read only". 'rows' holds
+// the number of rows of each code, from 0; "" when every number is 0.
+std::string OutcomeTotalsText(const std::vector<std::size_t>& rows);
+
 }  // namespace qf

@@ -121,6 +121,10 @@ public:
     // bytes when nothing changed). Valid until the session's next operation.
     std::string_view FormerContent() const { return m_oldContent.view(); }
     std::string_view NewContent() const { return m_pResult->view(); }
+    // After ApplyAll: the replacements made and the texts added by the criteria that
+    // changed the file (a line addition counts each line); 0 when it was not changed,
+    // or its write failed.
+    std::size_t Edits() const { return m_nEdits; }
 
     // Writes 'fresh' over an open file that holds 'former', journaled as an edit is,
     // with the new bytes kept in the record since no criteria make them: how an undo
@@ -165,6 +169,7 @@ private:
     CByteBuffer m_newContent;
     CByteBuffer m_workContent;  // the other half of the chain's ping-pong
     const CByteBuffer* m_pResult = &m_oldContent;
+    std::size_t m_nEdits = 0;
     std::uint64_t m_nMaxFileSize;
     bool m_bDurable = false;
     LineBreaks m_lineBreaks = LineBreaks::CrLf;

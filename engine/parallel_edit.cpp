@@ -35,6 +35,8 @@ struct CUnit {
     std::size_t nPrimary = 0;  // the list entry the file is edited under; at first its first
     std::vector<CFileMessage> messages;
     std::string diff;
+    std::size_t nEdits = 0;
+    bool bHolds = false;  // it holds the run until it is handed out
 };
 
 // A session and the scratch space one thread uses for a unit.
@@ -70,6 +72,7 @@ private:
     void EndFailedUnit(std::size_t u);
     void HandOut();
     void WaitFor(std::size_t u);
+    void WaitWhileHeld();
     bool WorkersEnded();
     bool Cancelled() const;
     unsigned FileChanges(const CUnit& unit) const;
@@ -97,6 +100,10 @@ private:
     std::condition_variable m_done;
     std::atomic<std::size_t> m_nUnitsDone{0};
     unsigned m_nWorkersRunning = 0;  // under m_mutex
+    // The units that hold the run (pHoldOnMessage), done and not handed out yet; the
+    // workers sleep on m_resume while there are any. Under m_mutex.
+    std::size_t m_nHolds = 0;
+    std::condition_variable m_resume;
     std::size_t m_nHandedOut = 0;    // the handing-out thread's
     bool m_bCancelled = false;  // the handing-out thread's
     std::atomic<bool> m_bStop{false};  // set when the handing-out thread fails
@@ -185,6 +192,7 @@ void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
     worker.pMessages = &unit.messages;
 
     worker.session.ApplyAll(m_criteria, std::span(&path, 1), m_options.bWrite, worker.outcomes);
+    unit.nEdits = worker.session.Edits();
 
     for (std::size_t j = 0; j < k; ++j)
         for (std::size_t e = 0; e < unit.nCount; ++e)
@@ -200,8 +208,19 @@ void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
         }
     }
 
+    bool holds = false;
+    if (!unit.messages.empty() && m_options.pHoldOnMessage && m_options.pHoldOnMessage->load()) {
+        std::lock_guard lock(m_mutex);
+        unit.bHolds = holds = true;
+        ++m_nHolds;
+    }
     m_nEntriesDone.fetch_add(unit.nCount);
     unit.bDone.store(true);
+    // A unit that holds the run is waited for at once: nothing else goes on meanwhile.
+    if (holds) {
+        std::lock_guard lock(m_mutex);
+        m_done.notify_one();
+    }
     // The handing-out thread looks again every tenth of a second by itself; waking it
     // for every file would cost more than the file. The last file wakes it.
     if (m_nUnitsDone.fetch_add(1) + 1 == m_nUnits) {
@@ -219,6 +238,7 @@ bool CEditRun::Cancelled() const {
 // exactly those taken.
 void CEditRun::Work(CWorker& worker) {
     for (;;) {
+        WaitWhileHeld();
         if (Cancelled()) break;
         const std::size_t u = m_nNextUnit.fetch_add(1);
         if (u >= m_nUnits) break;
@@ -256,6 +276,15 @@ void CEditRun::EndFailedUnit(std::size_t u) {
         std::lock_guard lock(m_mutex);
         m_done.notify_one();
     }
+}
+
+// A unit taken is always finished, so the units before a holding one are all taken:
+// holding can never keep the handing-out thread from reaching it.
+void CEditRun::WaitWhileHeld() {
+    if (!m_options.pHoldOnMessage) return;
+    std::unique_lock lock(m_mutex);
+    while (m_nHolds > 0 && m_options.pHoldOnMessage->load() && !Cancelled())
+        m_resume.wait_for(lock, kProgressEvery);
 }
 
 bool CEditRun::WorkersEnded() {
@@ -314,11 +343,20 @@ void CEditRun::HandOut() {
             done.messages = unit.messages;
             done.diff = unit.diff;
             done.nFileChanges = FileChanges(unit);
+            done.nFileEdits = unit.nEdits;
         }
         if (m_events.fileDone) m_events.fileDone(done);
         if (primaryEntry) {
             std::vector<CFileMessage>().swap(unit.messages);
             std::string().swap(unit.diff);
+            if (unit.bHolds) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    unit.bHolds = false;
+                    --m_nHolds;
+                }
+                m_resume.notify_all();
+            }
         }
         ++m_nHandedOut;
         ++i;

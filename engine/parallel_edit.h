@@ -45,6 +45,11 @@ struct CEditRunOptions {
     // once the files being edited are done. Every entry of a file that was edited is
     // still handed out, in list order, the others not. Null: the run goes to its end.
     const std::atomic<bool>* pCancel = nullptr;
+    // While this points at true, a file whose edit met a file-access message holds the
+    // run: no file is begun until that file has been handed out (its fileDone event has
+    // returned), so that a question about it comes before any file begun after it.
+    // Files begun before it go on. Null, or false: nothing holds.
+    const std::atomic<bool>* pHoldOnMessage = nullptr;
     LineBreaks lineBreaks = LineBreaks::CrLf;
 };
 
@@ -67,6 +72,8 @@ struct CFileDone {
     std::span<const CFileMessage> messages;
     std::string_view diff;
     unsigned nFileChanges = 0;
+    // The replacements made and texts added in the file (CEditSession::Edits).
+    std::size_t nFileEdits = 0;
 };
 
 struct CEditRunEvents {

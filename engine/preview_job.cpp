@@ -1,8 +1,8 @@
 #include "engine/preview_job.h"
 
-#include <set>
 #include <utility>
 
+#include "engine/edit_failure_reason.h"
 #include "engine/edit_job.h"
 #include "engine/parallel_edit.h"
 
@@ -20,13 +20,26 @@ std::string PreviewStatusText(std::size_t files) {
     return "Preview: " + std::to_string(files) + (files == 1 ? " file would change" : " files would change");
 }
 
+std::string PreviewProblemsText(std::size_t files) {
+    if (files == 0) return {};
+    return " " + std::to_string(files) + (files == 1 ? " file cannot" : " files cannot") + " be read.";
+}
+
 CPreviewResult PreviewJob(IJobHost& host, const CPreviewOptions& options,
                           const std::atomic<bool>& cancel) {
+    CEditJobLists lists;
+    lists.criteria = JobCriteria(host);
+    lists.files = JobFiles(host);
+    return PreviewJob(host, options, cancel, std::move(lists));
+}
+
+CPreviewResult PreviewJob(IJobHost& host, const CPreviewOptions& options,
+                          const std::atomic<bool>& cancel, CEditJobLists lists) {
     host.SetStatusText(kStatusEdits, "Previewing files...");
     host.ShowCancelButton(true);
 
-    const std::vector<EditCriterion> criteria = JobCriteria(host);
-    const std::vector<std::string> paths = JobFiles(host);
+    const std::vector<EditCriterion>& criteria = lists.criteria;
+    const std::vector<std::string>& paths = lists.files;
 
     CPreviewResult result;
     result.nListed = paths.size();
@@ -40,16 +53,20 @@ CPreviewResult PreviewJob(IJobHost& host, const CPreviewOptions& options,
     run.lineBreaks = options.lineBreaks;
     run.pCancel = &cancel;
 
-    // Each message once per path and reason, as Go would show it once per file edit.
-    std::set<std::pair<std::string, std::string>> told;
     CEditRunEvents events;
     events.fileDone = [&](const CFileDone& done) {
-        for (const CFileMessage& message : done.messages)
-            if (told.emplace(message.strPath, message.strReason).second)
-                host.ShowFileAccessMessage(message.strPath, message.strReason);
+        // A file Go would tell as a problem (edit_job.h), listed with Go's reason.
+        const bool refused = done.status == FileEditStatus::ReadOnly || done.status == FileEditStatus::Failed;
+        if (done.nSameAs == done.nIndex && done.nFileChanges == 0 && (!done.messages.empty() || refused)) {
+            std::string reason = done.messages.empty() ? std::string() : done.messages.front().strReason;
+            if (reason.empty()) reason = EditFailureReason(paths[done.nIndex]);
+            result.files.push_back({paths[done.nIndex], 0, result.diffs.size(), 0, std::move(reason)});
+            ++result.nProblems;
+            return;
+        }
         if (done.nFileChanges == 0) return;
         result.files.push_back({paths[done.nIndex], done.nFileChanges, result.diffs.size(),
-                                done.diff.size()});
+                                done.diff.size(), {}});
         result.diffs += done.diff;
         result.nChanges += done.nFileChanges;
     };
@@ -64,7 +81,7 @@ CPreviewResult PreviewJob(IJobHost& host, const CPreviewOptions& options,
     host.HideProgress();
     host.SetStatusText(kStatusEdits, result.bCancelled
                                          ? std::string(kPreviewCancelledText)
-                                         : PreviewStatusText(result.files.size()));
+                                         : PreviewStatusText(result.ChangedFiles()));
     host.EnableJobControls(true);
     return result;
 }

@@ -2,7 +2,8 @@
 // The preview: every criterion of the command list run over every file of the
 // selected-file list in memory, as Go would run them, with nothing written anywhere
 // (no file, no journal). It finds which files would change, how many changes each
-// would take, and the unified diff of each.
+// would take, and the unified diff of each, and which files cannot be read (or would
+// be refused), without raising any message.
 
 #include <atomic>
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/content_edits.h"
+#include "engine/edit_job.h"
 #include "selection/job_host.h"
 
 namespace qf {
@@ -28,13 +30,17 @@ struct CPreviewOptions {
     unsigned nWorkers = 0;  // 0: one per core
 };
 
-// A file that would change, in list order.
+// A file that would change, or that cannot be read, in list order.
 struct CPreviewFile {
     std::string strPath;    // as listed
     unsigned nChanges = 0;  // the Updated outcomes Go's summary would count for it
     std::size_t nDiffAt = 0;  // its diff: CPreviewResult::diffs from here, nDiffSize bytes
     std::size_t nDiffSize = 0;
+    // Not empty for a file that cannot be read or would be refused: why, as Go's
+    // file-access message would say it. Such a file has no changes and no diff.
+    std::string strProblem;
 };
+inline constexpr std::string_view kCannotBeReadText = "cannot be read";
 
 struct CPreviewResult {
     std::vector<CPreviewFile> files;
@@ -44,6 +50,8 @@ struct CPreviewResult {
     std::string diffs;
     unsigned nChanges = 0;   // over all files
     std::size_t nListed = 0; // the entries of the list
+    std::size_t nProblems = 0;  // the files that cannot be read, among 'files'
+    std::size_t ChangedFiles() const { return files.size() - nProblems; }
     bool bCancelled = false;
 
     std::string_view DiffOf(const CPreviewFile& file) const {
@@ -58,11 +66,17 @@ std::string PreviewSummaryText(unsigned changes, std::size_t files);
 std::string PreviewStatusText(std::size_t files);
 inline constexpr std::string_view kPreviewCancelledText = "Preview cancelled";
 
-// Runs on the worker; every request to the window goes through 'host', which holds a
-// snapshot of both lists. It shows the progress and the Cancel button as it goes and
-// stops soon after 'cancel' is set. A file-access message Go would meet is shown once
-// for each file and reason.
+// " 2 files cannot be read." after the summary, or "" when every file can.
+std::string PreviewProblemsText(std::size_t files);
+
+// Runs on the worker over 'lists' (taken on the window's thread); every request to
+// the window goes through 'host'. It shows the progress and the Cancel button as it
+// goes and stops soon after 'cancel' is set. It raises no message: a file Go could not
+// read or write is listed with its reason.
 // Its last requests give the controls back and hide the progress and Cancel.
+CPreviewResult PreviewJob(IJobHost& host, const CPreviewOptions& options,
+                          const std::atomic<bool>& cancel, CEditJobLists lists);
+// The same over both lists as 'host' holds them at the job's start.
 CPreviewResult PreviewJob(IJobHost& host, const CPreviewOptions& options,
                           const std::atomic<bool>& cancel);
 

@@ -1,5 +1,6 @@
 #include "engine/undo_job.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/file_edit_status.h"
@@ -87,13 +88,20 @@ void UndoJob(IJobHost& host, const CUndoJobOptions& options) {
     if (!result.strKeepNote.empty()) message += (message.empty() ? "" : "\n\n") + result.strKeepNote;
     if (!message.empty()) host.ShowJobMessage(message);
     if (options.bShowReport && !result.files.empty()) {
-        std::vector<std::string> files;
-        std::vector<unsigned> statuses;
-        for (const CUndoFile& file : result.files) {
-            files.push_back(file.strPath);
-            statuses.push_back(static_cast<unsigned>(ReportedAs(file.outcome)));
+        // In path order: the run's files were edited on several threads, each with a
+        // ledger of its own, so the order they were recorded in is no order a person
+        // would know.
+        std::vector<const CUndoFile*> files;
+        for (const CUndoFile& file : result.files) files.push_back(&file);
+        std::stable_sort(files.begin(), files.end(), [](const CUndoFile* a, const CUndoFile* b) {
+            return a->strPath < b->strPath;
+        });
+        CJobReport report;
+        for (const CUndoFile* file : files) {
+            report.files.push_back(file->strPath);
+            report.statuses.push_back(static_cast<unsigned>(ReportedAs(file->outcome)));
         }
-        host.PostReport(std::move(files), std::move(statuses), {});
+        host.PostReport(std::move(report));
     }
     host.EndBusyCursor();
     host.EndEditing();

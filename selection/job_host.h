@@ -16,6 +16,19 @@ namespace qf {
 inline constexpr int kStatusFiles = 0;
 inline constexpr int kStatusEdits = 1;
 
+// What an edit run or an undo hands to its report.
+struct CJobReport {
+    std::vector<std::string> files;
+    // The outcome codes criterion by criterion: code j * files + i for criterion j and
+    // file i (an undo gives one code per file).
+    std::vector<unsigned> statuses;
+    // When not empty: for each file, the index of the file whose path a SameFile
+    // outcome names.
+    std::vector<std::size_t> sameAs;
+    // When not empty: for each file, the replacements made and the texts added in it.
+    std::vector<unsigned> edits;
+};
+
 class IJobHost {
 public:
     virtual ~IJobHost() = default;
@@ -41,22 +54,21 @@ public:
     virtual std::string CriterionStorage(int index) = 0;
 
     // Shows "An error has occurred while attempting file access on: <path>", with
-    // 'reason' below it when there is one, and returns when the user has dismissed it.
-    virtual void ShowFileAccessMessage(const std::string& path, const std::string& reason) = 0;
+    // 'reason' below it when there is one, and returns when the user has dismissed it:
+    // true when the user asked, by the box's check item, not to be stopped for the
+    // other files of the run.
+    virtual bool ShowFileAccessMessage(const std::string& path, const std::string& reason) = 0;
 
     // Shows a message of the job's own (what an undo did or why it did not) and
     // returns when the user has dismissed it.
     virtual void ShowJobMessage(const std::string& text) = 0;
 
     // Hands the report lists over and asks for the report to be shown; the one
-    // request that does not wait. 'statuses' holds the outcome codes criterion by
-    // criterion (code j * files + i for criterion j and file i); 'sameAs', when not
-    // empty, holds for each file the index of the file whose path a SameFile outcome
-    // names.
-    virtual void PostReport(std::vector<std::string> files, std::vector<unsigned> statuses,
-                            std::vector<std::size_t> sameAs) = 0;
+    // request that does not wait.
+    virtual void PostReport(CJobReport report) = 0;
     virtual void EndBusyCursor() = 0;
-    // Clears the editing flag; the edit job's very last request.
+    // Nothing of the run is left to do but ending; the edit and undo jobs' very last
+    // request.
     virtual void EndEditing() = 0;
 };
 

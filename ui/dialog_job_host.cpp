@@ -91,18 +91,12 @@ void CDialogJobHost::EnableJobControls(bool enable) {
 
 int CDialogJobHost::FileCount() {
     Requested("files");
-    if (m_bSnapshot) return static_cast<int>(m_snapshotFiles.size());
     Flush();
     return Call(m_dialog, [this] { return m_dialog->Files().Count(); });
 }
 
 std::string CDialogJobHost::FileAt(int index) {
     Requested("file");
-    if (m_bSnapshot) {
-        return index >= 0 && static_cast<std::size_t>(index) < m_snapshotFiles.size()
-                   ? m_snapshotFiles[static_cast<std::size_t>(index)]
-                   : std::string();
-    }
     Flush();
     return Call(m_dialog, [this, index] { return m_dialog->Files().PathAt(index); });
 }
@@ -136,53 +130,40 @@ void CDialogJobHost::DropPending() {
 
 int CDialogJobHost::CriterionCount() {
     Requested("criteria");
-    if (m_bSnapshot) return static_cast<int>(m_snapshotCriteria.size());
     Flush();
     return Call(m_dialog, [this] { return m_dialog->Criteria().CriterionCount(); });
 }
 
 unsigned CDialogJobHost::CriterionData(int index) {
     Requested("criterion data");
-    if (m_bSnapshot) {
-        return index >= 0 && static_cast<std::size_t>(index) < m_snapshotCriteria.size()
-                   ? m_snapshotCriteria[static_cast<std::size_t>(index)].nData
-                   : kCriterionKindCount;
-    }
     Flush();
     return Call(m_dialog, [this, index] { return m_dialog->Criteria().CriterionData(index); });
 }
 
 std::string CDialogJobHost::CriterionStorage(int index) {
     Requested("criterion storage");
-    if (m_bSnapshot) {
-        return index >= 0 && static_cast<std::size_t>(index) < m_snapshotCriteria.size()
-                   ? m_snapshotCriteria[static_cast<std::size_t>(index)].strStorage
-                   : std::string();
-    }
     Flush();
     return Call(m_dialog, [this, index] { return m_dialog->Criteria().CriterionStorage(index); });
 }
 
-void CDialogJobHost::TakeSnapshot() {
-    m_snapshotFiles = m_dialog->Files().Paths();
-    const CCriteriaEditor& criteria = m_dialog->Criteria();
-    m_snapshotCriteria.clear();
-    m_snapshotCriteria.reserve(static_cast<std::size_t>(criteria.CriterionCount()));
-    for (int i = 0; i < criteria.CriterionCount(); ++i)
-        m_snapshotCriteria.push_back({criteria.CriterionData(i), criteria.CriterionStorage(i)});
-    m_bSnapshot = true;
-}
-
-void CDialogJobHost::DropSnapshot() {
-    m_bSnapshot = false;
-    std::vector<std::string>().swap(m_snapshotFiles);
-    std::vector<CCriterionItem>().swap(m_snapshotCriteria);
-}
-
 // The message does not block the main window; the worker waits until it is dismissed.
-void CDialogJobHost::ShowFileAccessMessage(const std::string& path, const std::string& reason) {
+bool CDialogJobHost::ShowFileAccessMessage(const std::string& path, const std::string& reason) {
     Requested("file access");
-    ShowAndWait(ToQt(FileAccessMessageText(path, reason)));
+    Flush();
+    const QString text = ToQt(FileAccessMessageText(path, reason));
+    if (OnThreadOf(m_dialog)) {
+        ShowErrorMessage(m_dialog, text);
+        return true;
+    }
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> done = answer->get_future();
+    QMetaObject::invokeMethod(
+        m_dialog,
+        [dialog = m_dialog, text, answer] {
+            ShowFileProblemModeless(dialog, text, [answer](bool doNotStop) { answer->set_value(doNotStop); });
+        },
+        Qt::QueuedConnection);
+    return done.get();
 }
 
 void CDialogJobHost::ShowJobMessage(const std::string& text) {
@@ -209,19 +190,12 @@ void CDialogJobHost::ShowAndWait(const QString& text) {
     done.wait();
 }
 
-void CDialogJobHost::PostReport(std::vector<std::string> files, std::vector<unsigned> statuses,
-                                std::vector<std::size_t> sameAs) {
+void CDialogJobHost::PostReport(CJobReport report) {
     Requested("report");
     Flush();
     QMetaObject::invokeMethod(
         m_dialog,
-        [dialog = m_dialog, files = std::move(files), statuses = std::move(statuses),
-         sameAs = std::move(sameAs)]() mutable {
-            dialog->m_reportFiles = std::move(files);
-            dialog->m_reportStatuses = std::move(statuses);
-            dialog->m_reportSameAs = std::move(sameAs);
-            dialog->OnShowReport();
-        },
+        [dialog = m_dialog, report = std::move(report)]() mutable { dialog->OnShowReport(std::move(report)); },
         Qt::QueuedConnection);
 }
 
@@ -231,9 +205,7 @@ void CDialogJobHost::EndBusyCursor() {
     Call(m_dialog, [this] { m_dialog->EndBusyCursor(); });
 }
 
-void CDialogJobHost::EndEditing() {
-    Requested("end editing");
-    m_dialog->m_bEditing = false;
-}
+// The window knows the job is over when its worker ends (CQuillforgeDlg::Writing).
+void CDialogJobHost::EndEditing() { Requested("end editing"); }
 
 }  // namespace qf

@@ -39,10 +39,9 @@ public:
     int CriterionCount() override;
     unsigned CriterionData(int index) override;
     std::string CriterionStorage(int index) override;
-    void ShowFileAccessMessage(const std::string& path, const std::string& reason) override;
+    bool ShowFileAccessMessage(const std::string& path, const std::string& reason) override;
     void ShowJobMessage(const std::string& text) override;
-    void PostReport(std::vector<std::string> files, std::vector<unsigned> statuses,
-                    std::vector<std::size_t> sameAs) override;
+    void PostReport(CJobReport report) override;
     void EndBusyCursor() override;
     void EndEditing() override;
 
@@ -51,13 +50,6 @@ public:
     // Forgets what Flush would hand over; after a job that stopped by an error.
     void DropPending();
 
-    // Copies both lists, on the dialog's thread before an edit worker starts: that
-    // worker then reads the copies, without a request, so neither list can change
-    // under it. DropSnapshot goes back to the live lists (the gather job appends to
-    // them) and frees the copies; it runs before a worker starts or after it ended.
-    void TakeSnapshot();
-    void DropSnapshot();
-
     // Called on the worker with the request's name ("status", "progress", "files",
     // ...) before each request is carried out; tests change the window or throw here.
     std::function<void(const char* request)> m_onRequest;
@@ -65,19 +57,11 @@ public:
 private:
     void ShowAndWait(const QString& text);
 
-    struct CCriterionItem {
-        unsigned nData;
-        std::string strStorage;
-    };
     void Requested(const char* request) {
         if (m_onRequest) m_onRequest(request);
     }
 
     CQuillforgeDlg* m_dialog;
-    // Written on the dialog's thread while no worker runs, read by the worker.
-    bool m_bSnapshot = false;
-    std::vector<std::string> m_snapshotFiles;
-    std::vector<CCriterionItem> m_snapshotCriteria;
     // Touched by the worker only.
     std::vector<std::pair<int, std::string>> m_pendingFiles;
     std::chrono::steady_clock::time_point m_firstPending;

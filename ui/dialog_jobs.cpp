@@ -21,6 +21,7 @@
 #include "engine/ledger.h"
 #include "engine/undo_job.h"
 #include "engine/preview_job.h"
+#include "platform/memory_trim.h"
 #include "platform/paths.h"
 #include "platform/local_time.h"
 #include "selection/folder_check.h"
@@ -127,10 +128,9 @@ void CQuillforgeDlg::OnAddFiles() {
     if (std::find(m_diffBases.begin(), m_diffBases.end(), base) == m_diffBases.end())
         m_diffBases.push_back(base);
     EnableJobControls(false);
-    m_bPreviewing = false;
     const CGatherInputs inputs{m_strCurrentFilter, m_strWorkingDir, m_bIncludeSubdirectories != 0,
                                m_bCancelRequested, {}, m_bIncludeVcs != 0};
-    StartWorker([this, inputs] { GatherJob(*m_host, inputs); });
+    StartWorker(JobKind::Gather, [this, inputs] { GatherJob(*m_host, inputs); });
 }
 
 bool CQuillforgeDlg::CheckCriteria() {
@@ -169,7 +169,6 @@ bool CQuillforgeDlg::SettleJournal(const std::string& journal) {
 
 // The window as a job that writes files leaves it: busy, locked, its progress shown.
 void CQuillforgeDlg::BeginWritingJob(int progressMaximum) {
-    m_bEditing = true;
     BeginWaitCursor();
     m_bBusyCursorHeld = true;
     m_bShowReport = m_showReport->isChecked() ? 1 : 0;
@@ -193,12 +192,13 @@ void CQuillforgeDlg::OnGo() {
                        (m_bIncludeSubdirectories ? ", with subfolders)" : ")");
     options.undoLimits = SavedUndoLimits();
     options.pCancel = &m_bCancelRequested;
-    WaitForWorker(0);  // the snapshot below must not change under an ending worker
-    // Both lists as they are now, in one step on this thread: the worker edits these,
+    options.nWorkers = m_nEditWorkers;
+    WaitForWorker(0);  // the lists below must not change under an ending worker
+    // Both lists as they are now, taken on this thread: the worker edits these,
     // whatever happens to the lists while it runs.
-    m_host->TakeSnapshot();
-    m_bPreviewing = false;
-    StartWorker([this, options] { EditJob(*m_host, options); });
+    StartWorker(JobKind::Edit, [this, options, lists = JobLists()]() mutable {
+        EditJob(*m_host, options, std::move(lists));
+    });
 }
 
 void CQuillforgeDlg::OnUndoLastRun() {
@@ -241,8 +241,7 @@ void CQuillforgeDlg::UndoKeptRun(const CKeptRun& run, bool newest) {
     const CUndoJobOptions options{m_bShowReport != 0, state, run.strId, SavedUndoLimits(),
                                   &m_bCancelRequested};
     WaitForWorker(0);
-    m_bPreviewing = false;
-    StartWorker([this, options] { UndoJob(*m_host, options); });
+    StartWorker(JobKind::Undo, [this, options] { UndoJob(*m_host, options); });
 }
 
 void CQuillforgeDlg::OnPreview() {
@@ -255,11 +254,9 @@ void CQuillforgeDlg::OnPreview() {
     options.diffBases = DiffBasesInUse(m_files.Paths(), m_diffBases);
     options.lineBreaks = m_bKeepLineBreaks ? LineBreaks::File : LineBreaks::CrLf;
     WaitForWorker(0);
-    m_host->TakeSnapshot();
-    m_bPreviewing = true;
-    StartWorker([this, options] {
-        auto result =
-            std::make_shared<CPreviewResult>(PreviewJob(*m_host, options, m_bCancelRequested));
+    StartWorker(JobKind::Preview, [this, options, lists = JobLists()]() mutable {
+        auto result = std::make_shared<CPreviewResult>(
+            PreviewJob(*m_host, options, m_bCancelRequested, std::move(lists)));
         if (result->bCancelled) return;
         QMetaObject::invokeMethod(
             this, [this, result] { ShowPreview(std::move(*result)); }, Qt::QueuedConnection);
@@ -274,6 +271,8 @@ void CQuillforgeDlg::ShowPreview(CPreviewResult result) {
     if (m_preview) m_preview->close();
     m_preview = new CDlgPreview(this, std::move(result));
     m_preview->setAttribute(Qt::WA_DeleteOnClose);
+    // The preview's diffs may take hundreds of megabytes: back to the system with it.
+    connect(m_preview, &QObject::destroyed, this, [] { GiveBackFreeMemory(); });
     m_preview->m_onGo = [this] { OnGo(); };
     // Over the main window, which takes no input meanwhile; nothing here waits for it.
     m_preview->open();
@@ -285,9 +284,10 @@ void CQuillforgeDlg::EndBusyCursor() {
     EndWaitCursor();
 }
 
-void CQuillforgeDlg::StartWorker(std::function<void()> job) {
+void CQuillforgeDlg::StartWorker(JobKind kind, std::function<void()> job) {
     WaitForWorker(0);  // releases the handle of the worker that has ended
     m_statusBar->SetText(2, QStringLiteral("Ready"));
+    m_jobKind = kind;
     m_bWorkerRunning = true;
     try {
         m_hWorkerThread = std::thread([this, job = std::move(job)] {
@@ -315,7 +315,8 @@ void CQuillforgeDlg::StartWorker(std::function<void()> job) {
                 }
                 m_host->DropPending();
             }
-            m_host->DropSnapshot();
+            // The job's lists are gone with it; their pages go back to the system.
+            GiveBackFreeMemory();
             if (failed) {
                 QMetaObject::invokeMethod(this, [this, &failure] { OnJobFailed(failure); },
                                           Qt::BlockingQueuedConnection);
@@ -330,30 +331,36 @@ void CQuillforgeDlg::StartWorker(std::function<void()> job) {
         m_bWorkerRunning = false;
         EnableJobControls(true);
         m_statusBar->Progress()->hide();
-        m_host->DropSnapshot();
-        m_bEditing = false;
         EndBusyCursor();
         ShowErrorMessage(this, QStringLiteral("The background job could not be started."));
     }
 }
 
 void CQuillforgeDlg::OnJobFailed(const std::string& reason) {
-    const bool editing = m_bEditing;
     EnableJobControls(true);
     FindControl(m_client, IDC_CANCEL_JOB)->hide();
     m_statusBar->Progress()->hide();
     ShowFileCount();
-    if (editing) m_statusBar->SetText(1, QStringLiteral("Editing stopped by an error"));
-    else if (m_bPreviewing) m_statusBar->SetText(1, QStringLiteral("Preview stopped by an error"));
     EndBusyCursor();
-    m_bEditing = false;
-    const std::string text =
-        editing ? "The file editing stopped because of an unexpected error (" + reason +
-                      "). The files edited before it keep their changes."
-        : m_bPreviewing ? "The preview stopped because of an unexpected error (" + reason +
-                              "). Nothing was written."
-                        : "Adding files stopped because of an unexpected error (" + reason +
-                              "). The list keeps the files found before it.";
+    std::string text = "because of an unexpected error (" + reason + ").";
+    switch (m_jobKind) {
+        case JobKind::Edit:
+            m_statusBar->SetText(1, QStringLiteral("Editing stopped by an error"));
+            text = "The file editing stopped " + text + " The files edited before it keep their changes.";
+            break;
+        case JobKind::Undo:
+            m_statusBar->SetText(1, QStringLiteral("Undo stopped by an error"));
+            text = "The undo stopped " + text + " The files put back before it keep their former content.";
+            break;
+        case JobKind::Preview:
+            m_statusBar->SetText(1, QStringLiteral("Preview stopped by an error"));
+            text = "The preview stopped " + text + " Nothing was written.";
+            break;
+        case JobKind::Gather:
+        case JobKind::None:
+            text = "Adding files stopped " + text + " The list keeps the files found before it.";
+            break;
+    }
     // Not waited for: the worker is ending, and the window stays usable meanwhile.
     ShowErrorMessageModeless(this, ToQt(text), {});
 }
@@ -379,7 +386,7 @@ bool CQuillforgeDlg::WaitForWorker(int milliseconds) {
 }
 
 void CQuillforgeDlg::OnCancelJob() {
-    const bool gathering = JobRunning() && !m_bEditing && !m_bPreviewing;
+    const bool gathering = JobRunning() && m_jobKind == JobKind::Gather;
     BeginWaitCursor();
     m_bCancelRequested = true;
     // A worker that has ended clears the flag; one still running keeps it set, so that
@@ -398,7 +405,7 @@ void CQuillforgeDlg::OnCancelJob() {
 }
 
 void CQuillforgeDlg::OnClose(bool bSave) {
-    if (m_bEditing) {
+    if (Writing()) {
         ShowErrorMessage(this, QStringLiteral("Please wait until the file editing is done before closing."));
         return;
     }
@@ -413,13 +420,20 @@ void CQuillforgeDlg::OnClose(bool bSave) {
     done(QDialog::Rejected);
 }
 
-// The report takes the lists over (they may hold hundreds of thousands of paths), so
-// they are emptied at once, and freed when the report closes.
-void CQuillforgeDlg::OnShowReport() {
-    std::vector<std::string> files = std::exchange(m_reportFiles, {});
-    std::vector<unsigned> statuses = std::exchange(m_reportStatuses, {});
-    std::vector<std::size_t> sameAs = std::exchange(m_reportSameAs, {});
-    if (m_runReport) m_runReport(std::move(files), std::move(statuses), std::move(sameAs));
+// The report takes the lists over (they may hold hundreds of thousands of paths); they
+// are freed when it closes, and the heap's free pages go back to the system.
+void CQuillforgeDlg::OnShowReport(CJobReport report) {
+    if (m_runReport) m_runReport(std::move(report));
+    GiveBackFreeMemory();
+}
+
+CEditJobLists CQuillforgeDlg::JobLists() const {
+    CEditJobLists lists;
+    lists.files = m_files.Paths();
+    lists.criteria.reserve(static_cast<std::size_t>(m_criteria->CriterionCount()));
+    for (int i = 0; i < m_criteria->CriterionCount(); ++i)
+        lists.criteria.push_back(m_criteria->ReadCriterion(i));
+    return lists;
 }
 
 }  // namespace qf

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/memory_trim.h"
 #include "ui/shell_open.h"
 
 namespace qf {
@@ -45,7 +46,11 @@ void CFileList::RemoveSelectedFiles() {
     m_model->RemoveRanges(std::move(ranges));
 }
 
-void CFileList::RemoveAllFiles() { m_model->Clear(); }
+void CFileList::RemoveAllFiles() {
+    m_model->Clear();
+    // A list of a million paths leaves its pages free in the heap: back to the system.
+    GiveBackFreeMemory();
+}
 
 void CFileList::OpenSelectedFile() {
     const int first = FirstSelected();

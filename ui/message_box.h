@@ -32,6 +32,18 @@ using ModelessMessageHook =
     std::function<void(QWidget* owner, const QString& text, std::function<void()> dismiss)>;
 void SetModelessMessageHook(ModelessMessageHook hook);
 
+// The file-access message of an edit run: the modeless box with a check item
+// "Do not stop for the other files of this run", ticked as it shows. 'dismissed' runs
+// when the user has closed it, with whether the item was ticked then. With a hook
+// above installed, the hook gets the text and the answer is ticked; with a
+// FileProblemHook installed, that hook answers.
+inline constexpr const char* kDoNotStopText = "&Do not stop for the other files of this run";
+void ShowFileProblemModeless(QWidget* owner, const QString& text,
+                             std::function<void(bool doNotStop)> dismissed);
+using FileProblemHook = std::function<void(QWidget* owner, const QString& text,
+                                           std::function<void(bool doNotStop)> dismiss)>;
+void SetFileProblemHook(FileProblemHook hook);
+
 // Asks a yes-or-no question modally, with No as the default answer; true for Yes. A
 // test installs a hook that answers instead.
 bool AskYesNo(QWidget* owner, const QString& text);

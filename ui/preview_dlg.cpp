@@ -14,7 +14,7 @@
 namespace qf {
 namespace {
 
-constexpr int kChangesColumnWidth = 70;
+constexpr int kChangesColumnWidth = 85;
 
 using K = ControlKind;
 const CControlTemplate kControls[] = {
@@ -36,10 +36,16 @@ int CPreviewModel::columnCount(const QModelIndex& parent) const { return parent.
 
 QVariant CPreviewModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    if (role != Qt::DisplayRole && !(role == Qt::ToolTipRole && index.column() == 0)) return {};
     const CPreviewFile& file = m_result.files[static_cast<std::size_t>(index.row())];
-    if (index.column() == 0) return ToQt(file.strPath);  // the tooltip shows a long path whole
-    if (index.column() == 1) return file.nChanges;
+    if (role == Qt::ToolTipRole) {
+        if (index.column() == 0) return ToQt(file.strPath);  // a long path shows whole
+        if (index.column() == 1 && !file.strProblem.empty()) return ToQt(file.strProblem);
+        return {};
+    }
+    if (role != Qt::DisplayRole) return {};
+    if (index.column() == 0) return ToQt(file.strPath);
+    if (index.column() == 1)
+        return file.strProblem.empty() ? QVariant(file.nChanges) : QVariant(ToQt(kCannotBeReadText));
     return {};
 }
 
@@ -57,8 +63,9 @@ CDlgPreview::CDlgPreview(QWidget* parent, CPreviewResult result)
     setWindowIcon(AppIcon());
 
     Control<QLabel>(this, IDC_PREVIEW_SUMMARY)
-        ->setText(ToQt(PreviewSummaryText(found.nChanges, found.files.size())) +
-                  QStringLiteral(". Nothing has been written yet."));
+        ->setText(ToQt(PreviewSummaryText(found.nChanges, found.ChangedFiles())) +
+                  QStringLiteral(". Nothing has been written yet.") +
+                  ToQt(PreviewProblemsText(found.nProblems)));
     connect(Control<QPushButton>(this, IDC_PREVIEW_GO), &QPushButton::clicked, this,
             [this] { OnGo(); });
     connect(Control<QPushButton>(this, IDC_PREVIEW_CLOSE), &QPushButton::clicked, this,
@@ -100,6 +107,7 @@ void CDlgPreview::OnShowDiff(int row) {
     const CPreviewResult& found = m_model->Result();
     if (row < 0 || static_cast<std::size_t>(row) >= found.files.size()) return;
     const CPreviewFile& file = found.files[static_cast<std::size_t>(row)];
+    if (!file.strProblem.empty()) return;  // nothing was read: no diff
     if (m_diff) m_diff->close();
     m_diff = new CDlgDiff(this, ToQt(file.strPath), found.DiffOf(file));
     m_diff->setAttribute(Qt::WA_DeleteOnClose);

@@ -63,12 +63,12 @@ CQuillforgeDlg::CQuillforgeDlg(QWidget* parent)
     m_bKeepLineBreaks = settings.m_bKeepLineBreaks;
     m_bIncludeVcs = settings.m_bIncludeVcs;
     m_strWindowPlace = settings.m_strWindowPlace;
-    m_runReport = [this](std::vector<std::string> files, std::vector<unsigned> statuses,
-                         std::vector<std::size_t> sameAs) {
+    m_runReport = [this](CJobReport run) {
         CDlgResults report(this);
-        report.m_reportFiles = std::move(files);
-        report.m_reportStatuses = std::move(statuses);
-        report.m_reportSameAs = std::move(sameAs);
+        report.m_reportFiles = std::move(run.files);
+        report.m_reportStatuses = std::move(run.statuses);
+        report.m_reportSameAs = std::move(run.sameAs);
+        report.m_reportEdits = std::move(run.edits);
         report.DoModal();
     };
 }

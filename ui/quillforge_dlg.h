@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "folders/dir_tree_ctrl.h"
+#include "selection/job_host.h"
 #include "ui/criteria_editor.h"
 #include "ui/file_list.h"
 #include "ui/status_bar.h"
@@ -32,6 +33,7 @@ class CDialogJobHost;
 class CDlgPreview;
 struct CKeptRun;
 struct CPreviewResult;
+struct CEditJobLists;
 
 class CQuillforgeDlg : public QDialog {
 public:
@@ -62,23 +64,25 @@ public:
     // maximized"); read at the start, written when the settings are saved.
     std::string m_strWindowPlace;
 
-    // The report of the last edit run that asked for one: set on the dialog's thread
-    // when the job's report request arrives, emptied when the report closes.
-    std::vector<std::string> m_reportFiles;
-    std::vector<unsigned> m_reportStatuses;
-    std::vector<std::size_t> m_reportSameAs;
-
     // Set by Cancel on the dialog's thread, read by the gather worker; it stays set
     // until a worker that outlived Cancel's wait has ended.
     std::atomic<bool> m_bCancelRequested{false};
-    // Set by Go on the dialog's thread, cleared by the edit worker as its last step.
-    std::atomic<bool> m_bEditing{false};
+    // The files an edit run edits at once; 0: one per core. A test that watches the
+    // order in which files are reached sets 1.
+    unsigned m_nEditWorkers = 0;
 
-    // Runs the results report for the three lists; the report's window comes with its
-    // own class, and tests replace it.
-    std::function<void(std::vector<std::string> files, std::vector<unsigned> statuses,
-                       std::vector<std::size_t> sameAs)>
-        m_runReport;
+    // The kinds of background job.
+    enum class JobKind { None, Gather, Edit, Preview, Undo };
+    // The job running, or the last one that ran.
+    JobKind CurrentJob() const { return m_jobKind; }
+    // True while an edit or an undo runs: files are being written, and closing waits.
+    bool Writing() const {
+        return JobRunning() && (m_jobKind == JobKind::Edit || m_jobKind == JobKind::Undo);
+    }
+
+    // Runs the results report of an edit run or an undo; the report's window comes
+    // with its own class, and tests replace it.
+    std::function<void(CJobReport report)> m_runReport;
     // Makes the splash window shown while the dialog initialises (may stay empty).
     std::function<std::unique_ptr<QWidget>()> m_createSplash;
     // Runs the About box.
@@ -98,7 +102,8 @@ public:
     void OnPreview();
     void OnCancelJob();
     void OnClose(bool bSave);
-    void OnShowReport();
+    // Shows the report the job handed over; its lists are freed when it closes.
+    void OnShowReport(CJobReport report);
     void OnKeepLineBreaks();
     void OnIncludeVcs();
     void OnUndoLastRun();
@@ -163,11 +168,10 @@ protected:
     void reject() override;
 
 private:
-    friend class CDialogJobHost;
     void BuildWindow();
     void WireCommands();
     void SetMenuStates(QWidget* menu);
-    void StartWorker(std::function<void()> job);
+    void StartWorker(JobKind kind, std::function<void()> job);
     // After a job stopped by an unexpected error: the window back to idle, and a
     // message that says so.
     void OnJobFailed(const std::string& reason);
@@ -186,6 +190,8 @@ private:
     void LayOutWindow();
     void RestoreWindowPlace();
     std::string WindowPlaceText() const;
+    // Both lists as an edit or a preview runs them, taken on the dialog's thread.
+    CEditJobLists JobLists() const;
 
     QWidget* m_client = nullptr;
     QMenuBar* m_menuBar = nullptr;
@@ -208,9 +214,9 @@ private:
     QEventLoop* m_waitLoop = nullptr;  // the dialog's thread waits for the worker in it
     bool m_bInitialised = false;
     bool m_bBusyCursorHeld = false;  // Go's busy cursor shows; dialog's thread only
-    bool m_bPreviewing = false;  // the last job started is a preview; dialog's thread only
     int m_nFilesBeforeGather = 0;  // the list's length when the last gather began
     bool m_bLaidOut = false;  // the controls' template places are recorded
+    JobKind m_jobKind = JobKind::None;  // set when a job starts; dialog's thread only
     // The real paths of the folders the list was gathered from: a listed file reached
     // through a link out of all of them is not edited. Dialog's thread only.
     std::vector<std::string> m_gatheredFolders;

@@ -16,6 +16,7 @@ namespace {
 constexpr int IDC_RESULTS_OK = 1;
 constexpr int IDC_RESULTS_ICON = 2;
 constexpr int kStatusColumnWidth = 75;
+constexpr int kEditsColumnWidth = 50;
 
 using K = ControlKind;
 const CControlTemplate kControls[] = {
@@ -25,6 +26,7 @@ const CControlTemplate kControls[] = {
     {0, K::Label, "Copyright \xC2\xA9 Tidewright. All rights reserved.", 29, 15, 137, 8},
     {0, K::GroupBox, "Results...", 6, 27, 266, 180, kNoFlags, {0, 2, 0, 2}},
     {IDC_RESULTS_LIST, K::ReportView, "", 12, 38, 253, 162, kNoFlags, {0, 2, 0, 2}},
+    {IDC_RESULTS_TOTALS, K::Label, "", 8, 213, 208, 8, kNoFlags, {0, 2, 2, 0}},
 };
 const CDialogTemplate kResultsDialog = {277, 229, "Quillforge - Results", kControls};
 
@@ -51,16 +53,24 @@ CDlgResults::CDlgResults(QWidget* parent) : QDialog(parent) {
 
 void CDlgResults::OnInitDialog() {
     if (m_model) return;
-    m_model = new CResultsModel(m_reportFiles, m_reportStatuses, m_reportSameAs, this);
+    m_model = new CResultsModel(m_reportFiles, m_reportStatuses, m_reportSameAs, m_reportEdits, this);
     m_list->setModel(m_model);
     m_list->horizontalHeader()->setStretchLastSection(false);
-    // The client area beside the vertical scroll bar: "Status" keeps its width and
-    // "File Name" takes the rest.
+    // The client area beside the vertical scroll bar: "Status" and "Edits" keep their
+    // widths and "File Name" takes the rest. A report without counts has no "Edits".
+    const bool edits = !m_reportEdits.empty();
+    m_list->setColumnHidden(2, !edits);
     const int client = m_list->contentsRect().width() - m_list->verticalScrollBar()->sizeHint().width();
-    m_list->setColumnWidth(0, client - kStatusColumnWidth);
+    m_list->setColumnWidth(0, client - kStatusColumnWidth - (edits ? kEditsColumnWidth : 0));
     m_list->setColumnWidth(1, kStatusColumnWidth);
     // The path takes what the window's growth brings.
     m_list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_list->setColumnWidth(2, kEditsColumnWidth);
+    Control<QLabel>(this, IDC_RESULTS_TOTALS)->setText(ToQt(m_model->TotalsText()));
+}
+
+QString CDlgResults::TotalsText() const {
+    return Control<QLabel>(this, IDC_RESULTS_TOTALS)->text();
 }
 
 int CDlgResults::DoModal() {

@@ -53,20 +53,26 @@ const std::array<QIcon, 6>& StatusImages() {
 
 CResultsModel::CResultsModel(const std::vector<std::string>& files,
                              const std::vector<unsigned>& statuses,
-                             const std::vector<std::size_t>& sameAs, QObject* parent)
-    : QAbstractTableModel(parent), m_files(files), m_sameAs(sameAs) {
+                             const std::vector<std::size_t>& sameAs,
+                             const std::vector<unsigned>& edits, QObject* parent)
+    : QAbstractTableModel(parent), m_files(files), m_sameAs(sameAs), m_edits(edits),
+      m_totals(StatusImages().size(), 0) {
     m_rowStatus.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto code = static_cast<unsigned>(ReportStatus(statuses, i, files.size()));
-        m_rowStatus.push_back(static_cast<unsigned char>(code < StatusImages().size() ? code : 0xFF));
+        const bool known = code < StatusImages().size();
+        m_rowStatus.push_back(static_cast<unsigned char>(known ? code : 0xFF));
+        if (known) ++m_totals[code];
     }
 }
+
+std::string CResultsModel::TotalsText() const { return OutcomeTotalsText(m_totals); }
 
 int CResultsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_files.size());
 }
 
-int CResultsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+int CResultsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
 
 QVariant CResultsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
@@ -78,6 +84,10 @@ QVariant CResultsModel::data(const QModelIndex& index, int role) const {
     } else if (index.column() == 1 && (role == Qt::DisplayRole || role == Qt::ToolTipRole) &&
                code < StatusImages().size()) {
         return OutcomeText(row, code);
+    } else if (index.column() == 2 && row < m_edits.size() &&
+               code != static_cast<unsigned>(FileEditStatus::SameFile)) {
+        if (role == Qt::DisplayRole) return m_edits[row];
+        if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     }
     return {};
 }
@@ -93,6 +103,7 @@ QVariant CResultsModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     if (section == 0) return QStringLiteral("File Name");
     if (section == 1) return QStringLiteral("Status");
+    if (section == 2) return QStringLiteral("Edits");
     return {};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The report's rows as a model: column 0 the file's path with its outcome's picture,
 // column 1 the outcome in words ("Same file as PATH" naming the path the file was
-// edited under). It reads the dialog's own lists, which stay as they are while the
+// edited under), column 2 the replacements made and texts added in the file. It reads the dialog's own lists, which stay as they are while the
 // report is open; no row is built until the view shows it.
 
 #include <QAbstractTableModel>
@@ -14,11 +14,16 @@ namespace qf {
 
 class CResultsModel : public QAbstractTableModel {
 public:
-    // 'files', 'statuses' and 'sameAs' as the edit job handed them over; they must
-    // outlive the model and not change. 'sameAs' may be empty when no file has the
-    // SameFile outcome.
+    // 'files', 'statuses', 'sameAs' and 'edits' as the job handed them over (CJobReport);
+    // they must outlive the model and not change. 'sameAs' may be empty when no file
+    // has the SameFile outcome, and 'edits' when the job counted none (column 2 stays
+    // empty).
     CResultsModel(const std::vector<std::string>& files, const std::vector<unsigned>& statuses,
-                  const std::vector<std::size_t>& sameAs, QObject* parent);
+                  const std::vector<std::size_t>& sameAs, const std::vector<unsigned>& edits,
+                  QObject* parent);
+
+    // "20007 Updated, 4 Unchanged, 3 Read only" (OutcomeTotalsText).
+    std::string TotalsText() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -34,7 +39,9 @@ private:
 
     const std::vector<std::string>& m_files;
     const std::vector<std::size_t>& m_sameAs;
+    const std::vector<unsigned>& m_edits;
     std::vector<unsigned char> m_rowStatus;  // the outcome each row shows
+    std::vector<std::size_t> m_totals;       // the rows of each outcome
 };
 
 }  // namespace qf

@@ -124,8 +124,7 @@ TEST_F(SameFileTest, ListedFilesAreEditedOnce) {
     }
 }
 
-// A missing file listed twice is not one file: each entry says so, as before, and
-// names the failure.
+// A missing file listed twice is not one file: each entry says it is not found.
 TEST_F(SameFileTest, MissingFileListedTwiceIsNotTheSameFile) {
     const auto result = RunBatchTool(Args({"--", "gone.txt", "gone.txt"}), {}, temp.path());
     EXPECT_EQ(result.out, "Not found\tgone.txt\nNot found\tgone.txt\n0 changes made in 2 files\n");

@@ -1,11 +1,14 @@
 #include "engine/edit_job.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "engine/criterion.h"
+#include "engine/file_edit_status.h"
+#include "tests/support/file_facts.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_folder.h"
 
@@ -42,7 +45,7 @@ TEST(EditSummaryText, SingularAndPluralForms) {
     EXPECT_EQ(EditSummaryText(0, 0), "0 changes made in 0 files");
 }
 
-TEST_F(EditJobTest, TwoCriteriaOverThreeFilesCriterionByCriterion) {
+TEST_F(EditJobTest, TwoCriteriaOverThreeFilesWithProgressOverTheFiles) {
     const auto a = AddFile("a.htm", "<p>old</p>\n");
     const auto b = AddFile("b.htm", "old\r\nold\r\n");
     const auto c = AddFile("c.htm", "x old");
@@ -55,15 +58,20 @@ TEST_F(EditJobTest, TwoCriteriaOverThreeFilesCriterionByCriterion) {
     EXPECT_EQ(test::ReadFile(c), "> x new\r\n");
     EXPECT_EQ(host.reportFiles, (std::vector<std::string>{a, b, c}));
     EXPECT_THAT(host.reportStatuses, ElementsAre(1, 1, 1, 1, 1, 1));
-    // The requests after the snapshots, in order: progress after every file (0-based,
-    // starting again for the second criterion), then the closing steps.
+    EXPECT_THAT(host.reportEdits, ElementsAre(2, 4, 2));  // replacements and lines added
+    // The requests after the lists were read, in order: the progress over the files,
+    // which never starts again for a later criterion and ends at their number, then
+    // the closing steps.
     const auto& log = host.log;
-    const std::vector<std::string> tail(log.end() - 12, log.end());
-    EXPECT_THAT(tail, ElementsAre("progress 0", "progress 1", "progress 2", "progress 0",
-                                  "progress 1", "progress 2", "enable 1",
-                                  "status 1: 6 changes made in 3 files", "hide progress",
+    const auto start = std::find(log.begin(), log.end(), "status 1: Editing files...");
+    ASSERT_NE(start, log.end());
+    const std::vector<std::string> progress = host.Lines("progress");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), "progress 3");
+    const std::vector<std::string> tail(log.end() - 6, log.end());
+    EXPECT_THAT(tail, ElementsAre("enable 1", "status 1: 6 changes made in 3 files", "hide progress",
                                   "post report", "end busy cursor", "end editing"));
-    EXPECT_EQ(log.front(), "status 1: Editing files...");
 }
 
 TEST_F(EditJobTest, OutcomesAndSummaryForMixedFiles) {
@@ -162,8 +170,57 @@ TEST_F(EditJobTest, FileAccessFailureGoesThroughTheHostAndTheRunGoesOn) {
     AddCriterion({CriterionKind::AddToFileStart, "top", ""});
     Run();
     EXPECT_EQ(host.fileAccessMessages, std::vector<std::string>{missingFolder});
+    EXPECT_EQ(host.fileAccessReasons, std::vector<std::string>{"No such file or directory"});
     EXPECT_EQ(test::ReadFile(ok), "top\r\na");
-    EXPECT_THAT(host.reportStatuses, ElementsAre(0, 1));
+    EXPECT_THAT(host.reportStatuses, ElementsAre(2, 1));  // Not found, Updated
+}
+
+// Three files no one may write to, under four criteria of every kind: each file is
+// told once, with the batch tool's reason, and the report calls it "Read only". With
+// the box's check item left ticked only the first is told in a box and the end says
+// how many there were; unticked, each is told.
+TEST_F(EditJobTest, ReadOnlyFilesAreToldOnceEachAndReportedReadOnly) {
+    const struct {
+        const char* name;
+        bool doNotStop;
+        std::size_t boxes;
+        std::vector<std::string> jobMessages;
+    } cases[] = {
+        {"do not stop", true, 1, {"job message: 3 files could not be edited: see the report."}},
+        {"stop for each", false, 3, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.files.clear();
+        host.criteria.clear();
+        host.log.clear();
+        host.fileAccessMessages.clear();
+        host.fileAccessReasons.clear();
+        host.bDoNotStopAnswer = c.doNotStop;
+        std::vector<std::string> locked;
+        for (const char* name : {"r1.htm", "ok.htm", "r2.htm", "r3.htm"}) {
+            const std::string path = AddFile(std::string(c.name) + name, "old\n");
+            if (name[0] == 'r') {
+                test::MakeReadOnly(path);
+                locked.push_back(path);
+            }
+        }
+        AddCriterion({CriterionKind::Replace, "old", "new"});
+        AddCriterion({CriterionKind::AddToLineStart, "> ", ""});
+        AddCriterion({CriterionKind::AddToFileStart, "top", ""});
+        AddCriterion({CriterionKind::AddToFileEnd, "end", ""});
+        Run();
+
+        EXPECT_EQ(host.fileAccessMessages,
+                  std::vector<std::string>(locked.begin(), locked.begin() + c.boxes));
+        EXPECT_EQ(host.fileAccessReasons, std::vector<std::string>(c.boxes, "no one may write to it"));
+        EXPECT_EQ(host.Lines("job message"), c.jobMessages);
+        EXPECT_EQ(host.Lines("status 1").back(), "status 1: 4 changes made in 4 files");
+        for (std::size_t i : {0u, 2u, 3u})
+            EXPECT_EQ(ReportStatus(host.reportStatuses, i, 4), FileEditStatus::ReadOnly) << i;
+        EXPECT_EQ(ReportStatus(host.reportStatuses, 1, 4), FileEditStatus::Updated);
+        EXPECT_EQ(test::ReadFile(locked[0]), "old\n");
+    }
 }
 
 }  // namespace

@@ -50,19 +50,20 @@ std::string CRecordingHost::CriterionStorage(int index) {
     Record("criterion storage " + std::to_string(index));
     return criteria.at(static_cast<std::size_t>(index)).storage;
 }
-void CRecordingHost::ShowFileAccessMessage(const std::string& path, const std::string& reason) {
+bool CRecordingHost::ShowFileAccessMessage(const std::string& path, const std::string& reason) {
     Record("file access message: " + path);
     fileAccessMessages.push_back(path);
     fileAccessReasons.push_back(reason);
+    return bDoNotStopAnswer;
 }
 void CRecordingHost::ShowJobMessage(const std::string& text) { Record("job message: " + text); }
-void CRecordingHost::PostReport(std::vector<std::string> reported, std::vector<unsigned> statuses,
-                                std::vector<std::size_t> sameAs) {
+void CRecordingHost::PostReport(CJobReport report) {
     Record("post report");
     bReportPosted = true;
-    reportFiles = std::move(reported);
-    reportStatuses = std::move(statuses);
-    reportSameAs = std::move(sameAs);
+    reportFiles = std::move(report.files);
+    reportStatuses = std::move(report.statuses);
+    reportSameAs = std::move(report.sameAs);
+    reportEdits = std::move(report.edits);
 }
 void CRecordingHost::EndBusyCursor() { Record("end busy cursor"); }
 void CRecordingHost::EndEditing() { Record("end editing"); }

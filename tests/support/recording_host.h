@@ -28,6 +28,10 @@ public:
     std::vector<std::string> reportFiles;
     std::vector<unsigned> reportStatuses;
     std::vector<std::size_t> reportSameAs;
+    std::vector<unsigned> reportEdits;
+    // What ShowFileAccessMessage answers: the box's check item "do not stop for the
+    // other files", ticked as the box first shows it.
+    bool bDoNotStopAnswer = true;
 
     // Called before each request is logged; a test may set a cancel flag here.
     std::function<void(const std::string& request)> onRequest;
@@ -46,10 +50,9 @@ public:
     int CriterionCount() override;
     unsigned CriterionData(int index) override;
     std::string CriterionStorage(int index) override;
-    void ShowFileAccessMessage(const std::string& path, const std::string& reason) override;
+    bool ShowFileAccessMessage(const std::string& path, const std::string& reason) override;
     void ShowJobMessage(const std::string& text) override;
-    void PostReport(std::vector<std::string> files, std::vector<unsigned> statuses,
-                    std::vector<std::size_t> sameAs) override;
+    void PostReport(CJobReport report) override;
     void EndBusyCursor() override;
     void EndEditing() override;
 

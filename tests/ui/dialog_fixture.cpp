@@ -47,19 +47,19 @@ void DialogTest::TearDown() {
     SetMessageBoxHook({});
     SetModelessMessageHook({});
     SetCloseQuestionHook({});
+    SetFileProblemHook({});
     SetOpenDocumentHook({});
     SetMenuPopupHook({});
 }
 
 void DialogTest::OpenDialog() {
     dialog = std::make_unique<CQuillforgeDlg>();
-    dialog->m_runReport = [this](const std::vector<std::string>& files,
-                                 const std::vector<unsigned>& statuses,
-                                 const std::vector<std::size_t>& sameAs) {
+    dialog->m_runReport = [this](CJobReport report) {
         ++nReports;
-        reportFiles = files;
-        reportStatuses = statuses;
-        reportSameAs = sameAs;
+        reportFiles = std::move(report.files);
+        reportStatuses = std::move(report.statuses);
+        reportSameAs = std::move(report.sameAs);
+        reportEdits = std::move(report.edits);
     };
     dialog->OnInitDialog();
     dialog->show();

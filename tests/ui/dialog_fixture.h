@@ -74,6 +74,7 @@ protected:
     std::vector<std::string> reportFiles;
     std::vector<unsigned> reportStatuses;
     std::vector<std::size_t> reportSameAs;
+    std::vector<unsigned> reportEdits;
 };
 
 }  // namespace qf::test

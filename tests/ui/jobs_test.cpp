@@ -108,8 +108,7 @@ TEST_F(JobsTest, GoWithTwoCriteriaOverThreeFiles) {
     EXPECT_EQ(nReports, 1);
     EXPECT_EQ(reportFiles.size(), 3u);
     EXPECT_EQ(reportStatuses.size(), 6u);
-    EXPECT_TRUE(dialog->m_reportFiles.empty());  // emptied once the report closed
-    EXPECT_FALSE(dialog->m_bEditing);
+    EXPECT_FALSE(dialog->Writing());
     EXPECT_FALSE(dialog->StatusBar()->Progress()->isVisible());
     EXPECT_EQ(dialog->StatusBar()->Progress()->maximum(), 3);
     EXPECT_TRUE(ControlsEnabled());
@@ -263,7 +262,7 @@ TEST_F(JobsTest, IncludeVersionControlFoldersFromTheFileMenu) {
 TEST_F(JobsTest, GoWithoutCriteriaStartsNothing) {
     dialog->OnGo();
     EXPECT_THAT(messages, ElementsAre("You must have at least 1 edit criteria defined!"));
-    EXPECT_FALSE(dialog->m_bEditing);
+    EXPECT_FALSE(dialog->Writing());
     EXPECT_FALSE(dialog->JobRunning());
     EXPECT_EQ(QApplication::focusWidget(), Ctl<QWidget>(IDC_KIND));
 }
@@ -280,7 +279,7 @@ TEST_F(JobsTest, GoAndPreviewWithoutFilesSaySo) {
         dialog->OnCommand(command);
         EXPECT_THAT(messages, ElementsAre(said));
         EXPECT_FALSE(dialog->JobRunning());
-        EXPECT_FALSE(dialog->m_bEditing);
+        EXPECT_EQ(dialog->CurrentJob(), CQuillforgeDlg::JobKind::None);
         EXPECT_EQ(nReports, 0);
         EXPECT_EQ(dialog->Preview(), nullptr);
         EXPECT_EQ(dialog->StatusBar()->Text(1), "0 changes made in 0 files");
@@ -333,11 +332,12 @@ TEST_F(JobsTest, FileAccessMessageLeavesTheWindowUsableAndClosingIsRefused) {
         open.push_back(std::move(dismiss));
     });
     AddCriterion(3, "", "top");
+    dialog->m_nEditWorkers = 1;  // files are begun in list order
     dialog->OnGo();
     while (open.empty()) QApplication::processEvents();
 
     // The job waits for the message; the window goes on working meanwhile.
-    EXPECT_TRUE(dialog->m_bEditing);
+    EXPECT_TRUE(dialog->Writing());
     AddCriterion(0, "x", "y");
     EXPECT_EQ(dialog->Criteria().CriterionCount(), 2);
     dialog->close();
@@ -346,7 +346,7 @@ TEST_F(JobsTest, FileAccessMessageLeavesTheWindowUsableAndClosingIsRefused) {
     EXPECT_THAT(messages, ElementsAre("Please wait until the file editing is done before closing.",
                                       "Please wait until the file editing is done before closing."));
     EXPECT_THAT(shown, ElementsAre("An error has occurred while attempting file access on: " +
-                                   (temp / "gone/a.htm")));
+                                   (temp / "gone/a.htm") + "\nNo such file or directory"));
     EXPECT_THAT(owners, ElementsAre(dialog.get()));  // the box belongs to the window
     EXPECT_EQ(ReadFile(temp / "a.htm"), "a");  // no later file touched yet
 
@@ -355,7 +355,7 @@ TEST_F(JobsTest, FileAccessMessageLeavesTheWindowUsableAndClosingIsRefused) {
     QApplication::processEvents();
     EXPECT_EQ(ReadFile(temp / "a.htm"), "top\na");
     EXPECT_EQ(dialog->StatusBar()->Text(1), "1 change made in 2 files");
-    EXPECT_FALSE(dialog->m_bEditing);
+    EXPECT_FALSE(dialog->Writing());
 }
 
 // Cancel during Go stops between files: the file done stays changed and is kept for
@@ -371,6 +371,7 @@ TEST_F(JobsTest, CancelDuringGoStopsBetweenFilesAndKeepsTheRun) {
         open.push_back(std::move(dismiss));
     });
     AddCriterion(3, "", "top");
+    dialog->m_nEditWorkers = 1;  // files are begun in list order
     dialog->OnGo();
     while (open.empty()) QApplication::processEvents();
     EXPECT_TRUE(Ctl<QPushButton>(IDC_CANCEL_JOB)->isVisible());
@@ -384,14 +385,14 @@ TEST_F(JobsTest, CancelDuringGoStopsBetweenFilesAndKeepsTheRun) {
     QApplication::processEvents();
 
     EXPECT_THAT(shown, ElementsAre("An error has occurred while attempting file access on: " +
-                                       (temp / "gone/x.htm"),
+                                       (temp / "gone/x.htm") + "\nNo such file or directory",
                                    "Editing stopped: 1 file was changed; Undo Last Run puts it back."));
     EXPECT_EQ(ReadFile(temp / "a.htm"), "top\na");
     EXPECT_EQ(ReadFile(temp / "b.htm"), "a");
     EXPECT_EQ(ReadFile(temp / "c.htm"), "a");
     EXPECT_EQ(dialog->StatusBar()->Text(1), "Editing stopped: 1 file changed");
     EXPECT_FALSE(Ctl<QPushButton>(IDC_CANCEL_JOB)->isVisible());
-    EXPECT_FALSE(dialog->m_bEditing);
+    EXPECT_FALSE(dialog->Writing());
     const std::vector<CKeptRun> runs = ListKeptRuns(folders.JournalFolder());
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].ending, RunEnding::Stopped);
@@ -451,7 +452,7 @@ TEST_F(JobsTest, RealFileAccessBoxTakesAClickWhileTheWindowIsModal) {
     }
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), ToQt("An error has occurred while attempting file access on: " +
-                                (temp / "locked.htm")));
+                                (temp / "locked.htm") + "\nno one may write to it"));
     EXPECT_EQ(box->windowTitle(), "Quillforge");
     EXPECT_EQ(box->parentWidget(), dialog.get());
 
@@ -460,7 +461,7 @@ TEST_F(JobsTest, RealFileAccessBoxTakesAClickWhileTheWindowIsModal) {
     QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
     ASSERT_TRUE(dialog->WaitForWorker(5000));
     QApplication::processEvents();
-    EXPECT_FALSE(dialog->m_bEditing);
+    EXPECT_FALSE(dialog->Writing());
     EXPECT_EQ(ReadFile(temp / "locked.htm"), "x");
     EXPECT_EQ(dialog->StatusBar()->Text(1), "0 changes made in 1 file");
     EXPECT_TRUE(ControlsEnabled());
@@ -548,7 +549,7 @@ TEST_F(JobsTest, AnErrorEscapingAJobReturnsTheWindowToIdle) {
         dialog->JobHost().m_onRequest = {};
         QApplication::processEvents();
         EXPECT_THAT(messages, ElementsAre(c.message));
-        EXPECT_FALSE(dialog->m_bEditing);
+        EXPECT_FALSE(dialog->Writing());
         EXPECT_FALSE(dialog->JobRunning());
         EXPECT_TRUE(ControlsEnabled());
         EXPECT_FALSE(dialog->StatusBar()->Progress()->isVisible());
@@ -579,7 +580,7 @@ TEST_F(JobsTest, GoWithoutAWritableJournalFolderEditsNothing) {
                                                  "not-a-folder/quillforge/ cannot be written: "
                                                  "Not a directory"});
     EXPECT_EQ(ReadFile(temp / "1.htm"), "old\n");
-    EXPECT_FALSE(dialog->m_bEditing);
+    EXPECT_FALSE(dialog->Writing());
     EXPECT_TRUE(ControlsEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -613,6 +614,119 @@ TEST_F(JobsTest, GatheredLinkOutOfTheFolderIsNotEdited) {
     EXPECT_EQ(messages, std::vector<std::string>{FileAccessMessageText(
                             temp / "tree/link.htm", kLinkOutsideReason)});
     EXPECT_EQ(reportStatuses, std::vector<unsigned>{static_cast<unsigned>(FileEditStatus::Failed)});
+}
+
+// Three files no one may write to (mode 0444, which the program takes as read-only
+// even for root) among five, under four criteria: one box, for the first of them, with
+// the batch tool's reason; the run goes on, one message at the end counts them, and
+// the report calls them "Read only", with the totals and the Edits column.
+class ReadOnlyRunTest : public JobsTest {
+protected:
+    void ListFiles() {
+        for (const char* name : {"a.htm", "r1.htm", "b.htm", "r2.htm", "r3.htm"}) {
+            WriteFile(temp / name, "old\nold\n");
+            if (name[0] == 'r') {
+                ASSERT_EQ(chmod((temp / name).c_str(), 0444), 0);
+            }
+        }
+        for (const char* name : {"a.htm", "b.htm", "r1.htm", "r2.htm", "r3.htm"})
+            dialog->Files().Insert(dialog->Files().Count(), temp / name);
+        AddCriterion(0, "old", "new");
+        AddCriterion(1, "", "> ");
+        AddCriterion(3, "", "top");
+        AddCriterion(4, "", "end");
+    }
+    std::string Box(const char* name) const {
+        return "An error has occurred while attempting file access on: " + (temp / name) +
+               "\nno one may write to it";
+    }
+    void CheckTheRun() {
+        for (const char* name : {"a.htm", "b.htm"})
+            EXPECT_EQ(ReadFile(temp / name), "top\n> new\n> new\nend\n") << name;
+        for (const char* name : {"r1.htm", "r2.htm", "r3.htm"})
+            EXPECT_EQ(ReadFile(temp / name), "old\nold\n") << name;
+        EXPECT_EQ(dialog->StatusBar()->Text(1), "8 changes made in 5 files");
+        ASSERT_EQ(nReports, 1);
+        CDlgResults report;
+        report.m_reportFiles = reportFiles;
+        report.m_reportStatuses = reportStatuses;
+        report.m_reportSameAs = reportSameAs;
+        report.m_reportEdits = reportEdits;
+        report.OnInitDialog();
+        std::vector<std::string> rows;
+        const QAbstractItemModel* model = report.List()->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            rows.push_back(FromQt(model->index(r, 0).data().toString()) + " | " +
+                           FromQt(model->index(r, 1).data().toString()) + " | " +
+                           FromQt(model->index(r, 2).data().toString()));
+        EXPECT_THAT(rows, ElementsAre(temp / "a.htm | Updated | 6", temp / "b.htm | Updated | 6",
+                                      temp / "r1.htm | Read only | 0", temp / "r2.htm | Read only | 0",
+                                      temp / "r3.htm | Read only | 0"));
+        EXPECT_EQ(model->headerData(2, Qt::Horizontal), "Edits");
+        EXPECT_EQ(report.TotalsText(), "2 Updated, 3 Read only");
+        EXPECT_FALSE(Writing());
+        EXPECT_TRUE(ControlsEnabled());
+    }
+    bool Writing() const { return dialog->Writing(); }
+};
+
+TEST_F(ReadOnlyRunTest, OneBoxThenTheRunGoesOnAndTheReportSaysReadOnly) {
+    ASSERT_NO_FATAL_FAILURE(ListFiles());
+    Go();
+    EXPECT_THAT(messages, ElementsAre(Box("r1.htm"), "3 files could not be edited: see the report."));
+    CheckTheRun();
+}
+
+// The twin with the real boxes: the check item is there, ticked; unticked on the first
+// box, the next file gets a box of its own, and left ticked there, the third does not.
+TEST_F(ReadOnlyRunTest, RealBoxesAskWhetherToStopForTheOtherFiles) {
+    SetMessageBoxHook({});
+    ASSERT_NO_FATAL_FAILURE(ListFiles());
+    const auto nextBox = [] {
+        QMessageBox* box = nullptr;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!box && std::chrono::steady_clock::now() < deadline) {
+            QApplication::processEvents();
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QMessageBox*>(window); found && found->isVisible()) box = found;
+            for (QWidget* child : QApplication::allWidgets())
+                if (auto* found = qobject_cast<QMessageBox*>(child); !box && found && found->isVisible()) box = found;
+            if (!box) QThread::msleep(5);
+        }
+        return box;
+    };
+    const auto clickOk = [](QMessageBox* box) {
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
+        QApplication::processEvents();
+    };
+    dialog->OnGo();
+
+    QMessageBox* box = nextBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(FromQt(box->text()), Box("r1.htm"));
+    ASSERT_NE(box->checkBox(), nullptr);
+    EXPECT_EQ(box->checkBox()->text(), "&Do not stop for the other files of this run");
+    EXPECT_TRUE(box->checkBox()->isChecked());
+    QTest::mouseClick(box->checkBox(), Qt::LeftButton, {}, QPoint(5, box->checkBox()->height() / 2));
+    EXPECT_FALSE(box->checkBox()->isChecked());
+    clickOk(box);
+
+    box = nextBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(FromQt(box->text()), Box("r2.htm"));
+    ASSERT_NE(box->checkBox(), nullptr);
+    EXPECT_TRUE(box->checkBox()->isChecked());
+    clickOk(box);
+
+    box = nextBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(FromQt(box->text()), "3 files could not be edited: see the report.");
+    EXPECT_EQ(box->checkBox(), nullptr);
+    clickOk(box);
+    ASSERT_TRUE(dialog->WaitForWorker(20000));
+    QApplication::processEvents();
+    CheckTheRun();
 }
 
 }  // namespace

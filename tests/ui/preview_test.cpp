@@ -9,7 +9,12 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
+#include <string_view>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include <gmock/gmock.h>
 
@@ -18,6 +23,7 @@
 #include "tests/batch/diff_corpus.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
+#include "ui/dialog_job_host.h"
 #include "ui/menus.h"
 #include "ui/message_box.h"
 #include "ui/preview_dlg.h"
@@ -161,31 +167,30 @@ TEST_F(PreviewTest, GoFromThePreviewRunsTheEdit) {
 // The job waits on a file-access message when Cancel is clicked: it stops once the
 // message is gone, and no preview opens.
 TEST_F(PreviewTest, CancelStopsThePreview) {
-    std::vector<std::function<void()>> open;
-    std::vector<std::string> shown;
-    SetModelessMessageHook([&](QWidget*, const QString& text, std::function<void()> dismiss) {
-        shown.push_back(FromQt(text));
-        open.push_back(std::move(dismiss));
-    });
     ListFourFiles();
-    dialog->Files().Insert(0, temp / "gone/a.htm");  // its folder does not exist
+    dialog->Files().Insert(0, temp / "gone/a.htm");  // its folder does not exist: no box
     AddCriterion(4, "", "END");
     const auto before = TreeState(temp / "w/");
+    // The job's first progress request waits, on the worker, until Cancel is pressed.
+    std::atomic<bool> waiting{false};
+    dialog->JobHost().m_onRequest = [&](const char* request) {
+        if (std::string_view(request) != "progress" || waiting.exchange(true)) return;
+        while (!dialog->m_bCancelRequested) std::this_thread::yield();
+    };
 
     FindCommand(dialog->MenuBar(), ID_PREVIEW)->trigger();
-    while (open.empty()) QApplication::processEvents();
+    while (!waiting) QApplication::processEvents();
     EXPECT_TRUE(Ctl<QPushButton>(IDC_CANCEL_JOB)->isVisible());
     EXPECT_FALSE(Ctl<QPushButton>(IDC_GO)->isEnabled());
     dialog->UpdateMenuBarStates();  // as the Criteria menu does when it opens
     EXPECT_FALSE(FindCommand(dialog->MenuBar(), ID_PREVIEW)->isEnabled());
-    QTimer::singleShot(0, [&open] { open.front()(); });
     QTest::mouseClick(Ctl<QPushButton>(IDC_CANCEL_JOB), Qt::LeftButton);
     ASSERT_FALSE(dialog->JobRunning());
+    dialog->JobHost().m_onRequest = {};
     QApplication::processEvents();
 
     EXPECT_EQ(dialog->Preview(), nullptr);
-    EXPECT_THAT(shown, ElementsAre("An error has occurred while attempting file access on: " +
-                                   (temp / "gone/a.htm")));
+    EXPECT_TRUE(messages.empty());
     EXPECT_EQ(dialog->StatusBar()->Text(1), "Preview cancelled");
     EXPECT_FALSE(Ctl<QPushButton>(IDC_CANCEL_JOB)->isVisible());
     EXPECT_FALSE(dialog->StatusBar()->Progress()->isVisible());
@@ -226,6 +231,37 @@ TEST_F(PreviewTest, SameDiffAsTheBatchToolAndItApplies) {
     BuildDiffCorpus(temp / "patch/");
     EXPECT_EQ(RunIn(temp / "patch/", "patch -p1 -s -i '" + temp / "changes.diff'"), 0) << shown;
     EXPECT_EQ(FileBytes(temp / "patch/"), expected);
+}
+
+// A file Go could not write is listed as "cannot be read", its reason as the tip,
+// and no box is raised.
+TEST_F(PreviewTest, ListsFilesThatCannotBeReadWithoutABox) {
+    MakeFolder(temp / "w");
+    WriteFile(temp / "w/a.htm", "old\n");
+    WriteFile(temp / "w/r.htm", "old\n");
+    ASSERT_EQ(chmod((temp / "w/r.htm").c_str(), 0444), 0);
+    Gather(temp / "w", "*.htm", false);
+    dialog->Files().Insert(dialog->Files().Count(), temp / "w/gone.htm");
+    AddCriterion(0, "old", "new");
+    AddCriterion(4, "", "end");
+    CDlgPreview* preview = RunPreview();
+    ASSERT_NE(preview, nullptr);
+
+    EXPECT_TRUE(messages.empty());
+    EXPECT_THAT(Rows(*preview), ElementsAre(temp / "w/a.htm | 2", temp / "w/r.htm | cannot be read",
+                                            temp / "w/gone.htm | cannot be read"));
+    const QAbstractItemModel* model = preview->List()->model();
+    EXPECT_EQ(model->index(1, 1).data(Qt::ToolTipRole).toString(), "no one may write to it");
+    EXPECT_EQ(model->index(2, 1).data(Qt::ToolTipRole).toString(), "No such file or directory");
+    EXPECT_EQ(Control<QLabel>(preview, IDC_PREVIEW_SUMMARY)->text(),
+              "2 changes would be made in 1 file. Nothing has been written yet. 2 files cannot "
+              "be read.");
+    EXPECT_EQ(dialog->StatusBar()->Text(1), "Preview: 1 file would change");
+    // Nothing read: no diff to show.
+    preview->List()->setCurrentIndex(model->index(1, 0));
+    QTest::keyClick(preview->List(), Qt::Key_Return);
+    EXPECT_EQ(preview->DiffView(), nullptr);
+    preview->close();
 }
 
 }  // namespace

@@ -128,5 +128,43 @@ TEST_F(ResultsTest, ColumnsFitBesideTheScrollBar) {
     EXPECT_GE(list->columnWidth(1), metrics.horizontalAdvance(QStringLiteral("Read only")));
 }
 
+// The totals under the list, outcome by outcome with Updated first, and the Edits
+// column: the replacements and additions of each file, empty on a "Same file" row;
+// a report without counts (an undo's) has no such column.
+TEST_F(ResultsTest, TotalsAndEditsColumn) {
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<unsigned> statuses;
+        std::vector<std::size_t> sameAs;
+        std::vector<unsigned> edits;
+        const char* totals;
+        std::vector<std::string> edited;  // column 2 of each row
+        bool column;
+    } cases[] = {
+        {"edit run", {"/a", "/b", "/c", "/d", "/e"}, {1, 0, 3, 4, 5}, {0, 1, 2, 3, 0},
+         {4, 0, 0, 0, 0}, "1 Updated, 1 Unchanged, 1 Read only, 1 Failed, 1 Same file",
+         {"4", "0", "0", "0", ""}, true},
+        {"undo", {"/a", "/b"}, {1, 1}, {}, {}, "2 Updated", {"", ""}, false},
+        {"nothing", {}, {}, {}, {}, "", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDlgResults report;
+        report.m_reportFiles = c.files;
+        report.m_reportStatuses = c.statuses;
+        report.m_reportSameAs = c.sameAs;
+        report.m_reportEdits = c.edits;
+        report.OnInitDialog();
+        EXPECT_EQ(FromQt(report.TotalsText()), c.totals);
+        std::vector<std::string> edited;
+        const QAbstractItemModel* model = report.List()->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            edited.push_back(FromQt(model->index(r, 2).data().toString()));
+        EXPECT_EQ(edited, c.edited);
+        EXPECT_EQ(report.List()->isColumnHidden(2), !c.column);
+    }
+}
+
 }  // namespace
 }  // namespace qf::test

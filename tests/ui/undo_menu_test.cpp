@@ -121,7 +121,7 @@ TEST_F(UndoMenuTest, UndoLastRunPutsTheFormerFilesBack) {
     EXPECT_EQ(nReports, 1);
     EXPECT_THAT(reportFiles, ElementsAre(temp / "a.htm", temp / "b.htm"));
     EXPECT_THAT(reportStatuses, ElementsAre(1u, 1u));  // both "Updated"
-    EXPECT_FALSE(dialog->m_bEditing);
+    EXPECT_FALSE(dialog->Writing());
     EXPECT_FALSE(dialog->StatusBar()->Progress()->isVisible());
     EXPECT_EQ(dialog->StatusBar()->Progress()->maximum(), 4);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
