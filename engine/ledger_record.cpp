@@ -82,21 +82,12 @@ bool TakeBytes(std::string_view& in, std::uint64_t size, std::string& out) {
     return true;
 }
 
-// A criterion's options ride above its kind code, so that a chain of plain criteria
-// keeps its former bytes (and an older build refuses a chain it could not replay).
-constexpr std::uint32_t kOptionShift = 8;
-constexpr std::uint32_t kRegexOption = 1, kAnyCaseOption = 2, kWholeWordOption = 4;
-
-std::uint32_t OptionBits(const CMatchOptions& options) {
-    return (options.bRegex ? kRegexOption : 0) | (options.bMatchCase ? 0 : kAnyCaseOption) |
-           (options.bWholeWord ? kWholeWordOption : 0);
-}
-
 std::string EncodeChain(const std::vector<EditCriterion>& chain) {
     std::string out;
     for (const EditCriterion& criterion : chain) {
-        Put(out, static_cast<std::uint32_t>(criterion.kind) |
-                     OptionBits(criterion.options) << kOptionShift);
+        // The options ride above the kind code, as in a command list item, so that a
+        // chain of plain criteria keeps its former bytes.
+        Put(out, static_cast<std::uint32_t>(CriterionItemData(criterion)));
         Put(out, static_cast<std::uint32_t>(criterion.text.size()));
         Put(out, static_cast<std::uint32_t>(criterion.replacement.size()));
         out += criterion.text;
@@ -109,17 +100,12 @@ bool DecodeChain(std::string_view in, std::vector<EditCriterion>& chain) {
     while (!in.empty()) {
         std::uint32_t kind, textSize, replacementSize;
         if (!Take(in, kind) || !Take(in, textSize) || !Take(in, replacementSize)) return false;
-        const std::uint32_t options = kind >> kOptionShift;
-        kind &= (1u << kOptionShift) - 1;
-        if (kind >= kCriterionKindCount || options > 7) return false;
-        EditCriterion criterion;
-        criterion.kind = static_cast<CriterionKind>(kind);
-        criterion.options.bRegex = (options & kRegexOption) != 0;
-        criterion.options.bMatchCase = (options & kAnyCaseOption) == 0;
-        criterion.options.bWholeWord = (options & kWholeWordOption) != 0;
+        if (KindCode(kind) >= kCriterionKindCount || !IsKnownItemData(kind)) return false;
+        EditCriterion criterion(static_cast<CriterionKind>(KindCode(kind)), {});
         if (!TakeBytes(in, textSize, criterion.text) ||
             !TakeBytes(in, replacementSize, criterion.replacement))
             return false;
+        criterion.options = ReadCriterion(kind, {}).options;
         chain.push_back(std::move(criterion));
     }
     return true;
