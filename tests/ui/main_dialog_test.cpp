@@ -78,7 +78,8 @@ TEST_F(DialogTest, TemplateSizeIsTheLeastAndTabOrderFollowsTheTemplate) {
             order.push_back(id);
     }
     EXPECT_THAT(order, ElementsAre(IDC_FOLDER, IDC_USE_EXPLORER, IDC_FOLDER_TREE, IDC_ADD_FILES,
-                                   IDC_FILE_LIST, IDC_KIND, IDC_THIS, IDC_WITH, IDC_ADD_CRITERION,
+                                   IDC_FILE_LIST, IDC_KIND, IDC_THIS, IDC_WITH, IDC_REGEX, IDC_MATCH_CASE,
+                                   IDC_WHOLE_WORD, IDC_ADD_CRITERION,
                                    IDC_GO, IDC_SUBDIRECTORIES, IDC_COMMAND_LIST, IDC_CANCEL_JOB,
                                    IDC_UP, IDC_DOWN, IDC_SHOW_REPORT));
     // The command list shows a description across its whole width.
