@@ -58,7 +58,7 @@ std::unique_ptr<CMatcher> CMatcher::Compile(std::string_view text, std::string_v
         pattern = std::string(kPatternPrefix) + source;
         matcher->m_bLineBreaks = true;
     } else {
-        pattern = re2::RE2::QuoteMeta(source);
+        pattern = QuotePattern(source);
         matcher->m_bLineBreaks = source.find('\n') != std::string::npos;
     }
     re2::RE2::Options reOptions;
@@ -169,6 +169,19 @@ std::size_t CMatcher::ReplaceAll(std::string_view content, bool lfReplacement,
     built.append(content.substr(copied));
     out.swap(built);
     return count;
+}
+
+std::string QuotePattern(std::string_view text) {
+    return re2::RE2::QuoteMeta(re2::StringPiece(text.data(), text.size()));
+}
+
+std::string QuoteReplacement(std::string_view replacement) {
+    std::string out;
+    for (const char c : replacement) {
+        if (c == '$') out += '$';
+        out += c;
+    }
+    return out;
 }
 
 CPatternCheck CheckMatch(std::string_view text, std::string_view replacement,

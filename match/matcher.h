@@ -65,6 +65,11 @@ private:
     CReplacementTemplate m_lfTemplate;  // the same with each CR LF as LF
 };
 
+// 'text' as a pattern that matches exactly it (every metacharacter escaped), and a
+// replacement that writes exactly 'replacement' (every '$' doubled).
+std::string QuotePattern(std::string_view text);
+std::string QuoteReplacement(std::string_view replacement);
+
 // The check alone, as done when a criterion is added.
 CPatternCheck CheckMatch(std::string_view text, std::string_view replacement,
                          const CMatchOptions& options);

@@ -17,8 +17,11 @@ fi
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+# dpkg-dev unpacks the source; perl, python3-six and unicode-data make the Unicode
+# tables that Debian's source leaves out and generates at build time, as its own build
+# does.
 "$root/scripts/install-missing.sh" --no-install-recommends dpkg-dev cmake ninja-build \
-  g++-mingw-w64-x86-64-posix
+  g++-mingw-w64-x86-64-posix perl python3 python3-six unicode-data
 
 # The source entries: the deb-src twin of each entry of the system's Debian sources
 # (same URIs, suites, components and signing key).
@@ -39,6 +42,11 @@ mkdir -p "$source_dir"
 (cd "$source_dir" && apt-get source -qq "re2${version:+=$version}" >/dev/null)
 unpacked="$(find "$source_dir" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
 [ -f "$unpacked/re2/re2.h" ] || { echo "build-re2-mingw: no RE2 source in $source_dir" >&2; exit 1; }
+
+(cd "$unpacked" &&
+  perl re2/make_perl_groups.pl >re2/perl_groups.cc &&
+  python3 re2/make_unicode_casefold.py >re2/unicode_casefold.cc &&
+  python3 re2/make_unicode_groups.py >re2/unicode_groups.cc)
 
 # A static library, without RE2's own tests and benchmarks.
 cmake -S "$unpacked" -B "$build_dir/re2-build" -G Ninja \
