@@ -1,7 +1,5 @@
 #include <QCheckBox>
 #include <QComboBox>
-#include <QMessageBox>
-#include <QTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -157,26 +155,10 @@ TEST_F(CriteriaEditorTest, InvalidPatternIsRefusedWithItsPlaceAndReason) {
 
 // The twin of the test above with the real box, clicked away.
 TEST_F(CriteriaEditorTest, InvalidPatternShowsTheRealBox) {
-    SetMessageBoxHook({});
-    QString shown;
-    QWidget* owner = nullptr;
-    QTimer clicker;
-    QObject::connect(&clicker, &QTimer::timeout, [&] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(window);
-            if (!box || !box->isVisible()) continue;
-            shown = box->text();
-            owner = box->parentWidget();
-            QAbstractButton* ok = box->button(QMessageBox::Ok);
-            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
-        }
-    });
-    clicker.start(10);
-    AddWithOptions("x**", "y", true, true, false);
-    clicker.stop();
-    EXPECT_EQ(FromQt(shown), "The pattern is not valid at character 2: bad repetition operator: **");
-    ASSERT_NE(owner, nullptr);
-    EXPECT_EQ(owner->window(), dialog.get());
+    const CShownBox shown = WithRealBoxesClickedAway([&] { AddWithOptions("x**", "y", true, true, false); });
+    EXPECT_EQ(FromQt(shown.text), "The pattern is not valid at character 2: bad repetition operator: **");
+    ASSERT_NE(shown.owner, nullptr);
+    EXPECT_EQ(shown.owner->window(), dialog.get());
     EXPECT_EQ(list->topLevelItemCount(), 0);
     EXPECT_EQ(thisEdit->toPlainText(), "x**");
 }

@@ -6,8 +6,6 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QMessageBox>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <fcntl.h>
@@ -137,24 +135,9 @@ TEST_F(DialogTest, SettingsNotSavedAreToldAtClosing) {
 
     SetMessageBoxHook({});
     OpenDialog();
-    QString shown;
-    QWidget* owner = nullptr;
-    QTimer clicker;
-    QObject::connect(&clicker, &QTimer::timeout, [&] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(window);
-            if (!box || !box->isVisible()) continue;
-            shown = box->text();
-            owner = box->parentWidget();
-            QAbstractButton* ok = box->button(QMessageBox::Ok);
-            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
-        }
-    });
-    clicker.start(10);
-    dialog->close();
-    clicker.stop();
-    EXPECT_EQ(FromQt(shown), expected);
-    EXPECT_EQ(owner, dialog.get());
+    const CShownBox shown = WithRealBoxesClickedAway([&] { dialog->close(); });
+    EXPECT_EQ(FromQt(shown.text), expected);
+    EXPECT_EQ(shown.owner, dialog.get());
 
     ::close(holder);
     CRegistryStore::Instance().SetLockWait(std::chrono::seconds(5));
