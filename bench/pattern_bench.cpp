@@ -109,7 +109,8 @@ void RunCorpus(const char* title, const std::string& scratch, const std::string&
     for (const CCase& c : Cases()) {
         std::printf("%s\n", c.title);
         std::vector<std::pair<std::string, Measure>> rows;
-        rows.emplace_back("qf-batch", Best(scratch, master, batch + c.qfOptions + " --", runs));
+        rows.emplace_back("qf-batch",
+                          Best(scratch, master, batch + c.qfOptions + " -- > /dev/null", runs));
         Shell("rm -rf " + Quoted(reference) + " && mv " + Quoted(scratch + "copy") + " " +
               Quoted(reference));
         double fastestPeer = 1e30;
@@ -143,12 +144,13 @@ void RunNoHang(const std::string& scratch) {
     std::printf("\nnested repetitions over 64 MiB of \"a\" on one line\n");
     const std::string batch = "XDG_STATE_HOME=" + Quoted(scratch + "state") + " xargs -0 " +
                               QF_BATCH_EXE + " -q --no-undo ";
-    const Measure scan = Best(scratch, master, batch + "--replace b c --", 2);
+    const Measure scan = Best(scratch, master, batch + "--replace b c -- > /dev/null", 2);
     std::printf("  %-12s %-10s %9.3f s, peak %.1f MiB\n", "plain scan", "b", scan.seconds,
                 static_cast<double>(scan.peakBytes) / (1 << 20));
     for (const char* pattern : {"(a+)+$", "(a|aa)+b", "(.*)*x", "(x+x+)+y"}) {
         const std::string quoted = Quoted(pattern);
-        const Measure m = Best(scratch, master, batch + "-E --replace " + quoted + " '!' --", 1);
+        const Measure m =
+            Best(scratch, master, batch + "-E --replace " + quoted + " '!' -- > /dev/null", 1);
         std::printf("  %-12s %-10s %9.3f s, peak %.1f MiB\n", "qf-batch", pattern, m.seconds,
                     static_cast<double>(m.peakBytes) / (1 << 20));
         const Measure perl = Best(

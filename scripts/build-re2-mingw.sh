@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds RE2, the pattern engine, for 64-bit Windows with mingw-w64 from Debian's own
 # source package (the RE2 that libre2-dev is on Linux), into BUILD_DIR/re2-mingw
-# (include/ and lib/libre2.a), once: a later run finds it there and does nothing. Debian
+# (include/, lib/libre2.a and its LICENSE, which the Windows zip carries), once: a later run finds it there and does nothing. Debian
 # ships no RE2 for mingw. The source comes from the archive the system's packages come
 # from, through a deb-src entry this script adds beside the system's own sources
 # (nothing is downloaded from anywhere else).
@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 build_dir="$(mkdir -p "$1" && cd "$1" && pwd)"
 prefix="$build_dir/re2-mingw"
-if [ -f "$prefix/lib/libre2.a" ] && [ -f "$prefix/include/re2/re2.h" ]; then
+if [ -f "$prefix/lib/libre2.a" ] && [ -f "$prefix/include/re2/re2.h" ] && [ -f "$prefix/LICENSE" ]; then
   exit 0
 fi
 
@@ -56,4 +56,5 @@ cmake -S "$unpacked" -B "$build_dir/re2-build" -G Ninja \
   -DBUILD_SHARED_LIBS=OFF -DRE2_BUILD_TESTING=OFF >/dev/null
 cmake --build "$build_dir/re2-build" -j "$(nproc)"
 cmake --install "$build_dir/re2-build" >/dev/null
+cp "$unpacked/LICENSE" "$prefix/LICENSE"
 rm -rf "$source_dir" "$build_dir/re2-build"
