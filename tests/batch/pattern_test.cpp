@@ -122,6 +122,27 @@ TEST_F(PatternTest, DryRunDiffShowsPatternEdits) {
     EXPECT_EQ(ReadFile(dir + "a.txt"), "colour\nflavor\n");
 }
 
+// UTF-16 text is matched on its characters; one holding an unpaired surrogate would not
+// come back exactly, so it is named and left as it was.
+TEST_F(PatternTest, Utf16FileThatDoesNotDecodeIsLeftAndNamed) {
+    const std::string good = std::string("\xFE\xFF", 2) + std::string("\0C\0o\0l\0o\0u\0r", 12);
+    const std::string lone = std::string("\xFF\xFE", 2) + std::string("c\0\x00\xD8o\0l\0o\0u\0r\0", 14);
+    WriteFile(dir + "good.txt", good);
+    WriteFile(dir + "lone.txt", lone);
+    // Given in this order, the report keeps it.
+    const test::CBatchResult result =
+        RunBatchTool({"-q", "--line-breaks", "file", "--report", "-i", "-E", "--replace", "colou?r",
+                      "color", "--", dir + "good.txt", dir + "lone.txt"});
+    EXPECT_EQ(result.nExitStatus, 1);
+    EXPECT_EQ(result.out, "Updated\t" + dir + "good.txt\nFailed\t" + dir +
+                              "lone.txt\n1 change made in 2 files\n");
+    EXPECT_EQ(result.err, "quillforge-batch: " + dir + "lone.txt: it is UTF-16 text holding half of a "
+                          "character (an unpaired surrogate), so a criterion with options cannot "
+                          "match it and write it back exactly\n");
+    EXPECT_EQ(ReadFile(dir + "good.txt"), std::string("\xFE\xFF", 2) + std::string("\0c\0o\0l\0o\0r", 10));
+    EXPECT_EQ(ReadFile(dir + "lone.txt"), lone);
+}
+
 TEST_F(PatternTest, StandardInputIsEditedByPatterns) {
     const test::CBatchResult result =
         RunBatchTool({"-E", "--replace", "^", "> ", "-"}, "one\r\ntwo\r\n");
