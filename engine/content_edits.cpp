@@ -304,26 +304,26 @@ CriterionResult ApplyMatcher(const EditCriterion& criterion, std::string_view co
     const std::shared_ptr<const CMatcher> matcher =
         SharedMatcher(criterion.text, criterion.replacement, criterion.options);
     if (!matcher) return CriterionResult::BadCriterion;
-    thread_local std::string decoded, replaced, encoded;
     const Utf16Mark mark = Utf16MarkOf(content);
-    std::string_view text = content;
-    if (mark != Utf16Mark::None) {
-        if (!Utf16ToUtf8(content.substr(2), mark == Utf16Mark::BigEndian, decoded))
-            return CriterionResult::Undecodable;
-        text = decoded;
+    if (mark == Utf16Mark::None) {
+        const bool lfReplacement =
+            lineBreaks == LineBreaks::File && FirstLineBreak(content) != kLineBreak;
+        const std::size_t count = matcher->ReplaceAll(content, lfReplacement, out);
+        if (count == kOutOfMemory) return CriterionResult::NoMemory;
+        edits = count;
+        return count ? CriterionResult::Changed : CriterionResult::Unchanged;
     }
+    thread_local std::string decoded, encoded;
+    thread_local CByteBuffer replaced;
+    const bool bigEndian = mark == Utf16Mark::BigEndian;
+    if (!Utf16ToUtf8(content.substr(2), bigEndian, decoded)) return CriterionResult::Undecodable;
     const bool lfReplacement =
-        lineBreaks == LineBreaks::File && FirstLineBreak(text) != kLineBreak;
-    const std::size_t count = matcher->ReplaceAll(text, lfReplacement, replaced);
-    if (count == 0 || replaced == text) return CriterionResult::Unchanged;
-    std::string_view result = replaced;
-    if (mark != Utf16Mark::None) {
-        if (!Utf8ToUtf16(replaced, mark == Utf16Mark::BigEndian, encoded))
-            return CriterionResult::Unconvertible;
-        encoded.insert(0, content.substr(0, 2));
-        result = encoded;
-    }
-    if (!out.Assign(result)) return CriterionResult::NoMemory;
+        lineBreaks == LineBreaks::File && FirstLineBreak(decoded) != kLineBreak;
+    const std::size_t count = matcher->ReplaceAll(decoded, lfReplacement, replaced);
+    if (count == kOutOfMemory) return CriterionResult::NoMemory;
+    if (count == 0) return CriterionResult::Unchanged;
+    if (!Utf8ToUtf16(replaced.view(), bigEndian, encoded)) return CriterionResult::Unconvertible;
+    if (!out.Assign(content.substr(0, 2)) || !out.Append(encoded)) return CriterionResult::NoMemory;
     edits = count;
     return CriterionResult::Changed;
 }

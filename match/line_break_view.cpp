@@ -5,23 +5,27 @@
 
 namespace qf {
 
-void CLineBreakView::Reset(std::string_view content) {
+bool CLineBreakView::Reset(std::string_view content) {
     m_lineFeeds.clear();
     m_text = content;
     std::size_t crlf = content.find("\r\n");
-    if (crlf == std::string_view::npos) return;
-    m_copy.clear();
-    m_copy.reserve(content.size());
+    if (crlf == std::string_view::npos) return true;
+    if (!m_copy.Resize(content.size())) return false;
+    char* w = m_copy.data();
     std::size_t from = 0;
     while (crlf != std::string_view::npos) {
-        m_copy.append(content.substr(from, crlf - from));
-        m_lineFeeds.push_back(m_copy.size());
-        m_copy += '\n';
+        std::memcpy(w, content.data() + from, crlf - from);
+        w += crlf - from;
+        m_lineFeeds.push_back(static_cast<std::size_t>(w - m_copy.data()));
+        *w++ = '\n';
         from = crlf + 2;
         crlf = content.find("\r\n", from);
     }
-    m_copy.append(content.substr(from));
-    m_text = m_copy;
+    std::memcpy(w, content.data() + from, content.size() - from);
+    w += content.size() - from;
+    m_copy.Resize(static_cast<std::size_t>(w - m_copy.data()));
+    m_text = m_copy.view();
+    return true;
 }
 
 std::size_t CLineBreakView::ContentPos(std::size_t viewPos) const {

@@ -7,13 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/byte_buffer.h"
+
 namespace qf {
 
 class CLineBreakView {
 public:
     // Builds the view of 'content' when it holds a CR LF; otherwise the view is the
-    // content itself and nothing is copied. 'content' must outlive the view.
-    void Reset(std::string_view content);
+    // content itself and nothing is copied. 'content' must outlive the view. False
+    // when the copy cannot be had.
+    bool Reset(std::string_view content);
 
     std::string_view Text() const { return m_text; }
 
@@ -24,7 +27,7 @@ public:
 
 private:
     std::string_view m_text;
-    std::string m_copy;
+    CByteBuffer m_copy;  // kept between contents, so its pages are touched once
     std::vector<std::size_t> m_lineFeeds;  // view positions of the LFs that lost a CR
 };
 

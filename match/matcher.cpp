@@ -1,5 +1,7 @@
 #include "match/matcher.h"
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -110,13 +112,20 @@ std::unique_ptr<CMatcher> CMatcher::Compile(std::string_view text, std::string_v
 }
 
 std::size_t CMatcher::ReplaceAll(std::string_view content, bool lfReplacement,
-                                 std::string& out) const {
+                                 CByteBuffer& out) const {
+    // A match: the content bytes it replaces and where its replacement stands in the
+    // expansions. All of a worker's buffers stay with it between contents.
+    struct CSpan {
+        std::size_t from, to;
+        std::size_t expansion, expansionSize;
+    };
     thread_local CLineBreakView view;
-    thread_local std::string built;
+    thread_local CByteBuffer expansions;
+    thread_local std::vector<CSpan> spans;
     thread_local std::vector<re2::StringPiece> groups;
     std::string_view subject = content;
     if (m_bLineBreaks) {
-        view.Reset(content);
+        if (!view.Reset(content)) return SIZE_MAX;
         subject = view.Text();
     }
     const auto contentPos = [&](std::size_t viewPos) {
@@ -128,11 +137,19 @@ std::size_t CMatcher::ReplaceAll(std::string_view content, bool lfReplacement,
     const re2::StringPiece text(subject.data(), subject.size());
     // A content ending in a line break has no line after it to match at its very end.
     const bool endIsLineStart = !subject.empty() && subject.back() == '\n';
+    const auto groupBytes = [&](int group) -> std::string_view {
+        const re2::StringPiece& piece = groups[static_cast<std::size_t>(group)];
+        if (piece.data() == nullptr) return {};
+        const std::size_t s = static_cast<std::size_t>(piece.data() - subject.data());
+        const std::size_t a = contentPos(s);
+        return content.substr(a, contentPos(s + piece.size()) - a);
+    };
 
-    built.clear();
-    std::size_t count = 0;
-    std::size_t copied = 0;                    // content bytes written so far
-    std::size_t lastEnd = std::string::npos;   // where the last match ended, in the subject
+    spans.clear();
+    expansions.Clear();
+    bool changes = false;  // some match is replaced by other bytes than its own
+    std::size_t replaced = 0;                 // content bytes inside matches
+    std::size_t lastEnd = std::string::npos;  // where the last match ended, in the subject
     std::size_t pos = 0;
     while (pos <= subject.size()) {
         if (!m_pRe->Match(text, pos, subject.size(), re2::RE2::UNANCHORED, groups.data(),
@@ -149,26 +166,33 @@ std::size_t CMatcher::ReplaceAll(std::string_view content, bool lfReplacement,
             pos = start + CharLengthAt(subject, start);
             continue;
         }
-        const std::size_t from = contentPos(start);
-        built.append(content.substr(copied, from - copied));
-        replacement.Expand(
-            [&](int group) -> std::string_view {
-                const re2::StringPiece& piece = groups[static_cast<std::size_t>(group)];
-                if (piece.data() == nullptr) return {};
-                const std::size_t s = static_cast<std::size_t>(piece.data() - subject.data());
-                const std::size_t a = contentPos(s);
-                return content.substr(a, contentPos(s + piece.size()) - a);
-            },
-            built);
-        copied = contentPos(end);
-        ++count;
+        const CSpan span{contentPos(start), contentPos(end), expansions.size(), 0};
+        if (!replacement.Expand(groupBytes, expansions)) return SIZE_MAX;
+        const std::size_t size = expansions.size() - span.expansion;
+        spans.push_back({span.from, span.to, span.expansion, size});
+        changes = changes || size != span.to - span.from ||
+                  std::memcmp(expansions.data() + span.expansion, content.data() + span.from,
+                              size) != 0;
+        replaced += span.to - span.from;
         lastEnd = end;
         pos = end;
     }
-    if (count == 0) return 0;
-    built.append(content.substr(copied));
-    out.swap(built);
-    return count;
+    if (!changes) return 0;
+
+    if (!out.Resize(content.size() - replaced + expansions.size())) return SIZE_MAX;
+    char* w = out.data();
+    const auto put = [&w](const char* bytes, std::size_t size) {
+        if (size) std::memcpy(w, bytes, size);
+        w += size;
+    };
+    std::size_t copied = 0;
+    for (const CSpan& span : spans) {
+        put(content.data() + copied, span.from - copied);
+        put(expansions.data() + span.expansion, span.expansionSize);
+        copied = span.to;
+    }
+    put(content.data() + copied, content.size() - copied);
+    return spans.size();
 }
 
 std::string QuotePattern(std::string_view text) {

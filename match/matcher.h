@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "match/match_options.h"
+#include "platform/byte_buffer.h"
 #include "match/replacement_template.h"
 
 namespace re2 {
@@ -51,9 +52,12 @@ public:
 
     // Writes 'content' (UTF-8, possibly holding other bytes) with every match replaced
     // to 'out' and returns the number of matches; 'out' is left as it was when there
-    // were none. With 'lfReplacement', a CR LF in the replacement is written as LF.
-    // Safe to call from several threads at once.
-    std::size_t ReplaceAll(std::string_view content, bool lfReplacement, std::string& out) const;
+    // were none, or when every match would be replaced by its own bytes (then 0), and
+    // SIZE_MAX when 'out' cannot grow. With 'lfReplacement', a CR LF in the replacement
+    // is written as LF. Safe to call from several threads at once; the matches and their
+    // replacements are gathered first, so that 'out' (which keeps its memory between
+    // files) is sized once.
+    std::size_t ReplaceAll(std::string_view content, bool lfReplacement, CByteBuffer& out) const;
 
 private:
     CMatcher() = default;

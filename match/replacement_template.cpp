@@ -81,14 +81,12 @@ void CReplacementTemplate::SetLiteral(std::string_view replacement) {
     if (!replacement.empty()) m_parts.push_back({std::string(replacement), -1});
 }
 
-void CReplacementTemplate::Expand(const std::function<std::string_view(int)>& group,
-                                  std::string& out) const {
-    for (const CPart& part : m_parts) {
-        if (part.group < 0)
-            out += part.literal;
-        else
-            out += group(part.group);
-    }
+bool CReplacementTemplate::Expand(const std::function<std::string_view(int)>& group,
+                                  CByteBuffer& out) const {
+    for (const CPart& part : m_parts)
+        if (!out.Append(part.group < 0 ? std::string_view(part.literal) : group(part.group)))
+            return false;
+    return true;
 }
 
 }  // namespace qf

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/byte_buffer.h"
+
 namespace qf {
 
 class CReplacementTemplate {
@@ -30,8 +32,9 @@ public:
     // The highest group referred to, 0 when none (or only $0) is.
     int HighestGroup() const { return m_nHighestGroup; }
 
-    // Appends the replacement to 'out', taking each group's bytes from 'group'.
-    void Expand(const std::function<std::string_view(int)>& group, std::string& out) const;
+    // Appends the replacement to 'out', taking each group's bytes from 'group'; false
+    // when 'out' cannot grow.
+    bool Expand(const std::function<std::string_view(int)>& group, CByteBuffer& out) const;
 
 private:
     struct CPart {
