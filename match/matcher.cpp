@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -218,14 +217,13 @@ CPatternCheck CheckMatch(std::string_view text, std::string_view replacement,
 std::shared_ptr<const CMatcher> SharedMatcher(std::string_view text, std::string_view replacement,
                                               const CMatchOptions& options) {
     using Key = std::tuple<std::string, std::string, bool, bool, bool>;
-    // A run asks for each criterion once per file: the compiled matchers stay here, a
-    // few dozen at most, and are shared by the workers (RE2 matches from any thread).
-    static std::mutex guard;
-    static std::map<Key, std::shared_ptr<const CMatcher>> compiled;
+    // Each worker compiles a criterion once and keeps it for every file of the run: RE2
+    // may match from several threads at once, but then they share its cache of automaton
+    // states under one lock, which every search takes.
+    thread_local std::map<Key, std::shared_ptr<const CMatcher>> compiled;
     constexpr std::size_t kMostKept = 64;
     Key key{std::string(text), std::string(replacement), options.bRegex, options.bMatchCase,
             options.bWholeWord};
-    std::lock_guard lock(guard);
     if (const auto found = compiled.find(key); found != compiled.end()) return found->second;
     CPatternCheck check;
     std::shared_ptr<const CMatcher> matcher = CMatcher::Compile(text, replacement, options, check);

@@ -78,8 +78,10 @@ std::string QuoteReplacement(std::string_view replacement);
 CPatternCheck CheckMatch(std::string_view text, std::string_view replacement,
                          const CMatchOptions& options);
 
-// The compiled matcher of a criterion, made once and shared by every thread that asks
-// for the same text, replacement and options; null when it does not compile.
+// The compiled matcher of a criterion, made once by each thread that asks for the same
+// text, replacement and options and kept for its later files; null when it does not
+// compile. (One RE2 can match from several threads, but they then take one lock around
+// its shared cache at every search, which costs more than compiling once per worker.)
 std::shared_ptr<const CMatcher> SharedMatcher(std::string_view text, std::string_view replacement,
                                               const CMatchOptions& options);
 

@@ -56,7 +56,7 @@ TEST(PatternCheck, PlainTextsWithOptionsAreLiteral) {
     EXPECT_EQ(check.strMessage, "The text cannot be searched for: invalid UTF-8");
 }
 
-// The same criterion asked for twice is compiled once and shared.
+// The same criterion asked for twice by a thread is compiled once.
 TEST(PatternCheck, SharedMatcherIsCompiledOnce) {
     const auto first = SharedMatcher("a+", "b", kPattern);
     const auto second = SharedMatcher("a+", "b", kPattern);
