@@ -85,6 +85,7 @@ private:
     std::size_t m_nNext = 0;
     CParsedArguments m_result;
     std::string m_strFirstEdit;      // the first edit option, as written
+    CMatchOptions m_matchOptions;    // what -E, -i, -w and their opposites last set
     std::string m_strGatherOption;   // the last option that steers gathering, as written
     std::string m_strRunOption;      // --runs, --undo or --forget, as written
     bool m_bEndOfOptions = false;    // "--" was given: every word after it is a file
@@ -242,6 +243,12 @@ bool CArgumentParser::Take(const COption& option, std::string_view spelled,
         }
         case OptionId::Help: m_result.action = BatchAction::Help; break;
         case OptionId::Version: m_result.action = BatchAction::Version; break;
+        case OptionId::Regex: m_matchOptions.bRegex = true; break;
+        case OptionId::NoRegex: m_matchOptions.bRegex = false; break;
+        case OptionId::IgnoreCase: m_matchOptions.bMatchCase = false; break;
+        case OptionId::MatchCase: m_matchOptions.bMatchCase = true; break;
+        case OptionId::Word: m_matchOptions.bWholeWord = true; break;
+        case OptionId::NoWord: m_matchOptions.bWholeWord = false; break;
         case OptionId::Edits:
             if (o.strEditsFile) return Error("'--edits' is given twice: one criteria list is run");
             o.strEditsFile = values[0];
@@ -266,7 +273,8 @@ bool CArgumentParser::AddEdit(const COption& option, std::string_view spelled,
     const bool replace = option.nValues == 2;
     const CriterionInput input =
         CriterionFromEdits(option.nKind, replace ? values[0] : std::string(),
-                           replace ? values[1] : values[0]);
+                           replace ? values[1] : values[0],
+                           replace ? m_matchOptions : CMatchOptions{});
     if (input.outcome != CriterionInput::Outcome::Add)
         return Error(std::string(spelled) + ": " + input.error);
     m_result.options.criteria.push_back(input.criterion);

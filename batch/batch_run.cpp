@@ -474,9 +474,7 @@ int Filter(const CBatchOptions& options, LineBreaks lineBreaks) {
             }
             if (result == CriterionResult::Unchanged) continue;
             // Nothing half edited is written: the input goes out as it came.
-            PrintError(ProblemLine("standard input", result == CriterionResult::NoMemory
-                                                         ? "there was not enough memory to edit it"
-                                                         : std::string(kUnconvertibleReason)));
+            PrintError(ProblemLine("standard input", std::string(CriterionFailureReason(result))));
             current = &input;
             status = kExitFileFailed;
             break;

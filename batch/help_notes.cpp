@@ -25,6 +25,9 @@ namespace {
     "  quillforge-batch -f src -s -t \"*.c,*.h\" -n --diff "                                  \
     "--file-start \"/* Licensed */\"\n"                                                       \
     "  quillforge-batch --replace colour color -- *.txt\n"                                   \
+    "  quillforge-batch -f src -s -t \"*.txt\" -E --replace \"colou?r\" color "               \
+    "-i -w --replace todo DONE\n"                                                            \
+    "  quillforge-batch -f . -t \"*.md\" -E --replace \"(\\w+)@(\\w+)\\.com\" \"$2 at $1\"\n"    \
     "  dir /b /s *.txt | quillforge-batch --files-from - --line-end ;"
 #else
 #define TEXTS_AS_GIVEN "Texts are taken byte for byte as given: in bash, $'a\\r\\nb' holds a CR LF. "
@@ -40,6 +43,9 @@ namespace {
     "  quillforge-batch -f src -s -t \"*.c,*.h\" -n --diff "                                  \
     "--file-start \"/* Licensed */\"\n"                                                       \
     "  quillforge-batch --replace colour color -- *.txt\n"                                   \
+    "  quillforge-batch -f src -s -t \"*.txt\" -E --replace 'colou?r' color "                 \
+    "-i -w --replace todo DONE\n"                                                            \
+    "  quillforge-batch -f . -t \"*.md\" -E --replace '(\\w+)@(\\w+)\\.com' '$2 at $1'\n"      \
     "  printf 'a b\\n' | quillforge-batch --replace a b -\n"                                \
     "  find . -name '*.txt' -print0 | quillforge-batch --files-from - -0 "                    \
     "--line-end ';'"
@@ -68,7 +74,8 @@ constexpr std::array kNotes = {
               "named by -f is searched whatever its name."},
     CHelpNote{"TEXTS, LINE BREAKS, BINARY FILES AND LINKS",
               TEXTS_AS_GIVEN
-              "Case matters and nothing is a pattern. A value of --replace, --line-* or "
+              "Case matters and nothing is a pattern, unless -E, -i or -w come before a "
+              "--replace (see PATTERNS). A value of --replace, --line-* or "
               "--file-* that is exactly one of the options (\"-n\", \"--report\") is "
               "refused as a value left out; write it in the option's own argument "
               "(--replace=-n WITH, --line-start=-n) or in a criteria list.\n\n"
@@ -94,6 +101,34 @@ constexpr std::array kNotes = {
               "error), which does not fail the run; a file given by name is edited where "
               "its link leads. An edited file keeps its inode, so its hard links, owner and "
               "permissions stay."},
+    CHelpNote{"PATTERNS",
+              "-E (--regex), -i (--ignore-case) and -w (--word) apply to every --replace "
+              "after them, until --no-regex, --match-case or --no-word turn them off, so "
+              "one command can mix plain texts and patterns in order. The additions "
+              "(--line-*, --file-*) take no options.\n\n"
+              "Patterns are matched in time linear in the file, whatever the pattern, so "
+              "no file can hold up a run: there are no backreferences (\\1) and no "
+              "lookaround ((?=...), (?!...), (?<=...)). The syntax: . any character but a "
+              "line break, [abc] [^a-z] classes, \\d \\w \\s (ASCII) and \\pL \\p{Greek} "
+              "(Unicode), * + ? {n,m} and their lazy forms *? +? ??, | alternatives, "
+              "(...) groups, (?P<name>...) named groups, (?:...) groups "
+              "that capture nothing, \\b word edges (ASCII), \\C any single byte, "
+              "(?i) (?s) flags. ^ and $ match at the start and end of every line, whether "
+              "it ends in LF or CR LF; \\n (and a line break typed in the pattern) "
+              "matches either line break, and . never does. In WITH, $1 or ${1} is a "
+              "group's text, ${name} a named group's, $0 the whole match and $$ a dollar "
+              "sign; every other byte stands for itself. A reference to a group the "
+              "pattern lacks, like an invalid pattern, is refused before anything is "
+              "touched (exit status 2). An empty match (^, x*) is replaced once at each "
+              "place, so -E --replace '^' '> ' quotes every line.\n\n"
+              "-i folds letters in Unicode (Σ, σ and ς alike; one letter to one, so ß is "
+              "not SS). -w takes a match only where the characters on both sides are no "
+              "letters, marks, digits or _, in Unicode (a whole-word caf is not found in "
+              "café); without -E it finds TEXT as a plain text. Bytes that are not UTF-8 "
+              "match only themselves or \\C, and every byte outside a match stays as it "
+              "was. UTF-16 files are matched on their characters and written back in "
+              "their own byte order; one that would not come back exactly (an unpaired "
+              "surrogate) is left as it was and named."},
     CHelpNote{"CRITERIA LISTS",
               "--edits runs a criteria list that the window saved (Criteria menu, \"Save "
               "Criteria As...\"), or one written by hand: plain text, the first line "

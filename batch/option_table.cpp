@@ -32,8 +32,24 @@ constexpr std::array kOptionTable = {
             "instead of one path a line"},
     COption{OptionId::List, 'l', "list", 0, -1, OptionGroup::Files, "",
             "only gather: print the files, one path a line, and edit nothing"},
+    COption{OptionId::Regex, 'E', "regex", 0, -1, OptionGroup::Edits, "",
+            "the --replace options after it take TEXT as a pattern and WITH as its "
+            "replacement, with $1, ${name}, $0 and $$ (see PATTERNS)"},
+    COption{OptionId::IgnoreCase, 'i', "ignore-case", 0, -1, OptionGroup::Edits, "",
+            "the --replace options after it match letters in any case (Unicode case "
+            "folding)"},
+    COption{OptionId::Word, 'w', "word", 0, -1, OptionGroup::Edits, "",
+            "the --replace options after it match whole words only: no letter, mark, digit "
+            "or _ right before or after a match"},
+    COption{OptionId::NoRegex, 0, "no-regex", 0, -1, OptionGroup::Edits, "",
+            "the --replace options after it take TEXT and WITH as plain texts again"},
+    COption{OptionId::MatchCase, 0, "match-case", 0, -1, OptionGroup::Edits, "",
+            "the --replace options after it match case again (the default)"},
+    COption{OptionId::NoWord, 0, "no-word", 0, -1, OptionGroup::Edits, "",
+            "the --replace options after it match anywhere again"},
     COption{OptionId::Replace, 0, "replace", 2, 0, OptionGroup::Edits, "TEXT WITH",
-            "replace every TEXT with WITH (an empty WITH deletes TEXT)"},
+            "replace every TEXT with WITH (an empty WITH deletes TEXT), under the match "
+            "options given before it"},
     COption{OptionId::LineStart, 0, "line-start", 1, 1, OptionGroup::Edits, "TEXT",
             "add TEXT to the start of every line"},
     COption{OptionId::LineEnd, 0, "line-end", 1, 2, OptionGroup::Edits, "TEXT",

@@ -9,6 +9,7 @@ namespace qf {
 
 enum class OptionId {
     Types, From, Subdirs, NoSubdirs, ExcludeDir, IncludeVcs, FilesFrom, Nul, List,
+    Regex, IgnoreCase, Word, NoRegex, MatchCase, NoWord,
     Replace, LineStart, LineEnd, FileStart, FileEnd,
     Edits,
     LineBreaks, DryRun, Report, Diff, Color, Quiet, Durable, NoUndo,

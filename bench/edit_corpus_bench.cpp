@@ -14,12 +14,7 @@
 //
 // Usage: edit_corpus_bench [small|large|sparse|all] (default all). Files go to $TMPDIR.
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <ftw.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +26,7 @@
 #include <vector>
 
 #include "bench/bench_host.h"
+#include "bench/child_run.h"
 #include "bench/corpus.h"
 #include "engine/criterion.h"
 #include "engine/edit_job.h"
@@ -75,71 +71,13 @@ std::string SparseFileContent(std::size_t size) {
     return text;
 }
 
-std::vector<std::string> FilesUnder(const std::string& root) {
-    static std::vector<std::string>* collected;
-    std::vector<std::string> files;
-    collected = &files;
-    nftw(root.c_str(),
-         [](const char* path, const struct stat*, int type, struct FTW*) {
-             if (type == FTW_F) collected->emplace_back(path);
-             return 0;
-         },
-         64, FTW_PHYS);
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::uint64_t BytesOf(const std::vector<std::string>& files) {
-    std::uint64_t total = 0;
-    struct stat st;
-    for (const auto& f : files)
-        if (stat(f.c_str(), &st) == 0) total += static_cast<std::uint64_t>(st.st_size);
-    return total;
-}
-
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
-
-bool Installed(const std::string& program) {
-    return Shell("command -v " + program + " > /dev/null 2>&1");
-}
-
-struct Measure {
-    double seconds = 0;
-    std::size_t peakBytes = 0;
-    bool ok = false;
-};
-
-// Runs 'work' in a child process; its peak memory counts its own children too.
-Measure RunInChild(const std::function<bool()>& work) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        const bool ok = work();
-        struct rusage self {}, children {};
-        getrusage(RUSAGE_SELF, &self);
-        getrusage(RUSAGE_CHILDREN, &children);
-        const long peakKiB = std::max(self.ru_maxrss, children.ru_maxrss);
-        const long report[2] = {ok ? 1 : 0, peakKiB};
-        (void)!write(fds[1], report, sizeof report);
-        _exit(0);
-    }
-    close(fds[1]);
-    long report[2] = {0, 0};
-    const bool got = read(fds[0], report, sizeof report) == sizeof report;
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    Measure m;
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m.peakBytes = static_cast<std::size_t>(report[1]) * 1024;
-    m.ok = got && report[0] == 1;
-    return m;
-}
+using bench::BytesOf;
+using bench::FilesUnder;
+using bench::Installed;
+using bench::Measure;
+using bench::Quoted;
+using bench::RunInChild;
+using bench::Shell;
 
 struct Tool {
     const char* name;
@@ -248,10 +186,7 @@ void RunCorpus(const char* title, const std::string& scratch, const std::string&
             Shell("rm -rf " + Quoted(copy) + " && cp -a " + Quoted(master) + " " + Quoted(copy));
             std::vector<std::string> files = FilesUnder(copy);
             const std::string list = scratch + "list";
-            if (FILE* f = std::fopen(list.c_str(), "wb")) {
-                for (const auto& file : files) std::fwrite(file.c_str(), 1, file.size() + 1, f);
-                std::fclose(f);
-            }
+            bench::WriteNulList(list, files);
             Shell("sync");
             const Measure m = RunInChild([&] { return tools[t].run(copy, list, files); });
             if (!m.ok) std::printf("%s failed\n", tools[t].name);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/text_search.h"
+#include "match/matcher.h"
+#include "match/utf16_text.h"
 
 namespace qf {
 namespace {
@@ -296,6 +298,36 @@ CriterionResult ApplyToUtf16(const EditCriterion& criterion, std::string_view co
     return count ? CriterionResult::Changed : CriterionResult::Unchanged;
 }
 
+// A Replace with options: matched on UTF-8 text (UTF-16 decoded first and encoded back).
+CriterionResult ApplyMatcher(const EditCriterion& criterion, std::string_view content,
+                             CByteBuffer& out, LineBreaks lineBreaks, std::size_t& edits) {
+    const std::shared_ptr<const CMatcher> matcher =
+        SharedMatcher(criterion.text, criterion.replacement, criterion.options);
+    if (!matcher) return CriterionResult::BadCriterion;
+    const Utf16Mark mark = Utf16MarkOf(content);
+    if (mark == Utf16Mark::None) {
+        const bool lfReplacement =
+            lineBreaks == LineBreaks::File && FirstLineBreak(content) != kLineBreak;
+        const std::size_t count = matcher->ReplaceAll(content, lfReplacement, out);
+        if (count == kOutOfMemory) return CriterionResult::NoMemory;
+        edits = count;
+        return count ? CriterionResult::Changed : CriterionResult::Unchanged;
+    }
+    thread_local std::string decoded, encoded;
+    thread_local CByteBuffer replaced;
+    const bool bigEndian = mark == Utf16Mark::BigEndian;
+    if (!Utf16ToUtf8(content.substr(2), bigEndian, decoded)) return CriterionResult::Undecodable;
+    const bool lfReplacement =
+        lineBreaks == LineBreaks::File && FirstLineBreak(decoded) != kLineBreak;
+    const std::size_t count = matcher->ReplaceAll(decoded, lfReplacement, replaced);
+    if (count == kOutOfMemory) return CriterionResult::NoMemory;
+    if (count == 0) return CriterionResult::Unchanged;
+    if (!Utf8ToUtf16(replaced.view(), bigEndian, encoded)) return CriterionResult::Unconvertible;
+    if (!out.Assign(content.substr(0, 2)) || !out.Append(encoded)) return CriterionResult::NoMemory;
+    edits = count;
+    return CriterionResult::Changed;
+}
+
 }  // namespace
 
 Utf16Mark Utf16MarkOf(std::string_view content) {
@@ -395,6 +427,8 @@ CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view 
                                CByteBuffer& out, std::size_t& edits, LineBreaks lineBreaks,
                                const CCodePage& codePage) {
     edits = 0;
+    if (criterion.kind == CriterionKind::Replace && !criterion.options.IsPlain())
+        return ApplyMatcher(criterion, content, out, lineBreaks, edits);
     // A text replaced by itself changes nothing, though it is found.
     if (criterion.kind == CriterionKind::Replace && criterion.text == criterion.replacement)
         return CriterionResult::Unchanged;

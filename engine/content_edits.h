@@ -79,13 +79,22 @@ bool AddToContent(std::string_view content, std::string_view text, bool atStart,
 
 // Unconvertible: the content is UTF-16 text and a text of the criterion holds bytes
 // that are not characters of the code page, so it has no UTF-16 form.
-enum class CriterionResult { Changed, Unchanged, NoMemory, Unconvertible };
+// Undecodable: the content is UTF-16 text that does not come back exactly from the text
+// a Replace with options is matched on (it holds an unpaired surrogate). BadCriterion:
+// the criterion's pattern or replacement does not compile (it is checked before a run,
+// so this is no file's fault).
+enum class CriterionResult { Changed, Unchanged, NoMemory, Unconvertible, Undecodable, BadCriterion };
 
 // One criterion on 'content', the new content going to 'out' when it changed. In UTF-16
 // text (Utf16MarkOf) the criterion's texts are converted from the code page to the
 // content's byte order, a match starts only at a whole code unit after the mark, line
 // ends are UTF-16 CR and LF units, and the mark stays first. A Replace whose text and
 // replacement are equal changes nothing.
+//
+// A Replace with options (CMatchOptions not plain) is matched by match/ on the content
+// as UTF-8, UTF-16 text decoded first and encoded back; with LineBreaks::File a CR LF in
+// its replacement is written as the content's first line break. A content that comes
+// out the same is Unchanged.
 CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
                                CByteBuffer& out, LineBreaks lineBreaks = LineBreaks::CrLf,
                                const CCodePage& codePage = SystemCodePage());

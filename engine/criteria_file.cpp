@@ -14,6 +14,15 @@ namespace {
 constexpr std::array<std::string_view, kCriterionKindCount> kKindKeywords = {
     "replace", "line-start", "line-end", "file-start", "file-end"};
 constexpr std::string_view kEndLine = "end";
+// The option words of version 2, each with the option it sets away from its default.
+struct COptionWord {
+    std::string_view word;
+    bool CMatchOptions::*option;
+    bool value;
+};
+constexpr COptionWord kOptionWords[] = {{"regex", &CMatchOptions::bRegex, true},
+                                        {"any-case", &CMatchOptions::bMatchCase, false},
+                                        {"word", &CMatchOptions::bWholeWord, true}};
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -130,7 +139,7 @@ std::string HeaderProblem(std::string_view line) {
     if (line.starts_with(kName))
         return "version " + Quoted(line.substr(kName.size())) +
                " of the criteria list format is not known here (this program reads "
-               "version 1)";
+               "versions 1 and 2)";
     return "not a criteria list: the first line must be \"" + std::string(kCriteriaFileHeader) +
            "\"";
 }
@@ -154,11 +163,21 @@ std::string CCriteriaFileRead::ErrorText() const {
 }
 
 std::string FormatCriteriaList(std::span<const EditCriterion> criteria) {
-    std::string out(kCriteriaFileHeader);
+    bool options = false;
+    for (const EditCriterion& criterion : criteria)
+        options = options || (criterion.kind == CriterionKind::Replace && !criterion.options.IsPlain());
+    std::string out(options ? kCriteriaFileHeaderWithOptions : kCriteriaFileHeader);
     out += '\n';
     for (const EditCriterion& criterion : criteria) {
         const auto code = static_cast<unsigned>(criterion.kind);
         out += code < kKindKeywords.size() ? kKindKeywords[code] : std::string_view("?");
+        if (criterion.kind == CriterionKind::Replace) {
+            for (const COptionWord& word : kOptionWords) {
+                if (criterion.options.*word.option != word.value) continue;
+                out += ' ';
+                out += word.word;
+            }
+        }
         out += '\t';
         AppendEscaped(out, criterion.text);
         if (criterion.kind == CriterionKind::Replace) {
@@ -178,6 +197,7 @@ CCriteriaFileRead ParseCriteriaList(std::string_view text) {
     std::size_t lineNumber = 0;
     bool ended = false;
     std::string fieldText, fieldReplacement, reason;
+    bool withOptions = false;  // version 2
     while (!text.empty()) {
         const std::size_t lf = text.find('\n');
         std::string_view line = text.substr(0, lf);
@@ -186,7 +206,8 @@ CCriteriaFileRead ParseCriteriaList(std::string_view text) {
         if (line.ends_with('\r')) line.remove_suffix(1);
 
         if (lineNumber == 1) {
-            if (line != kCriteriaFileHeader) return Refuse(1, HeaderProblem(line));
+            withOptions = line == kCriteriaFileHeaderWithOptions;
+            if (line != kCriteriaFileHeader && !withOptions) return Refuse(1, HeaderProblem(line));
             continue;
         }
         if (line.empty() || line.starts_with('#')) continue;
@@ -203,16 +224,39 @@ CCriteriaFileRead ParseCriteriaList(std::string_view text) {
             if (tab == std::string_view::npos) break;
             from = tab + 1;
         }
-        const int kind = KindOfKeyword(fields[0]);
+        // The keyword, and in version 2 the options after it.
+        CMatchOptions options;
+        std::vector<std::string_view> words;
+        for (std::size_t from = 0; withOptions;) {
+            const std::size_t space = fields[0].find(' ', from);
+            if (space != from && from < fields[0].size()) words.push_back(fields[0].substr(from, space - from));
+            if (space == std::string_view::npos) break;
+            from = space + 1;
+        }
+        if (words.empty()) words.push_back(fields[0]);
+        const int kind = KindOfKeyword(words[0]);
+        if (kind >= 0 && words.size() > 1) {
+            if (kind != static_cast<int>(CriterionKind::Replace))
+                return Refuse(lineNumber, std::string(words[0]) + " takes no options");
+            for (std::size_t w = 1; w < words.size(); ++w) {
+                const COptionWord* known = nullptr;
+                for (const COptionWord& word : kOptionWords)
+                    if (word.word == words[w]) known = &word;
+                if (!known)
+                    return Refuse(lineNumber, "unknown option " + Quoted(words[w]) +
+                                                  " (known: regex, any-case, word)");
+                options.*known->option = known->value;
+            }
+        }
         if (kind < 0)
-            return Refuse(lineNumber, "unknown kind " + Quoted(fields[0]) +
+            return Refuse(lineNumber, "unknown kind " + Quoted(words[0]) +
                                           " (known: replace, line-start, line-end, "
                                           "file-start, file-end)");
         const bool replace = kind == static_cast<int>(CriterionKind::Replace);
         if (fields.size() != (replace ? 3u : 2u)) {
             return Refuse(lineNumber,
                           (replace ? std::string("replace takes a text and a replacement, each after a tab")
-                                   : std::string(fields[0]) + " takes one text after a tab") +
+                                   : std::string(words[0]) + " takes one text after a tab") +
                               " (a tab inside a text is written \\t)");
         }
         if (!Unescape(fields[1], fieldText, reason)) return Refuse(lineNumber, reason);
@@ -222,7 +266,7 @@ CCriteriaFileRead ParseCriteriaList(std::string_view text) {
 
         // The window's rule for a new criterion: Replace takes "this" and "with", the
         // additions their text as "with".
-        const CriterionInput input = replace ? CriterionFromEdits(kind, fieldText, fieldReplacement)
+        const CriterionInput input = replace ? CriterionFromEdits(kind, fieldText, fieldReplacement, options)
                                              : CriterionFromEdits(kind, {}, fieldText);
         if (input.outcome != CriterionInput::Outcome::Add) return Refuse(lineNumber, input.error);
         read.criteria.push_back(input.criterion);

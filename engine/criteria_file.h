@@ -24,6 +24,18 @@
 // that an editor that strips trailing blanks changes nothing). Everything else is
 // written as it is.
 //
+// Version 2 adds a Replace criterion's match options, as words after its keyword,
+// separated by spaces: "regex" (the text is a pattern), "any-case" (Match case off)
+// and "word" (whole words):
+//
+//   quillforge-criteria 2
+//   replace regex\tcolou?r\tcolor
+//   replace any-case word\ttodo\tTODO
+//   end
+//
+// A list without any option is written as version 1, byte for byte, so that a build
+// that knows only version 1 reads it.
+//
 // Reading is as strict as the writing, with these allowances for a file edited by
 // hand: a UTF-8 byte order mark before the first line, CR LF line ends, blank lines and
 // lines starting with "#" (comments), upper-case hex digits, and any byte other than
@@ -41,6 +53,7 @@
 namespace qf {
 
 inline constexpr std::string_view kCriteriaFileHeader = "quillforge-criteria 1";
+inline constexpr std::string_view kCriteriaFileHeaderWithOptions = "quillforge-criteria 2";
 
 // What reading a criteria list gives: the criteria in file order, or the refusal. A
 // refused file yields no criteria at all.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "match/matcher.h"
 #include "selection/split_list.h"
 
 namespace qf {
@@ -28,10 +29,36 @@ std::string FillFormat(std::string_view format, std::string_view first, std::str
     return out;
 }
 
+constexpr unsigned kRegexBit = 1, kAnyCaseBit = 2, kWholeWordBit = 4;
+
+// "/pattern/" or "\"text\"", then " (whole word, any case)" for the options set.
+std::string DescribeSearch(const EditCriterion& criterion) {
+    const CMatchOptions& options = criterion.options;
+    std::string out = options.bRegex ? "/" + criterion.text + "/" : "\"" + criterion.text + "\"";
+    std::string others;
+    if (options.bWholeWord) others = "whole word";
+    if (!options.bMatchCase) others += others.empty() ? "any case" : ", any case";
+    if (!others.empty()) out += " (" + others + ")";
+    return out;
+}
+
 }  // namespace
 
+unsigned CriterionItemData(const EditCriterion& criterion) {
+    const auto code = static_cast<unsigned>(criterion.kind);
+    if (criterion.kind != CriterionKind::Replace) return code;
+    const CMatchOptions& options = criterion.options;
+    const unsigned bits = (options.bRegex ? kRegexBit : 0) | (options.bMatchCase ? 0 : kAnyCaseBit) |
+                          (options.bWholeWord ? kWholeWordBit : 0);
+    return code | bits << kItemOptionShift;
+}
+
+bool IsKnownItemData(unsigned itemData) {
+    return (itemData >> kItemOptionShift) <= (kRegexBit | kAnyCaseBit | kWholeWordBit);
+}
+
 CriterionInput CriterionFromEdits(int kindIndex, const std::string& thisText,
-                                  const std::string& withText) {
+                                  const std::string& withText, const CMatchOptions& options) {
     CriterionInput input;
     if (kindIndex < 0 || kindIndex >= static_cast<int>(kCriterionKindCount)) return input;
     const auto kind = static_cast<CriterionKind>(kindIndex);
@@ -41,7 +68,14 @@ CriterionInput CriterionFromEdits(int kindIndex, const std::string& thisText,
             input.error = kMissingReplaceText;
             return input;
         }
-        input.criterion = {kind, thisText, withText};
+        if (!options.IsPlain()) {
+            if (const CPatternCheck check = CheckMatch(thisText, withText, options); !check.IsOk()) {
+                input.outcome = CriterionInput::Outcome::Reject;
+                input.error = check.strMessage;
+                return input;
+            }
+        }
+        input.criterion = {kind, thisText, withText, options};
     } else {
         if (withText.empty()) {
             input.outcome = CriterionInput::Outcome::Reject;
@@ -57,6 +91,8 @@ CriterionInput CriterionFromEdits(int kindIndex, const std::string& thisText,
 std::string DescribeCriterion(const EditCriterion& criterion) {
     const auto code = static_cast<unsigned>(criterion.kind);
     if (code >= kCriterionKindCount) return {};
+    if (criterion.kind == CriterionKind::Replace && !criterion.options.IsPlain())
+        return FillFormat(kDescriptions[code], DescribeSearch(criterion), criterion.replacement);
     return FillFormat(kDescriptions[code], criterion.text, criterion.replacement);
 }
 
@@ -67,8 +103,12 @@ std::string StorageText(const EditCriterion& criterion) {
 
 EditCriterion ReadCriterion(unsigned itemData, std::string_view storage) {
     EditCriterion criterion;
-    criterion.kind = static_cast<CriterionKind>(itemData);
+    criterion.kind = static_cast<CriterionKind>(KindCode(itemData));
     if (criterion.kind == CriterionKind::Replace) {
+        const unsigned bits = itemData >> kItemOptionShift;
+        criterion.options.bRegex = (bits & kRegexBit) != 0;
+        criterion.options.bMatchCase = (bits & kAnyCaseBit) == 0;
+        criterion.options.bWholeWord = (bits & kWholeWordBit) != 0;
         std::vector<std::string> items;
         SplitList(kListSeparator, storage, items);
         if (!items.empty()) criterion.text = items[0];

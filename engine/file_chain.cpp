@@ -29,7 +29,7 @@ void CEditSession::ApplyAll(std::span<const EditCriterion> criteria,
         ApplyAllInMemory(criteria, paths, bWrite, outcomes);
         return;
     } catch (const std::bad_alloc&) {
-        reason = "there was not enough memory to edit it";
+        reason = kNoMemoryReason;
     } catch (const std::exception& error) {
         reason = error.what();
     } catch (...) {
@@ -102,15 +102,15 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
         if (current->size() > m_nMaxFileSize) return Fail(*paths[p], TooLargeReason(m_nMaxFileSize));
         CByteBuffer& out = current == &m_newContent ? m_workContent : m_newContent;
         std::size_t edits = 0;
-        switch (ApplyCriterion(criteria[j], current->view(), out, edits, m_lineBreaks)) {
+        const CriterionResult result =
+            ApplyCriterion(criteria[j], current->view(), out, edits, m_lineBreaks);
+        switch (result) {
             case CriterionResult::Unchanged:
                 return FileEditStatus::Unchanged;
-            case CriterionResult::NoMemory:
-                return Fail(*paths[p], "there was not enough memory to edit it");
-            case CriterionResult::Unconvertible:
-                return Fail(*paths[p], std::string(kUnconvertibleReason));
             case CriterionResult::Changed:
                 break;
+            default:
+                return Fail(*paths[p], std::string(CriterionFailureReason(result)));
         }
         current = &out;
         m_nEdits += edits;

@@ -9,6 +9,16 @@
 #include "platform/memory_info.h"
 
 namespace qf {
+
+std::string_view CriterionFailureReason(CriterionResult result) {
+    switch (result) {
+        case CriterionResult::Unconvertible: return kUnconvertibleReason;
+        case CriterionResult::Undecodable: return kUndecodableReason;
+        case CriterionResult::BadCriterion: return kBadCriterionReason;
+        default: return kNoMemoryReason;
+    }
+}
+
 namespace {
 
 // Refuse files larger than an eighth of the physical memory: an edit holds the

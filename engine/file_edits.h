@@ -65,6 +65,15 @@ inline constexpr std::string_view kChangedWhileWrittenReason =
 inline constexpr std::string_view kUnconvertibleReason =
     "it is UTF-16 text, and a criterion's text holds bytes that are not characters of the "
     "system's character set";
+inline constexpr std::string_view kUndecodableReason =
+    "it is UTF-16 text holding half of a character (an unpaired surrogate), so a criterion "
+    "with options cannot match it and write it back exactly";
+inline constexpr std::string_view kBadCriterionReason =
+    "a criterion's pattern or replacement is not valid";
+inline constexpr std::string_view kNoMemoryReason = "there was not enough memory to edit it";
+
+// Why a criterion that neither changed a content nor left it unchanged failed the file.
+std::string_view CriterionFailureReason(CriterionResult result);
 
 // One worker's means of editing files: its ledger, its reused buffers and the
 // callback that shows the file-access message. Not shared between threads.

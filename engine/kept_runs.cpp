@@ -336,6 +336,10 @@ std::string EditsText(std::span<const EditCriterion> edits) {
         if (kind >= std::size(kKeywords)) continue;
         if (!text.empty()) text += "; ";
         text += kKeywords[kind];
+        // The match options as the batch tool spells them.
+        if (edit.options.bRegex) text += " -E";
+        if (!edit.options.bMatchCase) text += " -i";
+        if (edit.options.bWholeWord) text += " -w";
         text += ' ';
         text += Quote(edit.text);
         if (edit.kind == CriterionKind::Replace) {

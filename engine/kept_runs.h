@@ -97,7 +97,8 @@ bool NewestKeptRun(const std::string& stateFolder, CKeptRun& run);
 // kRunEditsShown bytes are cut there (at a character's start) and end in "...".
 inline constexpr std::size_t kRunEditsShown = 200;
 std::string KeptRunLine(const CKeptRun& run, bool whole = false);
-// The edits on one line: "replace 'a' 'b'; line-end ';'".
+// The edits on one line: "replace 'a' 'b'; line-end ';'"; a replace with options names
+// them as the batch tool's flags: "replace -E -i 'a+' 'b'".
 std::string EditsText(std::span<const EditCriterion> edits);
 
 enum class RunLock { Locked, Missing, Busy, Refused, Failed };

@@ -85,7 +85,9 @@ bool TakeBytes(std::string_view& in, std::uint64_t size, std::string& out) {
 std::string EncodeChain(const std::vector<EditCriterion>& chain) {
     std::string out;
     for (const EditCriterion& criterion : chain) {
-        Put(out, static_cast<std::uint32_t>(criterion.kind));
+        // The options ride above the kind code, as in a command list item, so that a
+        // chain of plain criteria keeps its former bytes.
+        Put(out, static_cast<std::uint32_t>(CriterionItemData(criterion)));
         Put(out, static_cast<std::uint32_t>(criterion.text.size()));
         Put(out, static_cast<std::uint32_t>(criterion.replacement.size()));
         out += criterion.text;
@@ -98,12 +100,12 @@ bool DecodeChain(std::string_view in, std::vector<EditCriterion>& chain) {
     while (!in.empty()) {
         std::uint32_t kind, textSize, replacementSize;
         if (!Take(in, kind) || !Take(in, textSize) || !Take(in, replacementSize)) return false;
-        if (kind >= kCriterionKindCount) return false;
-        EditCriterion criterion;
-        criterion.kind = static_cast<CriterionKind>(kind);
+        if (KindCode(kind) >= kCriterionKindCount || !IsKnownItemData(kind)) return false;
+        EditCriterion criterion(static_cast<CriterionKind>(KindCode(kind)), {});
         if (!TakeBytes(in, textSize, criterion.text) ||
             !TakeBytes(in, replacementSize, criterion.replacement))
             return false;
+        criterion.options = ReadCriterion(kind, {}).options;
         chain.push_back(std::move(criterion));
     }
     return true;

@@ -35,6 +35,10 @@ int FuzzLedger(const std::uint8_t* data, std::size_t size);
 // refusal names its line; a list of any bytes survives writing and reading exactly.
 int FuzzCriteriaFile(const std::uint8_t* data, std::size_t size);
 
+// A Replace with options: any pattern over any bytes runs exactly when it passes the
+// check; a plain text given as a fully escaped pattern gives the plain Replace's bytes.
+int FuzzPattern(const std::uint8_t* data, std::size_t size);
+
 struct CFuzzTargetEntry {
     std::string_view name;  // also the name of its seed corpus folder
     FuzzTarget target;
@@ -44,6 +48,7 @@ inline constexpr CFuzzTargetEntry kFuzzTargets[] = {
     {"replace_all", FuzzReplaceAll},     {"additions", FuzzAdditions},
     {"registry_hive", FuzzRegistryHive}, {"batch_options", FuzzBatchOptions},
     {"ledger", FuzzLedger},              {"criteria_file", FuzzCriteriaFile},
+    {"pattern", FuzzPattern},
 };
 
 }  // namespace qf::fuzz

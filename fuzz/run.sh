@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 runs="${1:-200000}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(split_list filters replace_all additions registry_hive batch_options ledger criteria_file)
+[ ${#targets[@]} -gt 0 ] || targets=(split_list filters replace_all additions registry_hive batch_options ledger criteria_file pattern)
 build_dir="${QF_FUZZ_BUILD_DIR:-build-fuzz}"
 
 scripts/install-deps.sh

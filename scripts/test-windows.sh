@@ -10,10 +10,14 @@ packages=(cmake ninja-build mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 goo
 scripts/install-missing.sh --no-install-recommends "${packages[@]}"
 
 build_dir="${QF_WIN_BUILD_DIR:-build-win}"
+# RE2 from Debian's source package, built once and kept in the build folder.
+scripts/build-re2-mingw.sh "$build_dir"
+re2="$(cd "$build_dir" && pwd)/re2-mingw"
 cmake -S . -B "$build_dir" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
   -DQF_GTEST_SOURCE_DIR=/usr/src/googletest \
+  -DQF_RE2_INCLUDE_DIR="$re2/include" -DQF_RE2_LIBRARY="$re2/lib/libre2.a" \
   -DQF_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"
 

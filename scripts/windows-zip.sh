@@ -8,6 +8,7 @@
 #   quillforge-batch.txt   its help text (--help)
 #   README.txt             the README
 #   LICENSE.txt            the license
+#   LICENSE-RE2.txt        the license of RE2, the pattern engine linked into the program
 # the texts with Windows line breaks.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -34,6 +35,7 @@ wine "$exe" --help > "$work/help.txt"
 crlf "$work/help.txt" "$work/$name/quillforge-batch.txt"
 crlf "$root/README.md" "$work/$name/README.txt"
 crlf "$root/LICENSE" "$work/$name/LICENSE.txt"
+crlf "$build_dir/re2-mingw/LICENSE" "$work/$name/LICENSE-RE2.txt"
 mkdir -p "$build_dir/packages"
 zip="$build_dir/packages/$name.zip"
 rm -f "$zip"
@@ -43,7 +45,7 @@ rm -f "$zip"
 mkdir "$work/user"
 (cd "$work/user" && unzip -q "$zip")
 listing="$(cd "$work/user/$name" && ls)"
-want="$(printf '%s\n' LICENSE.txt README.txt quillforge-batch.exe quillforge-batch.txt)"
+want="$(printf '%s\n' LICENSE-RE2.txt LICENSE.txt README.txt quillforge-batch.exe quillforge-batch.txt)"
 if [ "$listing" != "$want" ]; then
   echo "FAILED: the zip holds:" >&2; echo "$listing" >&2
   exit 1

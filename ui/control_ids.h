@@ -27,6 +27,9 @@ inline constexpr int IDC_SHOW_REPORT = 1025;
 inline constexpr int IDC_LINE_COMMANDS = 1033;
 inline constexpr int IDC_LINE_CRITERIA = 1034;
 inline constexpr int IDC_LINE_FILES = 1035;
+inline constexpr int IDC_REGEX = 1036;           // "Regular &expression"
+inline constexpr int IDC_MATCH_CASE = 1037;      // "&Match case"
+inline constexpr int IDC_WHOLE_WORD = 1038;      // "Whole words onl&y"
 inline constexpr int IDC_STATUS_BAR = 1220;
 inline constexpr int IDC_PROGRESS = 1222;
 

@@ -34,6 +34,23 @@ QString EditText(const std::string& text) {
     return shown;
 }
 
+constexpr const char* kRegexTip =
+    "The text to replace is a pattern, matched in time linear in the file:\n"
+    ".  any character but a line break       [abc] [^a-z]  classes\n"
+    "\\d \\w \\s  digit, word, space (ASCII)     \\pL \\p{Greek}  Unicode classes\n"
+    "* + ? {n,m}  repeats (*? +? lazy)        a|b  either\n"
+    "(...)  group   (?P<name>...)  named group   (?:...)  no group\n"
+    "^ $  start and end of every line          \\n  a line break, LF or CR LF\n"
+    "\\b  word edge (ASCII)   \\C  any byte   (?i) (?s)  flags\n"
+    "No backreferences and no lookaround.\n"
+    "In the replacement: $1 or ${1} a group, ${name} a named group, $0 the whole match, $$ a $.";
+constexpr const char* kMatchCaseTip =
+    "Letters match only in the case typed. Off: in any case (Unicode case folding, one\n"
+    "letter to one: \u03A3, \u03C3 and \u03C2 alike, \u00DF is not SS).";
+constexpr const char* kWholeWordTip =
+    "A match counts only where the characters on both sides are not letters, marks,\n"
+    "digits or _ (in Unicode: a whole-word \"caf\" is not found in \"caf\u00E9\").";
+
 }  // namespace
 
 CCriteriaEditor::CCriteriaEditor(QWidget* dialog)
@@ -42,11 +59,18 @@ CCriteriaEditor::CCriteriaEditor(QWidget* dialog)
       m_this(Control<QPlainTextEdit>(dialog, IDC_THIS)),
       m_with(Control<QPlainTextEdit>(dialog, IDC_WITH)),
       m_withLabel(Control<QLabel>(dialog, IDC_WITH_LABEL)),
+      m_regex(Control<QCheckBox>(dialog, IDC_REGEX)),
+      m_matchCase(Control<QCheckBox>(dialog, IDC_MATCH_CASE)),
+      m_wholeWord(Control<QCheckBox>(dialog, IDC_WHOLE_WORD)),
       m_list(Control<QTreeWidget>(dialog, IDC_COMMAND_LIST)),
       m_add(Control<QPushButton>(dialog, IDC_ADD_CRITERION)),
       m_rectThis(m_this->geometry()),
       m_rectWith(m_with->geometry()) {
     for (const std::string_view name : kKindNames) m_kind->addItem(ToQt(name));
+    m_regex->setToolTip(QString::fromUtf8(kRegexTip));
+    m_matchCase->setToolTip(QString::fromUtf8(kMatchCaseTip));
+    m_wholeWord->setToolTip(QString::fromUtf8(kWholeWordTip));
+    m_matchCase->setChecked(true);
     // As wide as its longest entry, so that no kind shows cut. The "this" label moves
     // right by as much as that takes, and the "this" edit starts after it (its right
     // edge stays).
@@ -73,27 +97,28 @@ CCriteriaEditor::CCriteriaEditor(QWidget* dialog)
     m_baseWith = m_rectWith;
 }
 
-void CCriteriaEditor::FillItem(QTreeWidgetItem* item, unsigned kind, const QString& description,
-                               const std::string& storage) const {
+void CCriteriaEditor::FillItem(QTreeWidgetItem* item, const EditCriterion& criterion) const {
+    const unsigned data = CriterionItemData(criterion);
+    const unsigned kind = KindCode(data);
+    const QString description = ToQt(DescribeCriterion(criterion));
+    const std::string storage = StorageText(criterion);
     item->setText(0, Shortened(description, kMostRowChars));
     item->setToolTip(0, Shortened(description, kMostTipChars));
     item->setIcon(0, kind < KindImages().size() ? KindImages()[kind] : QIcon());
-    item->setData(0, kKindRole, kind);
+    item->setData(0, kKindRole, data);
     item->setText(kStorageColumn, ToQt(storage));
     item->setData(kStorageColumn, kStorageBytesRole,
                   QByteArray(storage.data(), static_cast<qsizetype>(storage.size())));
 }
 
-QTreeWidgetItem* CCriteriaEditor::MakeItem(unsigned kind, const QString& description,
-                                           const std::string& storage) const {
+QTreeWidgetItem* CCriteriaEditor::MakeItem(const EditCriterion& criterion) const {
     auto* item = new QTreeWidgetItem;
-    FillItem(item, kind, description, storage);
+    FillItem(item, criterion);
     return item;
 }
 
-QTreeWidgetItem* CCriteriaEditor::MakeItem(const EditCriterion& criterion) const {
-    return MakeItem(static_cast<unsigned>(criterion.kind), ToQt(DescribeCriterion(criterion)),
-                    StorageText(criterion));
+CMatchOptions CCriteriaEditor::CheckedOptions() const {
+    return {m_regex->isChecked(), m_matchCase->isChecked(), m_wholeWord->isChecked()};
 }
 
 void CCriteriaEditor::AddCriterion() {
@@ -105,15 +130,15 @@ void CCriteriaEditor::AddCriterion() {
         if (replace && thisShown == m_strLoadedThis) thisText = m_loaded.text;
         if (withShown == m_strLoadedWith) withText = replace ? m_loaded.replacement : m_loaded.text;
     }
-    const CriterionInput input = CriterionFromEdits(m_kind->currentIndex(), thisText, withText);
+    const CriterionInput input =
+        CriterionFromEdits(m_kind->currentIndex(), thisText, withText, CheckedOptions());
     if (input.outcome == CriterionInput::Outcome::Reject) {
         ShowErrorMessage(m_dialog, ToQt(input.error));
         return;
     }
     if (input.outcome == CriterionInput::Outcome::Add) {
         if (m_pEditing) {
-            FillItem(m_pEditing, static_cast<unsigned>(input.criterion.kind),
-                     ToQt(DescribeCriterion(input.criterion)), StorageText(input.criterion));
+            FillItem(m_pEditing, input.criterion);
         } else {
             m_list->addTopLevelItem(MakeItem(input.criterion));
         }
@@ -136,6 +161,11 @@ bool CCriteriaEditor::EditSelectedCriterion() {
     m_strLoadedThis = replace ? EditText(m_loaded.text) : QString();
     m_strLoadedWith = EditText(replace ? m_loaded.replacement : m_loaded.text);
     m_kind->setCurrentIndex(static_cast<int>(m_loaded.kind));
+    if (replace) {
+        m_regex->setChecked(m_loaded.options.bRegex);
+        m_matchCase->setChecked(m_loaded.options.bMatchCase);
+        m_wholeWord->setChecked(m_loaded.options.bWholeWord);
+    }
     UpdateCriterionLayout(m_kind->currentIndex());
     m_this->setPlainText(m_strLoadedThis);
     m_with->setPlainText(m_strLoadedWith);
@@ -168,7 +198,9 @@ void CCriteriaEditor::Stretch(int dx, int dy) {
 }
 
 void CCriteriaEditor::UpdateCriterionLayout(int kindIndex) {
-    if (kindIndex == static_cast<int>(CriterionKind::Replace)) {
+    const bool replace = kindIndex == static_cast<int>(CriterionKind::Replace);
+    for (QCheckBox* box : {m_regex, m_matchCase, m_wholeWord}) box->setEnabled(replace);
+    if (replace) {
         m_this->show();
         m_withLabel->show();
         m_with->setGeometry(m_rectWith);

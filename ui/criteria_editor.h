@@ -1,9 +1,11 @@
 #pragma once
-// The criteria editor: the kind combo, the "this" and "with" edits, and the command
-// list, which is the only store of criteria. Each item shows the criterion's
-// description, keeps its storage text in a hidden second column, and carries its kind
-// code as item data and image.
+// The criteria editor: the kind combo, the "this" and "with" edits, the match options
+// of a Replace, and the command list, which is the only store of criteria. Each item
+// shows the criterion's description, keeps its storage text in a hidden second column,
+// and carries its kind code and options as item data (CriterionItemData) and its kind
+// as image.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -25,9 +27,10 @@ public:
     // Takes the controls of a built dialog; records the two edits' rectangles.
     explicit CCriteriaEditor(QWidget* dialog);
 
-    // Validates the edits' texts for the selected kind and appends a criterion, or,
-    // while a criterion is edited, writes it back in its place; shows the error text,
-    // owned by the dialog, when a required text is empty.
+    // Validates the edits' texts and options for the selected kind and appends a
+    // criterion, or, while a criterion is edited, writes it back in its place; shows
+    // the error text, owned by the dialog, when a required text is empty or a pattern
+    // cannot be used (the texts stay for correction).
     void AddCriterion();
     // Loads the current criterion (else the first selected one) into the kind box and
     // the edits, and turns "A&dd" into "U&pdate"; false when no criterion is selected.
@@ -38,7 +41,8 @@ public:
     // The row being edited, or -1.
     int EditedIndex() const;
     // Shows both edits for Replace; for the adding kinds hides "this" and the "with"
-    // label and widens "with" over the room of both.
+    // label and widens "with" over the room of both, and turns off the match options'
+    // boxes, which only a Replace has.
     void UpdateCriterionLayout(int kindIndex);
     // Both removals keep what they took, until the next removal, so that it can be
     // put back.
@@ -64,28 +68,29 @@ public:
     void ReplaceCriteria(const std::vector<EditCriterion>& criteria);
 
     int CriterionCount() const;
-    // An item's kind code and storage text; for an index outside the list the kind
-    // code is kCriterionKindCount (no kind) and the storage text is empty.
+    // An item's data (kind code and options) and storage text; for an index outside
+    // the list the data is kCriterionKindCount (no kind) and the storage text is empty.
     unsigned CriterionData(int index) const;
     std::string CriterionStorage(int index) const;
     EditCriterion ReadCriterion(int index) const;
     int SelectedCount() const;
 
 private:
-    QTreeWidgetItem* MakeItem(unsigned kind, const QString& description,
-                              const std::string& storage) const;
     QTreeWidgetItem* MakeItem(const EditCriterion& criterion) const;
     void MoveFirstSelected(int step);
     std::vector<std::pair<unsigned, std::string>> Items() const;
     // Sets the texts, picture and data of 'item' for 'criterion'.
-    void FillItem(QTreeWidgetItem* item, unsigned kind, const QString& description,
-                  const std::string& storage) const;
+    void FillItem(QTreeWidgetItem* item, const EditCriterion& criterion) const;
+    CMatchOptions CheckedOptions() const;
 
     QWidget* m_dialog;
     QComboBox* m_kind;
     QPlainTextEdit* m_this;
     QPlainTextEdit* m_with;
     QLabel* m_withLabel;
+    QCheckBox* m_regex;
+    QCheckBox* m_matchCase;
+    QCheckBox* m_wholeWord;
     QTreeWidget* m_list;
     QPushButton* m_add;
     QRect m_rectThis;  // R1

@@ -151,7 +151,7 @@ TEST_F(BatchToolTest, RefusedCriteriaListEditsNothing) {
          "line 2: unknown escape \\q (a backslash is written \\\\)"},
         {"another version", "quillforge-criteria 7\nend\n",
          "line 1: version \"7\" of the criteria list format is not known here (this program "
-         "reads version 1)"},
+         "reads versions 1 and 2)"},
         {"empty list", "quillforge-criteria 1\nend\n",
          "the criteria list is empty: there is nothing to run"},
     };

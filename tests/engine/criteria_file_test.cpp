@@ -84,6 +84,67 @@ TEST(CriteriaFile, WrittenTextIsReadableLines) {
     EXPECT_EQ(FormatCriteriaList({}), "quillforge-criteria 1\nend\n");
 }
 
+EditCriterion WithOptions(std::string text, std::string with, CMatchOptions options) {
+    return {CriterionKind::Replace, std::move(text), std::move(with), options};
+}
+
+// A list with options is written as version 2, the options as words after "replace";
+// it reads back to the same criteria.
+TEST(CriteriaFile, OptionsAreWrittenAsVersionTwo) {
+    const std::vector<EditCriterion> list = {
+        Replace("a.b", "c"),
+        WithOptions("colou?r", "color", {true, true, false}),
+        WithOptions("todo", "TODO", {false, false, true}),
+        WithOptions("(\\w+)@(\\w+)", "$2 at $1", {true, false, true}),
+        Add(CriterionKind::AddToLineStart, "> "),
+    };
+    const std::string text = FormatCriteriaList(list);
+    EXPECT_EQ(text,
+              "quillforge-criteria 2\n"
+              "replace\ta.b\tc\n"
+              "replace regex\tcolou?r\tcolor\n"
+              "replace any-case word\ttodo\tTODO\n"
+              "replace regex any-case word\t(\\\\w+)@(\\\\w+)\t$2 at $1\n"
+              "line-start\t>\\x20\n"
+              "end\n");
+    const CCriteriaFileRead read = ParseCriteriaList(text);
+    ASSERT_TRUE(read.bOk) << read.ErrorText();
+    EXPECT_EQ(read.criteria, list);
+
+    // Without any option, the list is version 1 byte for byte; version 2 reads it too.
+    const std::vector<EditCriterion> plain = {Replace("a", "b")};
+    EXPECT_EQ(FormatCriteriaList(plain), "quillforge-criteria 1\nreplace\ta\tb\nend\n");
+    const CCriteriaFileRead two = ParseCriteriaList("quillforge-criteria 2\nreplace  word \ta\tb\nend\n");
+    ASSERT_TRUE(two.bOk) << two.ErrorText();
+    EXPECT_EQ(two.criteria, (std::vector<EditCriterion>{WithOptions("a", "b", {false, true, true})}));
+}
+
+TEST(CriteriaFile, BadPatternsAndOptionsAreRefusedWithTheirLine) {
+    const struct {
+        const char* name;
+        std::string text, error;
+    } cases[] = {
+        {"invalid pattern", "quillforge-criteria 2\nreplace\ta\tb\nreplace regex\t(a\tb\nend\n",
+         "line 3: The pattern is not valid at character 1: missing ): (a"},
+        {"unknown group", "quillforge-criteria 2\nreplace regex\t(a)\t${x}\nend\n",
+         "line 2: The replacement is not valid at character 1: the pattern has no group ${x}"},
+        {"unknown option", "quillforge-criteria 2\nreplace regexp\ta\tb\nend\n",
+         "line 2: unknown option \"regexp\" (known: regex, any-case, word)"},
+        {"options on an addition", "quillforge-criteria 2\nline-end word\t;\nend\n",
+         "line 2: line-end takes no options"},
+        {"options in version 1", "quillforge-criteria 1\nreplace regex\ta\tb\nend\n",
+         "line 2: unknown kind \"replace regex\" (known: replace, line-start, line-end, "
+         "file-start, file-end)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CCriteriaFileRead read = ParseCriteriaList(c.text);
+        EXPECT_FALSE(read.bOk);
+        EXPECT_TRUE(read.criteria.empty());
+        EXPECT_EQ(read.ErrorText(), c.error);
+    }
+}
+
 // What a person editing the file by hand may write, and what it means.
 TEST(CriteriaFile, HandEditedFileIsRead) {
     const CCriteriaFileRead read = ParseCriteriaList(
@@ -107,9 +168,9 @@ TEST(CriteriaFile, DamagedFilesAreRefusedWithTheirLine) {
         {"empty file", "", "line 1: not a criteria list: the first line must be \"quillforge-criteria 1\""},
         {"another format", "REGEDIT4\nreplace\ta\tb\nend\n",
          "line 1: not a criteria list: the first line must be \"quillforge-criteria 1\""},
-        {"a later version", "quillforge-criteria 2\nend\n",
-         "line 1: version \"2\" of the criteria list format is not known here (this program "
-         "reads version 1)"},
+        {"a later version", "quillforge-criteria 3\nend\n",
+         "line 1: version \"3\" of the criteria list format is not known here (this program "
+         "reads versions 1 and 2)"},
         {"unknown kind", "quillforge-criteria 1\nreplace\ta\tb\nprepend\tx\nend\n",
          "line 3: unknown kind \"prepend\" (known: replace, line-start, line-end, file-start, "
          "file-end)"},

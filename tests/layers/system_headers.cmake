@@ -12,7 +12,7 @@ if(NOT SOURCE_DIR)
 endif()
 
 # The folders of the program; tests and benchmarks drive the system directly.
-set(checked_folders registry engine selection settings folders ui app batch fuzz)
+set(checked_folders registry match engine selection settings folders ui app batch fuzz)
 
 # Files that may still make their own system calls: none.
 set(allowed)

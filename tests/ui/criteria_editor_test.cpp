@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -54,6 +55,19 @@ protected:
         for (int row : rows) list->topLevelItem(row)->setSelected(true);
     }
 
+    // Ticks the three option boxes as given, then adds a Replace.
+    void AddWithOptions(const QString& thisText, const QString& withText, bool regex, bool matchCase,
+                        bool word) {
+        Ctl<QCheckBox>(IDC_REGEX)->setChecked(regex);
+        Ctl<QCheckBox>(IDC_MATCH_CASE)->setChecked(matchCase);
+        Ctl<QCheckBox>(IDC_WHOLE_WORD)->setChecked(word);
+        Add(0, thisText, withText);
+    }
+    std::vector<bool> Ticked() const {
+        return {Ctl<QCheckBox>(IDC_REGEX)->isChecked(), Ctl<QCheckBox>(IDC_MATCH_CASE)->isChecked(),
+                Ctl<QCheckBox>(IDC_WHOLE_WORD)->isChecked()};
+    }
+
     QComboBox* kind = nullptr;
     QPlainTextEdit* thisEdit = nullptr;
     QPlainTextEdit* withEdit = nullptr;
@@ -74,6 +88,79 @@ TEST_F(CriteriaEditorTest, AddStoresDescriptionStorageTextAndKind) {
     EXPECT_TRUE(withEdit->toPlainText().isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), kind);
     EXPECT_TRUE(messages.empty());
+}
+
+// The options show in the item's text and travel in its data (the kind code with the
+// options above it), through editing in place, moves, removal and Ctrl+Z.
+TEST_F(CriteriaEditorTest, MatchOptionsShowInTheItemAndComeBackWhenEdited) {
+    EXPECT_EQ(Ticked(), (std::vector<bool>{false, true, false}));  // today's plain Replace
+    AddWithOptions("colou?r", "color", true, true, false);
+    AddWithOptions("foo", "bar", false, false, true);
+    AddWithOptions("plain", "text", false, true, false);
+    AddWithOptions("(\\d+)", "<$1>", true, false, true);
+    EXPECT_THAT(Rows(), ElementsAre("Replace /colou?r/ with color | colou?r^Ecolor | 256",
+                                    "Replace \"foo\" (whole word, any case) with bar | foo^Ebar | 1536",
+                                    "Replace plain with text | plain^Etext | 0",
+                                    "Replace /(\\d+)/ (whole word, any case) with <$1> | (\\d+)^E<$1> | 1792"));
+    EXPECT_EQ(dialog->Criteria().ReadCriterion(1),
+              (EditCriterion{CriterionKind::Replace, "foo", "bar", CMatchOptions{false, false, true}}));
+
+    // Loaded for editing, the boxes show the criterion's options; Update keeps the row.
+    Select({1});
+    ASSERT_TRUE(dialog->Criteria().EditSelectedCriterion());
+    EXPECT_EQ(Ticked(), (std::vector<bool>{false, false, true}));
+    Ctl<QCheckBox>(IDC_MATCH_CASE)->setChecked(true);
+    dialog->Criteria().AddCriterion();
+    EXPECT_EQ(Rows()[1], "Replace \"foo\" (whole word) with bar | foo^Ebar | 1024");
+
+    // Moves, removal and its undoing keep them.
+    Select({0});
+    dialog->Criteria().MoveCriterionDown();
+    EXPECT_EQ(Rows()[1], "Replace /colou?r/ with color | colou?r^Ecolor | 256");
+    Select({1});
+    dialog->Criteria().RemoveSelectedCriteria();
+    ASSERT_TRUE(dialog->Criteria().RestoreRemovedCriteria());
+    EXPECT_EQ(dialog->Criteria().ReadCriterion(1),
+              (EditCriterion{CriterionKind::Replace, "colou?r", "color", CMatchOptions{true, true, false}}));
+    EXPECT_TRUE(messages.empty());
+}
+
+// The additions have no options: the boxes are off for them, and a criterion added
+// with boxes ticked from before gets none.
+TEST_F(CriteriaEditorTest, AdditionsTakeNoOptions) {
+    AddWithOptions("a", "b", true, false, true);
+    kind->setCurrentIndex(1);
+    dialog->Criteria().UpdateCriterionLayout(1);
+    for (int id : {IDC_REGEX, IDC_MATCH_CASE, IDC_WHOLE_WORD}) EXPECT_FALSE(Ctl<QCheckBox>(id)->isEnabled());
+    Add(1, "", "> ");
+    EXPECT_EQ(Rows().back(), "Add >  to the start of every line | >  | 1");
+    kind->setCurrentIndex(0);
+    dialog->Criteria().UpdateCriterionLayout(0);
+    for (int id : {IDC_REGEX, IDC_MATCH_CASE, IDC_WHOLE_WORD}) EXPECT_TRUE(Ctl<QCheckBox>(id)->isEnabled());
+    EXPECT_FALSE(Ctl<QCheckBox>(IDC_REGEX)->toolTip().isEmpty());
+}
+
+// A pattern that cannot be used is refused when added, naming its position and the
+// reason; the texts stay for correction.
+TEST_F(CriteriaEditorTest, InvalidPatternIsRefusedWithItsPlaceAndReason) {
+    AddWithOptions("a(b", "x", true, true, false);
+    AddWithOptions("(a)", "$2", true, true, false);
+    EXPECT_THAT(messages, ElementsAre("The pattern is not valid at character 1: missing ): a(b",
+                                      "The replacement is not valid at character 1: the pattern "
+                                      "has no group $2"));
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_EQ(thisEdit->toPlainText(), "(a)");
+    EXPECT_EQ(withEdit->toPlainText(), "$2");
+}
+
+// The twin of the test above with the real box, clicked away.
+TEST_F(CriteriaEditorTest, InvalidPatternShowsTheRealBox) {
+    const CShownBox shown = WithRealBoxesClickedAway([&] { AddWithOptions("x**", "y", true, true, false); });
+    EXPECT_EQ(FromQt(shown.text), "The pattern is not valid at character 2: bad repetition operator: **");
+    ASSERT_NE(shown.owner, nullptr);
+    EXPECT_EQ(shown.owner->window(), dialog.get());
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_EQ(thisEdit->toPlainText(), "x**");
 }
 
 TEST_F(CriteriaEditorTest, RejectedAddKeepsTheTexts) {

@@ -1,6 +1,7 @@
 // "Open Criteria..." and "Save Criteria As..." in the Criteria menu: the command list
 // to a criteria list file and back, refused files, and the real file dialogs.
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -113,6 +114,38 @@ TEST_F(CriteriaListFileTest, SaveThenOpenGivesBackTheList) {
     EXPECT_TRUE(messages.empty());
 }
 
+// The match options go to the file (as version 2) and come back with the list.
+TEST_F(CriteriaListFileTest, OptionsAreSavedAndOpened) {
+    Ctl<QCheckBox>(IDC_REGEX)->setChecked(true);
+    Add(0, "colou?r", "color");
+    Ctl<QCheckBox>(IDC_REGEX)->setChecked(false);
+    Ctl<QCheckBox>(IDC_MATCH_CASE)->setChecked(false);
+    Ctl<QCheckBox>(IDC_WHOLE_WORD)->setChecked(true);
+    Add(0, "foo", "bar");
+    const std::vector<std::string> before = Rows();
+    answer = temp / "options.qfc";
+    dialog->OnCommand(ID_SAVE_CRITERIA);
+    EXPECT_EQ(ReadFile(answer), "quillforge-criteria 2\n"
+                                "replace regex\tcolou?r\tcolor\n"
+                                "replace any-case word\tfoo\tbar\n"
+                                "end\n");
+    dialog->OnCommand(ID_REMOVE_ALL_CRITERIA);
+    dialog->OnCommand(ID_OPEN_CRITERIA);
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(dialog->Criteria().ReadCriterion(1).options, (CMatchOptions{false, false, true}));
+    EXPECT_TRUE(messages.empty());
+
+    // A bad pattern in a file is refused with its line, and the list stays.
+    WriteFile(temp / "bad.qfc", "quillforge-criteria 2\nreplace regex\t[a\tb\nend\n");
+    answer = temp / "bad.qfc";
+    dialog->OnCommand(ID_OPEN_CRITERIA);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("line 2: The pattern is not valid at character 1: missing ]: [a"),
+              std::string::npos)
+        << messages[0];
+    EXPECT_EQ(Rows(), before);
+}
+
 // A list opened from a file is saved back byte for byte, bytes the edits cannot type
 // included.
 TEST_F(CriteriaListFileTest, OpenedListSavesBackTheSameBytes) {
@@ -139,7 +172,7 @@ TEST_F(CriteriaListFileTest, RefusedFileLeavesTheListAsItWas) {
     const std::vector<std::string> before = Rows();
     WriteFile(temp / "damaged.qfc", "quillforge-criteria 1\nreplace\ta\tb\nprepend\tx\nend\n");
     WriteFile(temp / "cut.qfc", "quillforge-criteria 1\nreplace\ta\tb\n");
-    WriteFile(temp / "newer.qfc", "quillforge-criteria 2\nend\n");
+    WriteFile(temp / "newer.qfc", "quillforge-criteria 3\nend\n");
     WriteFile(temp / "separator.qfc", "quillforge-criteria 1\nline-end\tx\n\nreplace\ta\\x05b\tc\nend\n");
     const struct {
         std::string path, error;
@@ -150,8 +183,8 @@ TEST_F(CriteriaListFileTest, RefusedFileLeavesTheListAsItWas) {
         {temp / "cut.qfc",
          "line 3: the end line is missing: the file is cut short, or was not saved whole"},
         {temp / "newer.qfc",
-         "line 1: version \"2\" of the criteria list format is not known here (this program "
-         "reads version 1)"},
+         "line 1: version \"3\" of the criteria list format is not known here (this program "
+         "reads versions 1 and 2)"},
         {temp / "separator.qfc",
          "line 4: a text holds the byte 0x05, which the command list cannot keep "
          "(quillforge-batch --edits runs this list)"},

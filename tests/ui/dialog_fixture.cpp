@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QListView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include "ui/control_ids.h"
 #include "ui/menus.h"
@@ -71,6 +73,25 @@ void DialogTest::SelectFiles(std::initializer_list<int> rows) const {
     auto* list = Ctl<QListView>(IDC_FILE_LIST);
     for (int row : rows)
         list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select);
+}
+
+CShownBox WithRealBoxesClickedAway(const std::function<void()>& action) {
+    SetMessageBoxHook({});
+    CShownBox shown;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (!box || !box->isVisible()) continue;
+            shown = {box->text(), box->parentWidget()};
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
+        }
+    });
+    clicker.start(10);
+    action();
+    clicker.stop();
+    return shown;
 }
 
 void DialogTest::Focus(QWidget* widget) {

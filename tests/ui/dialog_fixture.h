@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -31,6 +32,15 @@ struct CMenuEntry {
     bool operator==(const CMenuEntry&) const = default;
 };
 void PrintTo(const CMenuEntry& entry, std::ostream* os);
+
+// What a real message box showed: its text and its owner.
+struct CShownBox {
+    QString text;
+    QWidget* owner = nullptr;
+};
+// Runs 'action' with the real message boxes (the hook taken away for good): each box
+// that shows is read and clicked away with its OK button. The last box seen.
+CShownBox WithRealBoxesClickedAway(const std::function<void()>& action);
 
 class DialogTest : public ::testing::Test {
 protected:

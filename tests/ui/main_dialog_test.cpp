@@ -6,8 +6,6 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QMessageBox>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <fcntl.h>
@@ -78,7 +76,8 @@ TEST_F(DialogTest, TemplateSizeIsTheLeastAndTabOrderFollowsTheTemplate) {
             order.push_back(id);
     }
     EXPECT_THAT(order, ElementsAre(IDC_FOLDER, IDC_USE_EXPLORER, IDC_FOLDER_TREE, IDC_ADD_FILES,
-                                   IDC_FILE_LIST, IDC_KIND, IDC_THIS, IDC_WITH, IDC_ADD_CRITERION,
+                                   IDC_FILE_LIST, IDC_KIND, IDC_THIS, IDC_WITH, IDC_REGEX, IDC_MATCH_CASE,
+                                   IDC_WHOLE_WORD, IDC_ADD_CRITERION,
                                    IDC_GO, IDC_SUBDIRECTORIES, IDC_COMMAND_LIST, IDC_CANCEL_JOB,
                                    IDC_UP, IDC_DOWN, IDC_SHOW_REPORT));
     // The command list shows a description across its whole width.
@@ -136,24 +135,9 @@ TEST_F(DialogTest, SettingsNotSavedAreToldAtClosing) {
 
     SetMessageBoxHook({});
     OpenDialog();
-    QString shown;
-    QWidget* owner = nullptr;
-    QTimer clicker;
-    QObject::connect(&clicker, &QTimer::timeout, [&] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(window);
-            if (!box || !box->isVisible()) continue;
-            shown = box->text();
-            owner = box->parentWidget();
-            QAbstractButton* ok = box->button(QMessageBox::Ok);
-            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
-        }
-    });
-    clicker.start(10);
-    dialog->close();
-    clicker.stop();
-    EXPECT_EQ(FromQt(shown), expected);
-    EXPECT_EQ(owner, dialog.get());
+    const CShownBox shown = WithRealBoxesClickedAway([&] { dialog->close(); });
+    EXPECT_EQ(FromQt(shown.text), expected);
+    EXPECT_EQ(shown.owner, dialog.get());
 
     ::close(holder);
     CRegistryStore::Instance().SetLockWait(std::chrono::seconds(5));

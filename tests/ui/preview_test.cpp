@@ -18,6 +18,8 @@
 
 #include <gmock/gmock.h>
 
+#include <QCheckBox>
+
 #include "engine/file_edits.h"
 #include "tests/batch/batch_process.h"
 #include "tests/batch/diff_corpus.h"
@@ -111,6 +113,34 @@ TEST_F(PreviewTest, ListsTheFilesThatWouldChangeInListOrderAndWritesNothing) {
     QApplication::processEvents();
     EXPECT_EQ(dialog->Preview(), nullptr);
     EXPECT_EQ(TreeState(temp / "w/"), filesBefore);
+}
+
+// The preview runs a criterion with its options, as Go would.
+TEST_F(PreviewTest, PatternCriteriaArePreviewedWithTheirOptions) {
+    MakeFolder(temp / "p");
+    WriteFile(temp / "p/1.htm", "color\r\nflavor TODO\r\nTodo todos\r\n");
+    WriteFile(temp / "p/2.htm", "color\n");
+    Gather(temp / "p", "*.htm", false);
+    Ctl<QCheckBox>(IDC_REGEX)->setChecked(true);
+    AddCriterion(0, "(col|flav)ou?r$", "${1}our");
+    Ctl<QCheckBox>(IDC_REGEX)->setChecked(false);
+    Ctl<QCheckBox>(IDC_MATCH_CASE)->setChecked(false);
+    Ctl<QCheckBox>(IDC_WHOLE_WORD)->setChecked(true);
+    AddCriterion(0, "todo", "done");
+    const auto filesBefore = TreeState(temp / "p/");
+    CDlgPreview* preview = RunPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_THAT(Rows(*preview), ElementsAre(temp / "p/1.htm | 2", temp / "p/2.htm | 1"));
+    EXPECT_EQ(Control<QLabel>(preview, IDC_PREVIEW_SUMMARY)->text(),
+              "3 changes would be made in 2 files. Nothing has been written yet.");
+    // The diff of the first row shows what the pattern and the any-case word made.
+    preview->OnShowDiff(0);
+    QApplication::processEvents();
+    EXPECT_THAT(DiffLines(*preview),
+                ElementsAre("--- a/1.htm", "+++ b/1.htm", "@@ -1,3 +1,3 @@", "-color", "-flavor TODO",
+                            "-Todo todos", "+colour", "+flavor done", "+done todos"));
+    EXPECT_EQ(TreeState(temp / "p/"), filesBefore);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(PreviewTest, DoubleClickAndEnterShowARowsDiff) {

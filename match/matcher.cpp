@@ -1,0 +1,235 @@
+#include "match/matcher.h"
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include <re2/re2.h>
+
+#include "match/line_break_view.h"
+#include "match/utf8_chars.h"
+
+namespace qf {
+namespace {
+
+// Multi-line anchors, put before the user's pattern.
+constexpr std::string_view kPatternPrefix = "(?m)";
+
+// 'text' with every CR LF as LF.
+std::string WithLineFeeds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    return out;
+}
+
+// The 1-based character number of byte offset 'offset' in 'text'.
+std::size_t CharacterNumber(std::string_view text, std::size_t offset) {
+    std::size_t number = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); i += CharLengthAt(text, i)) ++number;
+    return number;
+}
+
+// True when 'pos' falls inside a well-formed character of more than one byte.
+bool InsideCharacter(std::string_view text, std::size_t pos) {
+    if (pos == 0 || pos >= text.size() || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80)
+        return false;
+    for (std::size_t back = 1; back <= 3 && back <= pos; ++back)
+        if (CharLengthAt(text, pos - back) > back) return true;
+    return false;
+}
+
+}  // namespace
+
+CMatcher::~CMatcher() = default;
+
+std::unique_ptr<CMatcher> CMatcher::Compile(std::string_view text, std::string_view replacement,
+                                            const CMatchOptions& options, CPatternCheck& check) {
+    check = {};
+    std::unique_ptr<CMatcher> matcher(new CMatcher);
+    matcher->m_bWholeWord = options.bWholeWord;
+    const std::string source = WithLineFeeds(text);
+    std::string pattern;
+    if (options.bRegex) {
+        pattern = std::string(kPatternPrefix) + source;
+        matcher->m_bLineBreaks = true;
+    } else {
+        pattern = QuotePattern(source);
+        matcher->m_bLineBreaks = source.find('\n') != std::string::npos;
+    }
+    re2::RE2::Options reOptions;
+    reOptions.set_log_errors(false);
+    reOptions.set_case_sensitive(options.bMatchCase);
+    matcher->m_pRe = std::make_unique<re2::RE2>(pattern, reOptions);
+    const re2::RE2& re = *matcher->m_pRe;
+    if (!re.ok()) {
+        if (re.error_code() == re2::RE2::ErrorPatternTooLarge) {
+            check.status = CPatternCheck::Status::TooLarge;
+            check.strMessage = "The pattern is too large to be matched within the memory it may use: " +
+                               re.error();
+            return nullptr;
+        }
+        check.status = CPatternCheck::Status::InvalidPattern;
+        if (!options.bRegex) {
+            check.strMessage = "The text cannot be searched for: " + re.error();
+            return nullptr;
+        }
+        // RE2 names the fragment at fault; its place in the pattern as the user wrote it.
+        std::size_t at = re.error_arg().empty() ? std::string::npos : pattern.find(re.error_arg());
+        at = at == std::string::npos || at < kPatternPrefix.size() ? 0 : at - kPatternPrefix.size();
+        // The fragment as the user wrote it, without the anchors' prefix.
+        std::string reason = re.error();
+        if (re.error_arg().starts_with(kPatternPrefix))
+            if (const std::size_t arg = reason.rfind(re.error_arg()); arg != std::string::npos)
+                reason.erase(arg, kPatternPrefix.size());
+        check.strMessage = "The pattern is not valid at character " +
+                           std::to_string(CharacterNumber(source, at)) + ": " + reason;
+        return nullptr;
+    }
+    if (!options.bRegex) {
+        matcher->m_template.SetLiteral(replacement);
+        matcher->m_lfTemplate.SetLiteral(WithLineFeeds(replacement));
+        return matcher;
+    }
+    std::size_t position = 0;
+    std::string reason;
+    if (!matcher->m_template.Parse(replacement, re.NumberOfCapturingGroups(),
+                                   re.NamedCapturingGroups(), position, reason)) {
+        check.status = CPatternCheck::Status::UnknownGroup;
+        check.strMessage = "The replacement is not valid at character " +
+                           std::to_string(CharacterNumber(replacement, position)) + ": " + reason;
+        return nullptr;
+    }
+    matcher->m_lfTemplate.Parse(WithLineFeeds(replacement), re.NumberOfCapturingGroups(),
+                                re.NamedCapturingGroups(), position, reason);
+    return matcher;
+}
+
+std::size_t CMatcher::ReplaceAll(std::string_view content, bool lfReplacement,
+                                 CByteBuffer& out) const {
+    // A match: the content bytes it replaces and where its replacement stands in the
+    // expansions. All of a worker's buffers stay with it between contents.
+    struct CSpan {
+        std::size_t from, to;
+        std::size_t expansion, expansionSize;
+    };
+    thread_local CLineBreakView view;
+    thread_local CByteBuffer expansions;
+    thread_local std::vector<CSpan> spans;
+    thread_local std::vector<re2::StringPiece> groups;
+    std::string_view subject = content;
+    if (m_bLineBreaks) {
+        if (!view.Reset(content)) return SIZE_MAX;
+        subject = view.Text();
+    }
+    const auto contentPos = [&](std::size_t viewPos) {
+        return m_bLineBreaks ? view.ContentPos(viewPos) : viewPos;
+    };
+    const CReplacementTemplate& replacement = lfReplacement ? m_lfTemplate : m_template;
+    const int groupCount = replacement.HighestGroup() + 1;
+    groups.assign(static_cast<std::size_t>(groupCount), {});
+    const re2::StringPiece text(subject.data(), subject.size());
+    // A content ending in a line break has no line after it to match at its very end.
+    const bool endIsLineStart = !subject.empty() && subject.back() == '\n';
+    const auto groupBytes = [&](int group) -> std::string_view {
+        const re2::StringPiece& piece = groups[static_cast<std::size_t>(group)];
+        if (piece.data() == nullptr) return {};
+        const std::size_t s = static_cast<std::size_t>(piece.data() - subject.data());
+        const std::size_t a = contentPos(s);
+        return content.substr(a, contentPos(s + piece.size()) - a);
+    };
+
+    spans.clear();
+    expansions.Clear();
+    bool changes = false;  // some match is replaced by other bytes than its own
+    std::size_t replaced = 0;                 // content bytes inside matches
+    std::size_t lastEnd = std::string::npos;  // where the last match ended, in the subject
+    std::size_t pos = 0;
+    while (pos <= subject.size()) {
+        if (!m_pRe->Match(text, pos, subject.size(), re2::RE2::UNANCHORED, groups.data(),
+                          groupCount))
+            break;
+        const std::size_t start = static_cast<std::size_t>(groups[0].data() - subject.data());
+        const std::size_t end = start + groups[0].size();
+        const bool refused =
+            (start == end && (start == lastEnd || (start == subject.size() && endIsLineStart))) ||
+            InsideCharacter(subject, start) || InsideCharacter(subject, end) ||
+            (m_bWholeWord && (IsWordCharBefore(subject, start) || IsWordCharAt(subject, end)));
+        if (refused) {
+            if (start >= subject.size()) break;
+            pos = start + CharLengthAt(subject, start);
+            continue;
+        }
+        const CSpan span{contentPos(start), contentPos(end), expansions.size(), 0};
+        if (!replacement.Expand(groupBytes, expansions)) return SIZE_MAX;
+        const std::size_t size = expansions.size() - span.expansion;
+        spans.push_back({span.from, span.to, span.expansion, size});
+        changes = changes || size != span.to - span.from ||
+                  std::memcmp(expansions.data() + span.expansion, content.data() + span.from,
+                              size) != 0;
+        replaced += span.to - span.from;
+        lastEnd = end;
+        pos = end;
+    }
+    if (!changes) return 0;
+
+    if (!out.Resize(content.size() - replaced + expansions.size())) return SIZE_MAX;
+    char* w = out.data();
+    const auto put = [&w](const char* bytes, std::size_t size) {
+        if (size) std::memcpy(w, bytes, size);
+        w += size;
+    };
+    std::size_t copied = 0;
+    for (const CSpan& span : spans) {
+        put(content.data() + copied, span.from - copied);
+        put(expansions.data() + span.expansion, span.expansionSize);
+        copied = span.to;
+    }
+    put(content.data() + copied, content.size() - copied);
+    return spans.size();
+}
+
+std::string QuotePattern(std::string_view text) {
+    return re2::RE2::QuoteMeta(re2::StringPiece(text.data(), text.size()));
+}
+
+std::string QuoteReplacement(std::string_view replacement) {
+    std::string out;
+    for (const char c : replacement) {
+        if (c == '$') out += '$';
+        out += c;
+    }
+    return out;
+}
+
+CPatternCheck CheckMatch(std::string_view text, std::string_view replacement,
+                         const CMatchOptions& options) {
+    CPatternCheck check;
+    CMatcher::Compile(text, replacement, options, check);
+    return check;
+}
+
+std::shared_ptr<const CMatcher> SharedMatcher(std::string_view text, std::string_view replacement,
+                                              const CMatchOptions& options) {
+    using Key = std::tuple<std::string, std::string, bool, bool, bool>;
+    // Each worker compiles a criterion once and keeps it for every file of the run: RE2
+    // may match from several threads at once, but then they share its cache of automaton
+    // states under one lock, which every search takes.
+    thread_local std::map<Key, std::shared_ptr<const CMatcher>> compiled;
+    constexpr std::size_t kMostKept = 64;
+    Key key{std::string(text), std::string(replacement), options.bRegex, options.bMatchCase,
+            options.bWholeWord};
+    if (const auto found = compiled.find(key); found != compiled.end()) return found->second;
+    CPatternCheck check;
+    std::shared_ptr<const CMatcher> matcher = CMatcher::Compile(text, replacement, options, check);
+    if (compiled.size() >= kMostKept) compiled.clear();
+    compiled.emplace(std::move(key), matcher);
+    return matcher;
+}
+
+}  // namespace qf
