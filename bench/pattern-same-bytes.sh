@@ -14,7 +14,9 @@ trap 'rm -rf "$work"' EXIT
 
 mkdir "$work/master"
 for tree in /usr/include /usr/share/doc; do
-  (cd "$tree" && grep -rIlZ --no-messages '' . | cpio -0 -pdm --quiet "$work/master/$(basename "$tree")")
+  mkdir -p "$work/master/$(basename "$tree")"
+  (cd "$tree" && grep -rIlZ --no-messages '' . |
+     xargs -0 -r cp --parents -p -t "$work/master/$(basename "$tree")" 2>/dev/null || true)
 done
 echo "tree: $(find "$work/master" -type f | wc -l) text files, $(du -sh "$work/master" | cut -f1)"
 

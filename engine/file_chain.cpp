@@ -67,7 +67,8 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
     if (const OpenError error = file.Open(*paths[0]); error != OpenError::None) {
         forEach([&](std::size_t j, std::size_t p) {
             if (!valid(j)) return FileEditStatus::Unchanged;
-            return OpenFailure(error, criteria[j].kind == CriterionKind::Replace, *paths[p]);
+            return OpenFailure(error, criteria[j].kind == CriterionKind::Replace, *paths[p],
+                               file.OpenFailureReason());
         });
         return;
     }

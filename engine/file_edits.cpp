@@ -82,15 +82,18 @@ FileEditStatus CEditSession::Fail(const std::string& path, const std::string& re
 // Replace tells a missing and a refused file apart, without a message; every other
 // failure to open is the file-access message and Unchanged.
 FileEditStatus CEditSession::OpenFailure(OpenError error, bool tellMissingFile,
-                                         const std::string& path) {
+                                         const std::string& path, const std::string& reason) {
     if (tellMissingFile && error == OpenError::DoesNotExist) return FileEditStatus::NotFound;
     if (tellMissingFile && error == OpenError::AccessDenied) return FileEditStatus::ReadOnly;
-    return Fail(path);
+    return Fail(path, reason);
 }
 
 bool CEditSession::OutsideChosenFolders(const CExclusiveFile& file) const {
     if (m_chosenFolders.empty()) return false;
     const std::string real = file.CanonicalPath();
+    // A file whose place cannot be told is not said to be outside: writing it fails
+    // later, with that reason.
+    if (real.empty()) return false;
     for (const std::string& folder : m_chosenFolders)
         if (IsUnder(real, folder)) return false;
     return true;

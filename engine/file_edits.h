@@ -146,7 +146,9 @@ private:
     void ApplyAllInMemory(std::span<const EditCriterion> criteria,
                           std::span<const std::string* const> paths, bool bWrite,
                           std::span<FileEditStatus> outcomes);
-    FileEditStatus OpenFailure(OpenError error, bool tellMissingFile, const std::string& path);
+    // 'reason': the system's own words for the failure, when the open gave some.
+    FileEditStatus OpenFailure(OpenError error, bool tellMissingFile, const std::string& path,
+                               const std::string& reason);
     bool OutsideChosenFolders(const CExclusiveFile& file) const;
     FileEditStatus Commit(CExclusiveFile& file, const std::string& path,
                           std::vector<EditCriterion> chain);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -10,6 +12,7 @@
 
 #include "match/line_break_view.h"
 #include "match/utf8_chars.h"
+#include "platform/thread_scratch.h"
 
 namespace qf {
 namespace {
@@ -118,10 +121,10 @@ std::size_t CMatcher::ReplaceAll(std::string_view content, bool lfReplacement,
         std::size_t from, to;
         std::size_t expansion, expansionSize;
     };
-    thread_local CLineBreakView view;
-    thread_local CByteBuffer expansions;
-    thread_local std::vector<CSpan> spans;
-    thread_local std::vector<re2::StringPiece> groups;
+    QF_THREAD_SCRATCH CLineBreakView view;
+    QF_THREAD_SCRATCH CByteBuffer expansions;
+    QF_THREAD_SCRATCH std::vector<CSpan> spans;
+    QF_THREAD_SCRATCH std::vector<re2::StringPiece> groups;
     std::string_view subject = content;
     if (m_bLineBreaks) {
         if (!view.Reset(content)) return SIZE_MAX;
@@ -216,19 +219,30 @@ CPatternCheck CheckMatch(std::string_view text, std::string_view replacement,
 
 std::shared_ptr<const CMatcher> SharedMatcher(std::string_view text, std::string_view replacement,
                                               const CMatchOptions& options) {
-    using Key = std::tuple<std::string, std::string, bool, bool, bool>;
+    using Key = std::tuple<std::thread::id, std::string, std::string, bool, bool, bool>;
     // Each worker compiles a criterion once and keeps it for every file of the run: RE2
     // may match from several threads at once, but then they share its cache of automaton
-    // states under one lock, which every search takes.
-    thread_local std::map<Key, std::shared_ptr<const CMatcher>> compiled;
+    // states under one lock, which every search takes. The kept ones are the process's,
+    // by thread, not thread_local: the Windows C++ runtime can end a thread's own
+    // objects after it has let their storage go.
+    struct CKept {
+        std::mutex lock;
+        std::map<Key, std::shared_ptr<const CMatcher>> matchers;
+    };
+    static CKept* const kept = new CKept;  // never destroyed: workers may outlive main
     constexpr std::size_t kMostKept = 64;
-    Key key{std::string(text), std::string(replacement), options.bRegex, options.bMatchCase,
-            options.bWholeWord};
-    if (const auto found = compiled.find(key); found != compiled.end()) return found->second;
+    Key key{std::this_thread::get_id(), std::string(text), std::string(replacement),
+            options.bRegex, options.bMatchCase, options.bWholeWord};
+    {
+        const std::lock_guard<std::mutex> hold(kept->lock);
+        if (const auto found = kept->matchers.find(key); found != kept->matchers.end())
+            return found->second;
+    }
     CPatternCheck check;
     std::shared_ptr<const CMatcher> matcher = CMatcher::Compile(text, replacement, options, check);
-    if (compiled.size() >= kMostKept) compiled.clear();
-    compiled.emplace(std::move(key), matcher);
+    const std::lock_guard<std::mutex> hold(kept->lock);
+    if (kept->matchers.size() >= kMostKept) kept->matchers.clear();
+    kept->matchers.emplace(std::move(key), matcher);
     return matcher;
 }
 

@@ -70,6 +70,11 @@ public:
     // (OpenError::Other) instead of followed.
     OpenError Open(const std::string& path, bool followLink = true);
     bool IsOpen() const { return m_fd >= 0; }
+    // Why the last Open failed with OpenError::Other, in the system's own words, where
+    // the system gave them at the open ("The process cannot access the file because it
+    // is being used by another process." on Windows); empty where it gave none, and
+    // on POSIX systems, whose callers look at the file again to say why.
+    const std::string& OpenFailureReason() const { return m_strOpenFailure; }
 
     // Each of these returns false on failure, with errno set.
     // Size also notes what the file is now (ReadStamp), from the same look at it.
@@ -107,6 +112,9 @@ public:
     std::string CanonicalPath() const;
 
 private:
+    // Windows: classifies a failed open and keeps the system's text for it.
+    OpenError FailedOpen(unsigned long error);
+
     std::intptr_t m_fd = -1;  // a descriptor, or a handle on Windows; -1 when closed
     CFileIdentity m_identity;
     CFileStamp m_readStamp;
@@ -114,6 +122,7 @@ private:
     bool m_bStampFresh = false;  // m_readStamp is Open's look, not taken by Size yet
     std::uint64_t m_nAllocated = 0;  // disk the file held at Open, in bytes; 0: unknown
     mutable std::string m_strCanonical;  // CanonicalPath, once found
+    std::string m_strOpenFailure;        // OpenFailureReason
 };
 
 }  // namespace qf

@@ -147,6 +147,12 @@ Would update	text.txt
 2 changes would be made in 3 files
 " -q --line-breaks file --dry-run --report --replace e E -- '*.txt'
 run 1 "" -q --dry-run --replace e E -- '*.none'
+# A name Windows refuses is told in the system's own words.
+run 1 "0 changes made in 1 file
+" -q --replace e E -- 'bad<name.txt'
+if grep -q "Input/output error" "$work/err" || ! grep -q "^quillforge-batch: bad<name.txt: ." "$work/err"; then
+  echo "FAILED: the reason for a name Windows refuses:" >&2; cat "$work/err" >&2; failures=$((failures + 1))
+fi
 popd > /dev/null
 if ! wine "$exe" '/?' | head -1 | grep -q '^Usage: quillforge-batch'; then
   echo "FAILED: /? does not show the help" >&2; failures=$((failures + 1))

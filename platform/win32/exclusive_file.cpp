@@ -58,6 +58,7 @@ CExclusiveFile::~CExclusiveFile() {
 }
 
 OpenError CExclusiveFile::Open(const std::string& path, bool followLink) {
+    m_strOpenFailure.clear();
     if (m_fd >= 0) return OpenError::Other;
     if (!FileOpAllowed(FileOp::Open)) return OpenError::Other;
     const std::string name = LastComponent(path);
@@ -68,7 +69,8 @@ OpenError CExclusiveFile::Open(const std::string& path, bool followLink) {
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         // A missing folder on the way is not a missing file.
-        return error == ERROR_FILE_NOT_FOUND ? OpenError::DoesNotExist : Classify(error);
+        if (error == ERROR_FILE_NOT_FOUND) return OpenError::DoesNotExist;
+        return FailedOpen(error);
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return OpenError::Other;
     if (!followLink && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return OpenError::Other;
@@ -78,11 +80,23 @@ OpenError CExclusiveFile::Open(const std::string& path, bool followLink) {
     CHandle file(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
                              nullptr));
-    if (!file.Valid()) return Classify(GetLastError());
+    if (!file.Valid()) return FailedOpen(GetLastError());
     if (GetFileType(file.get()) != FILE_TYPE_DISK || !IdentityOf(file.get(), m_identity))
         return OpenError::Other;
     m_fd = reinterpret_cast<std::intptr_t>(file.Release());
     return OpenError::None;
+}
+
+OpenError CExclusiveFile::FailedOpen(unsigned long error) {
+    const OpenError kind = Classify(error);
+    // The system's own words are kept where looking at the file again would say
+    // nothing better: a program that holds it (and may share it, so that it opens when
+    // asked again), a name Windows refuses, an error with no match among the C
+    // library's. A missing folder or a refusal is told as on every system.
+    const int number = ErrnoOf(error);
+    if (kind == OpenError::Other && (number == EBUSY || number == EINVAL || number == EIO))
+        m_strOpenFailure = SystemMessage(error);
+    return kind;
 }
 
 bool CExclusiveFile::Size(std::uint64_t& size) {

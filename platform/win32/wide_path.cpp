@@ -65,6 +65,20 @@ std::string FinalPath(HANDLE file) {
     }
 }
 
+std::string SystemMessage(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0 || !text) return {};
+    std::wstring_view message(text, length);
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
+        message.remove_suffix(1);
+    std::string narrow = Narrow(message);
+    LocalFree(text);
+    return narrow;
+}
+
 int ErrnoOf(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
@@ -95,6 +109,8 @@ int ErrnoOf(DWORD error) {
             return ENOMEM;
         case ERROR_FILENAME_EXCED_RANGE:
             return ENAMETOOLONG;
+        case ERROR_INVALID_NAME:
+            return EINVAL;
         case ERROR_DIR_NOT_EMPTY:
             return ENOTEMPTY;
         default:

@@ -33,6 +33,10 @@ inline std::uint64_t FileIndex(const BY_HANDLE_FILE_INFORMATION& info) {
     return (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
 }
 
+// The system's own text for a Win32 error code, in UTF-8 and without its line end
+// ("Access is denied."); empty when the system has none.
+std::string SystemMessage(DWORD error);
+
 // The C library's error number nearest to a Win32 error code.
 int ErrnoOf(DWORD error);
 // Sets errno from GetLastError() and returns false, for "return Failed();".

@@ -355,8 +355,16 @@ TEST_F(BatchToolTest, ExitStatusByOutcome) {
     }
 }
 
+// A name that is not ASCII: on Linux a byte that is no UTF-8 at all; on Windows, whose
+// names are characters, "café" in UTF-8.
+#ifdef _WIN32
+constexpr const char* kOddName = "caf\xc3\xa9.txt";
+#else
+constexpr const char* kOddName = "caf\xe9.txt";
+#endif
+
 TEST_F(BatchToolTest, FileListsKeepOddNamesByteForByte) {
-    std::vector<std::string> names = {"with space.txt", "caf\xe9.txt", "-dash.txt"};
+    std::vector<std::string> names = {"with space.txt", kOddName, "-dash.txt"};
 #ifndef _WIN32
     // Names Windows refuses.
     names.insert(names.end(), {"new\nline.txt", "tab\there.txt"});
@@ -376,12 +384,12 @@ TEST_F(BatchToolTest, FileListsKeepOddNamesByteForByte) {
 
     // One path a line (the name holding a line break left out), from a file, relative
     // to the folder the tool runs in.
-    const std::string list = File("list", "with space.txt\ncaf\xe9.txt\n\n-dash.txt\n");
+    const std::string list = File("list", "with space.txt\n" + std::string(kOddName) + "\n\n-dash.txt\n");
     const auto fromFile = RunBatchTool({"--files-from", list, "--report", "--replace", "new", "x"},
                                        {}, temp.path());
-    EXPECT_EQ(fromFile.out, "Updated\twith space.txt\nUpdated\tcaf\xe9.txt\nUpdated\t-dash.txt\n"
-                            "3 changes made in 3 files\n");
-    EXPECT_EQ(test::ReadFile(temp / "caf\xe9.txt"), "x\n");
+    EXPECT_EQ(fromFile.out, "Updated\twith space.txt\nUpdated\t" + std::string(kOddName) +
+                                "\nUpdated\t-dash.txt\n3 changes made in 3 files\n");
+    EXPECT_EQ(test::ReadFile(temp / kOddName), "x\n");
 #ifndef _WIN32
     EXPECT_EQ(test::ReadFile(temp / "new\nline.txt"), "new\n");
 #endif

@@ -275,7 +275,13 @@ TEST_F(EquivalenceTest, ExecutableReportsTheJobsOutcomes) {
 // and exit status as the same criteria given as edit options.
 TEST_F(EquivalenceTest, CriteriaListFileRunsAsItsEditOptions) {
     std::vector<EditCriterion> criteria = kOddCriteria;
+    // Options on Windows are characters, so the text there is "café" in UTF-8; on Linux a
+    // byte that is no UTF-8 goes through as it is.
+#ifdef _WIN32
+    criteria.push_back({CriterionKind::Replace, "older", "\x05\tcaf\xC3\xA9\\"});
+#else
     criteria.push_back({CriterionKind::Replace, "older", "\x05\tcaf\xE9\\"});
+#endif
     criteria.push_back({CriterionKind::AddToLineEnd, " ", ""});
     const std::vector<std::string> names = OddCorpusIn("options/");
     OddCorpusIn("list/");

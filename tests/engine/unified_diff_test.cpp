@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/paths.h"
+
 namespace qf {
 namespace {
 
@@ -76,7 +78,10 @@ TEST(UnifiedDiff, HeaderNames) {
         {"with space.txt", "--- a/with space.txt\t\n+++ b/with space.txt\t\n"},
         {"tab\there", "--- \"a/tab\\there\"\n+++ \"b/tab\\there\"\n"},
         {"caf\xc3\xa9 \x7f", "--- \"a/caf\\303\\251 \\177\"\n+++ \"b/caf\\303\\251 \\177\"\n"},
-        {"q\"b\\\r\n\x01", "--- \"a/q\\\"b\\\\\\r\\n\\001\"\n+++ \"b/q\\\"b\\\\\\r\\n\\001\"\n"},
+        // On Windows a backslash separates names, as "/" does.
+        BackslashSeparates()
+            ? std::pair<std::string, std::string>{"q\"b\\\r\n\x01", "--- \"a/q\\\"b/\\r\\n\\001\"\n+++ \"b/q\\\"b/\\r\\n\\001\"\n"}
+            : std::pair<std::string, std::string>{"q\"b\\\r\n\x01", "--- \"a/q\\\"b\\\\\\r\\n\\001\"\n+++ \"b/q\\\"b\\\\\\r\\n\\001\"\n"},
         {"/abs/path", "--- a/abs/path\n+++ b/abs/path\n"},
         // "./" parts and doubled "/" are left out, as find and fd print paths.
         {"./12/debug/vector", "--- a/12/debug/vector\n+++ b/12/debug/vector\n"},

@@ -49,22 +49,26 @@ CTempFolder::~CTempFolder() {
     fs::remove_all(m_path, error);
 }
 
+// The program's paths are UTF-8 on Windows too; the C library's narrow calls would
+// take them in the ANSI code page.
+fs::path Native(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
+
 void WriteFile(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(Native(path), std::ios::binary | std::ios::trunc);
     ASSERT_TRUE(out) << path;
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.flush()) << path;
 }
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Native(path), std::ios::binary);
     EXPECT_TRUE(in) << path;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void MakeFolder(const std::string& path) {
     std::error_code error;
-    ASSERT_TRUE(fs::create_directory(path, error)) << path;
+    ASSERT_TRUE(fs::create_directory(Native(path), error)) << path;
 }
 
 struct stat StatOf(const std::string& path) {

@@ -104,11 +104,12 @@ TEST_F(UndoMenuTest, UndoLastRunPutsTheFormerFilesBack) {
     // A screenshot of the menu with the item, for a person to look at.
     CriteriaMenu()->grab().save(QStringLiteral(QF_SCREENSHOT_DIR "/undo-menu.png"));
     CriteriaMenu()->hide();
+    // The run as kept before the undo, which keeps a run of its own in its place.
+    const std::vector<CKeptRun> kept = ListKeptRuns(folders.JournalFolder());
+    ASSERT_EQ(kept.size(), 1u);
     ChooseUndo();
 
     ASSERT_EQ(questions.size(), 1u);
-    const std::vector<CKeptRun> kept = ListKeptRuns(folders.JournalFolder());
-    ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(questions[0], "Undo the last run, of " + LocalTimeText(kept[0].nWhen) + "? It changed 2 files in " + temp.path() +
                                 " (*.htm) (replace 'old' 'brand new').\n\nEvery file that still "
                                 "holds what the run wrote gets its former content back; a file "
