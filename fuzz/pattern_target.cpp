@@ -58,6 +58,22 @@ int FuzzPattern(const std::uint8_t* data, std::size_t size) {
     if (text.empty() || !IsUtf8(text) || text.find_first_of("\r\n") != std::string_view::npos ||
         Utf16MarkOf(content) != Utf16Mark::None)
         return 0;
+    // A text in any case or as a whole word, found without the pattern engine, gives
+    // the bytes that the pattern engine gives for it.
+    if (!options.bRegex && !options.IsPlain()) {
+        CriterionResult textResult, patternResult;
+        const std::string found =
+            Result({CriterionKind::Replace, std::string(text), std::string(replacement), options},
+                   content, lineBreaks, textResult);
+        const std::string matched =
+            Result({CriterionKind::Replace, QuotePattern(text), QuoteReplacement(replacement),
+                    CMatchOptions{true, options.bMatchCase, options.bWholeWord}},
+                   content, lineBreaks, patternResult);
+        if (found != matched)
+            PropertyFailed("pattern", "text " + Escaped(text) + " -> " + Escaped(replacement) +
+                                          " in " + Escaped(content) + " gave " + Escaped(found) +
+                                          ", the pattern " + Escaped(matched));
+    }
     CriterionResult plainResult, patternResult;
     const std::string plain =
         Result({CriterionKind::Replace, std::string(text), std::string(replacement)}, content,

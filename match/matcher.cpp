@@ -10,8 +10,11 @@
 
 #include <re2/re2.h>
 
+#include "match/ascii_fold_search.h"
 #include "match/line_break_view.h"
 #include "match/utf8_chars.h"
+#include "platform/ascii_case.h"
+#include "platform/byte_search.h"
 #include "platform/thread_scratch.h"
 
 namespace qf {
@@ -47,9 +50,33 @@ bool InsideCharacter(std::string_view text, std::size_t pos) {
     return false;
 }
 
+bool IsAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The characters outside ASCII that fold to an ASCII letter: the Kelvin sign (k) and
+// the long s (s).
+constexpr std::string_view kKelvinSign = "\xE2\x84\xAA";
+constexpr std::string_view kLongS = "\xC5\xBF";
+
 }  // namespace
 
 CMatcher::~CMatcher() = default;
+
+void CMatcher::ChooseLiteralFinder(std::string_view text, const CMatchOptions& options) {
+    if (text.empty() || text.find_first_of("\r\n") != std::string_view::npos) return;
+    if (options.bMatchCase) {
+        m_finder = Finder::Bytes;
+        m_literal = text;
+        return;
+    }
+    if (!IsAscii(text)) return;
+    m_finder = Finder::AsciiFold;
+    for (const char c : text) m_literal += AsciiLower(c);
+    m_bFoldsBeyondAscii = m_literal.find_first_of("ks") != std::string::npos;
+}
 
 std::unique_ptr<CMatcher> CMatcher::Compile(std::string_view text, std::string_view replacement,
                                             const CMatchOptions& options, CPatternCheck& check) {
@@ -97,6 +124,7 @@ std::unique_ptr<CMatcher> CMatcher::Compile(std::string_view text, std::string_v
     if (!options.bRegex) {
         matcher->m_template.SetLiteral(replacement);
         matcher->m_lfTemplate.SetLiteral(WithLineFeeds(replacement));
+        matcher->ChooseLiteralFinder(source, options);
         return matcher;
     }
     std::size_t position = 0;
@@ -115,28 +143,41 @@ std::unique_ptr<CMatcher> CMatcher::Compile(std::string_view text, std::string_v
 
 std::size_t CMatcher::ReplaceAll(std::string_view content, bool lfReplacement,
                                  CByteBuffer& out) const {
-    // A match: the content bytes it replaces and where its replacement stands in the
-    // expansions. All of a worker's buffers stay with it between contents.
-    struct CSpan {
-        std::size_t from, to;
-        std::size_t expansion, expansionSize;
-    };
+    // All of a worker's buffers stay with it between contents.
     QF_THREAD_SCRATCH CLineBreakView view;
-    QF_THREAD_SCRATCH CByteBuffer expansions;
-    QF_THREAD_SCRATCH std::vector<CSpan> spans;
     QF_THREAD_SCRATCH std::vector<re2::StringPiece> groups;
+    QF_THREAD_SCRATCH CByteBuffer expansion;  // one match's replacement
+    Finder finder = m_finder;
+    if (finder == Finder::AsciiFold && m_bFoldsBeyondAscii &&
+        (content.find(kKelvinSign) != std::string_view::npos ||
+         content.find(kLongS) != std::string_view::npos))
+        finder = Finder::Pattern;
+    const bool lineView = finder == Finder::Pattern && m_bLineBreaks;
     std::string_view subject = content;
-    if (m_bLineBreaks) {
+    if (lineView) {
         if (!view.Reset(content)) return SIZE_MAX;
         subject = view.Text();
     }
     const auto contentPos = [&](std::size_t viewPos) {
-        return m_bLineBreaks ? view.ContentPos(viewPos) : viewPos;
+        return lineView ? view.ContentPos(viewPos) : viewPos;
     };
     const CReplacementTemplate& replacement = lfReplacement ? m_lfTemplate : m_template;
     const int groupCount = replacement.HighestGroup() + 1;
     groups.assign(static_cast<std::size_t>(groupCount), {});
     const re2::StringPiece text(subject.data(), subject.size());
+    // The next match at or after 'pos': its bounds in groups[0], and the groups the
+    // replacement names.
+    const auto findNext = [&](std::size_t pos) {
+        if (finder == Finder::Pattern)
+            return m_pRe->Match(text, pos, subject.size(), re2::RE2::UNANCHORED, groups.data(),
+                                groupCount);
+        const std::size_t at = finder == Finder::Bytes
+                                   ? FindBytes(subject, m_literal, pos)
+                                   : FindIgnoringAsciiCase(subject, m_literal, pos);
+        if (at == std::string_view::npos) return false;
+        groups[0] = re2::StringPiece(subject.data() + at, m_literal.size());
+        return true;
+    };
     // A content ending in a line break has no line after it to match at its very end.
     const bool endIsLineStart = !subject.empty() && subject.back() == '\n';
     const auto groupBytes = [&](int group) -> std::string_view {
@@ -147,16 +188,12 @@ std::size_t CMatcher::ReplaceAll(std::string_view content, bool lfReplacement,
         return content.substr(a, contentPos(s + piece.size()) - a);
     };
 
-    spans.clear();
-    expansions.Clear();
     bool changes = false;  // some match is replaced by other bytes than its own
-    std::size_t replaced = 0;                 // content bytes inside matches
+    std::size_t count = 0;
+    std::size_t copied = 0;                   // content bytes before it are in 'out'
     std::size_t lastEnd = std::string::npos;  // where the last match ended, in the subject
     std::size_t pos = 0;
-    while (pos <= subject.size()) {
-        if (!m_pRe->Match(text, pos, subject.size(), re2::RE2::UNANCHORED, groups.data(),
-                          groupCount))
-            break;
+    while (pos <= subject.size() && findNext(pos)) {
         const std::size_t start = static_cast<std::size_t>(groups[0].data() - subject.data());
         const std::size_t end = start + groups[0].size();
         const bool refused =
@@ -168,33 +205,27 @@ std::size_t CMatcher::ReplaceAll(std::string_view content, bool lfReplacement,
             pos = start + CharLengthAt(subject, start);
             continue;
         }
-        const CSpan span{contentPos(start), contentPos(end), expansions.size(), 0};
-        if (!replacement.Expand(groupBytes, expansions)) return SIZE_MAX;
-        const std::size_t size = expansions.size() - span.expansion;
-        spans.push_back({span.from, span.to, span.expansion, size});
-        changes = changes || size != span.to - span.from ||
-                  std::memcmp(expansions.data() + span.expansion, content.data() + span.from,
-                              size) != 0;
-        replaced += span.to - span.from;
+        const std::size_t from = contentPos(start), to = contentPos(end);
+        expansion.Clear();
+        if (!replacement.Expand(groupBytes, expansion)) return SIZE_MAX;
+        ++count;
         lastEnd = end;
         pos = end;
+        // 'out' is written from the first match that changes something on, so that it
+        // stays untouched when none does; the matches before it kept their own bytes.
+        if (!changes) {
+            if (expansion.view() == content.substr(from, to - from)) continue;
+            changes = true;
+            out.Clear();
+            if (!out.Reserve(content.size() + content.size() / 16 + 64)) return SIZE_MAX;
+        }
+        if (!out.Append(content.substr(copied, from - copied)) || !out.Append(expansion.view()))
+            return SIZE_MAX;
+        copied = to;
     }
     if (!changes) return 0;
-
-    if (!out.Resize(content.size() - replaced + expansions.size())) return SIZE_MAX;
-    char* w = out.data();
-    const auto put = [&w](const char* bytes, std::size_t size) {
-        if (size) std::memcpy(w, bytes, size);
-        w += size;
-    };
-    std::size_t copied = 0;
-    for (const CSpan& span : spans) {
-        put(content.data() + copied, span.from - copied);
-        put(expansions.data() + span.expansion, span.expansionSize);
-        copied = span.to;
-    }
-    put(content.data() + copied, content.size() - copied);
-    return spans.size();
+    if (!out.Append(content.substr(copied))) return SIZE_MAX;
+    return count;
 }
 
 std::string QuotePattern(std::string_view text) {

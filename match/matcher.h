@@ -54,15 +54,24 @@ public:
     // to 'out' and returns the number of matches; 'out' is left as it was when there
     // were none, or when every match would be replaced by its own bytes (then 0), and
     // SIZE_MAX when 'out' cannot grow. With 'lfReplacement', a CR LF in the replacement
-    // is written as LF. Safe to call from several threads at once; the matches and their
-    // replacements are gathered first, so that 'out' (which keeps its memory between
-    // files) is sized once.
+    // is written as LF. Safe to call from several threads at once. The output is written
+    // as the matches are found, into 'out' (which keeps its memory between files).
     std::size_t ReplaceAll(std::string_view content, bool lfReplacement, CByteBuffer& out) const;
 
 private:
+    // How the matches are looked for: by the pattern, or, for a text without line
+    // breaks, byte for byte or in any ASCII case (RE2 then only where the content holds
+    // a character that folds to an ASCII letter: the Kelvin sign and the long s).
+    enum class Finder { Pattern, Bytes, AsciiFold };
+
     CMatcher() = default;
+    // Takes the Bytes or AsciiFold finder for a plain text where it can.
+    void ChooseLiteralFinder(std::string_view text, const CMatchOptions& options);
 
     std::unique_ptr<re2::RE2> m_pRe;
+    Finder m_finder = Finder::Pattern;
+    std::string m_literal;  // the text of a Bytes or AsciiFold finder, lower case for the latter
+    bool m_bFoldsBeyondAscii = false;  // the literal holds a 'k' or an 's'
     bool m_bWholeWord = false;
     bool m_bLineBreaks = false;  // the text can match a line break: match on the LF view
     CReplacementTemplate m_template;

@@ -1,9 +1,17 @@
 #pragma once
-// Reading from a file descriptor, shared by the POSIX implementations of platform/.
+// Reading from and writing to a file descriptor, shared by the POSIX implementations of
+// platform/.
+
+#include <cstddef>
 
 #include "platform/byte_buffer.h"
 
 namespace qf {
+
+// The most bytes one write call passes to the kernel: a write of hundreds of MiB into
+// new parts of a file was measured to take several times as long as the same bytes
+// written a MiB at a time (a ledger record of a large file, the growth of a file).
+inline constexpr std::size_t kLargestWrite = std::size_t{1} << 20;
 
 // Appends everything up to the end of 'fd' to 'bytes'. False with errno set on a read
 // failure or when the memory cannot be had (ENOMEM).

@@ -15,6 +15,7 @@
 
 #include "platform/fault_seam.h"
 #include "platform/paths.h"
+#include "platform/posix/descriptor_io.h"
 
 namespace qf {
 namespace {
@@ -230,7 +231,8 @@ bool CExclusiveFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
     if (!FileOpAllowed(FileOp::Write)) return false;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = pwrite(static_cast<int>(m_fd), bytes.data() + done, bytes.size() - done,
+        const ssize_t n = pwrite(static_cast<int>(m_fd), bytes.data() + done,
+                                 std::min(bytes.size() - done, kLargestWrite),
                                  static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/posix/descriptor_io.h"
 
 namespace qf {
 namespace {
@@ -112,9 +113,13 @@ bool CJournalFile::WriteAt(std::uint64_t offset, std::span<const std::string_vie
             continue;
         }
         iovec vectors[IOV_MAX < 1024 ? IOV_MAX : 1024];
-        const std::size_t count = std::min(left.size() - first, std::size(vectors));
-        for (std::size_t k = 0; k < count; ++k)
-            vectors[k] = {const_cast<char*>(left[first + k].data()), left[first + k].size()};
+        std::size_t count = 0, bytes = 0;
+        for (; count < std::size(vectors) && first + count < left.size() && bytes < kLargestWrite;
+             ++count) {
+            const std::string_view part = left[first + count].substr(0, kLargestWrite - bytes);
+            vectors[count] = {const_cast<char*>(part.data()), part.size()};
+            bytes += part.size();
+        }
         const ssize_t n = pwritev(static_cast<int>(m_hFile), vectors, static_cast<int>(count),
                                   static_cast<off_t>(offset));
         if (n <= 0) {

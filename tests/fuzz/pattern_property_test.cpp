@@ -16,7 +16,8 @@ TEST(PatternProperty, ManyInputsFromPatternBytes) {
     const std::string pieces[] = {"a", "A", "b", "(", ")", "*", "+", "?", "|", "^", "$", ".",
                                   "\\", "[", "]", "{", "}", "\r", "\n", "\r\n", "\xC3\xA9",
                                   "\xC3\x89", "\xCF\x83", "\xFF", "\x80", "1", "0", "_", " ",
-                                  "\\b", "\\w", "$1", "${x}", "(?P<x>", "\\n", "\\C"};
+                                  "\\b", "\\w", "$1", "${x}", "(?P<x>", "\\n", "\\C", "k", "S",
+                                  "\xE2\x84\xAA", "\xC5\xBF"};
     std::mt19937 random(20261217);
     const auto piece = [&] { return pieces[random() % std::size(pieces)]; };
     const auto text = [&](std::size_t most) {

@@ -121,6 +121,13 @@ TEST(PatternEdits, AnyCaseFoldsUnicodeInUtf8) {
         {"dotless i matches itself only", kAnyCase, "ı", "i", "ıI", "iI"},
         {"Cyrillic", kAnyCase, "привет", "hi", "ПРИВЕТ", "hi"},
         {"case kept when asked", kPattern, "todo", "x", "TODO", ""},
+        {"Kelvin sign is a k", kAnyCase, "kilo", "x", "\xE2\x84\xAAILO Kilo kiLO", "x x x"},
+        {"long s is an s", kAnyCase, "sun", "x", "\xC5\xBFun SUN", "x x"},
+        {"letters next to other bytes", kAnyCase, "a@b", "x", "A@B a`b A@b\xFF", "x a`b x\xFF"},
+        {"long text over many blocks", kAnyCase, "needle",
+         "N", std::string(40, '.') + "nEEdle" + std::string(40, '.') + "NEEDLE",
+         std::string(40, '.') + "N" + std::string(40, '.') + "N"},
+        {"overlapping candidates", kAnyCase, "aab", "x", "AAAAB aaab", "AAx ax"},
     });
 }
 

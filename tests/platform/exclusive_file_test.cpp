@@ -136,7 +136,13 @@ TEST_F(ExclusiveFileTest, ReadWriteAndCutKeepTheInode) {
 #ifndef _WIN32  // Windows lets nobody else read the file while it is held
     EXPECT_EQ(test::ReadFile(temp / "file.txt"), "hello world");
 #endif
+    // More than the kernel is given in one call, at an offset that is no page start.
+    const std::string large = std::string((5 << 20) / 2, 'x') + "tail";
+    ASSERT_TRUE(file.WriteAt(3, large));
     ASSERT_TRUE(file.WriteAtStart("bye"));
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(test::ReadFile(temp / "file.txt"), "bye" + large);
+    ASSERT_EQ(file.Open(temp / "file.txt"), OpenError::None);
     ASSERT_TRUE(file.CutTo(3));
     ASSERT_TRUE(file.Close());
     EXPECT_EQ(test::ReadFile(temp / "file.txt"), "bye");

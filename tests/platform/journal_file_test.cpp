@@ -26,6 +26,9 @@ TEST_F(JournalFileTest, PartsLandInOrderAndReadBackExactly) {
     std::vector<std::string> texts;
     for (int k = 0; k < 2500; ++k) texts.push_back(std::to_string(k % 10));
     texts.push_back("");
+    // Parts larger than the kernel is given in one call, one of them across a call's end.
+    texts.push_back(std::string(3 << 20, 'L') + "last");
+    texts.push_back(std::string((1 << 20) - 7, 'M'));
     texts.push_back("end");
     std::vector<std::string_view> parts(texts.begin(), texts.end());
     ASSERT_TRUE(file.WriteAt(3, parts));
