@@ -1,5 +1,6 @@
 #include "match/matcher.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -19,6 +20,9 @@
 
 namespace qf {
 namespace {
+
+// A content from this size on is searched by two threads, a half each.
+constexpr std::size_t kSplitFrom = std::size_t{8} << 20;
 
 // Multi-line anchors, put before the user's pattern.
 constexpr std::string_view kPatternPrefix = "(?m)";
@@ -121,6 +125,7 @@ std::unique_ptr<CMatcher> CMatcher::Compile(std::string_view text, std::string_v
                            std::to_string(CharacterNumber(source, at)) + ": " + reason;
         return nullptr;
     }
+    matcher->m_pSecondRe = std::make_unique<re2::RE2>(pattern, reOptions);
     if (!options.bRegex) {
         matcher->m_template.SetLiteral(replacement);
         matcher->m_lfTemplate.SetLiteral(WithLineFeeds(replacement));
@@ -164,22 +169,110 @@ std::size_t CMatcher::ReplaceAll(std::string_view content, bool lfReplacement,
     const CReplacementTemplate& replacement = lfReplacement ? m_lfTemplate : m_template;
     const int groupCount = replacement.HighestGroup() + 1;
     groups.assign(static_cast<std::size_t>(groupCount), {});
-    const re2::StringPiece text(subject.data(), subject.size());
-    // The next match at or after 'pos': its bounds in groups[0], and the groups the
-    // replacement names.
-    const auto findNext = [&](std::size_t pos) {
-        if (finder == Finder::Pattern)
-            return m_pRe->Match(text, pos, subject.size(), re2::RE2::UNANCHORED, groups.data(),
-                                groupCount);
-        const std::size_t at = finder == Finder::Bytes
-                                   ? FindBytes(subject, m_literal, pos)
-                                   : FindIgnoringAsciiCase(subject, m_literal, pos);
-        if (at == std::string_view::npos) return false;
-        groups[0] = re2::StringPiece(subject.data() + at, m_literal.size());
-        return true;
+
+    // Finds the matches one after another, each where the one before it ended, and
+    // leaves out those the rules refuse.
+    struct CScan {
+        const CMatcher& matcher;
+        const re2::RE2& re;
+        Finder finder;
+        std::string_view subject;
+        re2::StringPiece* groups;
+        int groupCount;
+        std::size_t lastEnd = std::string::npos;  // where the last match ended
+
+        // The next match at or after 'pos' that counts: its bounds in groups[0], and
+        // the groups the replacement names.
+        bool Next(std::size_t pos) {
+            // A content ending in a line break has no line after it to match at its end.
+            const bool endIsLineStart = !subject.empty() && subject.back() == '\n';
+            while (pos <= subject.size() && Find(pos)) {
+                const std::size_t start = static_cast<std::size_t>(groups[0].data() - subject.data());
+                const std::size_t end = start + groups[0].size();
+                const bool refused =
+                    (start == end &&
+                     (start == lastEnd || (start == subject.size() && endIsLineStart))) ||
+                    InsideCharacter(subject, start) || InsideCharacter(subject, end) ||
+                    (matcher.m_bWholeWord &&
+                     (IsWordCharBefore(subject, start) || IsWordCharAt(subject, end)));
+                if (!refused) {
+                    lastEnd = end;
+                    return true;
+                }
+                if (start >= subject.size()) break;
+                pos = start + CharLengthAt(subject, start);
+            }
+            return false;
+        }
+        bool Find(std::size_t pos) {
+            if (finder == Finder::Pattern)
+                return re.Match(re2::StringPiece(subject.data(), subject.size()), pos,
+                                subject.size(), re2::RE2::UNANCHORED, groups, groupCount);
+            const std::size_t at = finder == Finder::Bytes
+                                       ? FindBytes(subject, matcher.m_literal, pos)
+                                       : FindIgnoringAsciiCase(subject, matcher.m_literal, pos);
+            if (at == std::string_view::npos) return false;
+            groups[0] = re2::StringPiece(subject.data() + at, matcher.m_literal.size());
+            return true;
+        }
+        std::size_t Start() const { return static_cast<std::size_t>(groups[0].data() - subject.data()); }
+        std::size_t End() const { return Start() + groups[0].size(); }
     };
-    // A content ending in a line break has no line after it to match at its very end.
-    const bool endIsLineStart = !subject.empty() && subject.back() == '\n';
+    // The matches of a large content's second half, found by a helper thread while
+    // this one takes the first half. They are taken over from the first match that both
+    // make: from a match's end on, both scans go alike.
+    struct CSecondHalf {
+        std::size_t from = SIZE_MAX;  // where the helper began; SIZE_MAX: no helper
+        std::vector<std::uint32_t> starts, lengths;  // the matches, 'starts' from 'from'
+        std::thread helper;
+        bool found = false;  // the helper went to the end
+
+        ~CSecondHalf() { Join(); }
+        void Start(const CScan& like) {
+            const std::size_t size = like.subject.size();
+            if (size < kSplitFrom || size - size / 2 > UINT32_MAX) return;
+            from = size / 2;
+            try {
+                helper = std::thread([this, like] {
+                    try {
+                        re2::StringPiece bounds;
+                        CScan own{like.matcher, *like.matcher.m_pSecondRe, like.finder,
+                                  like.subject, &bounds, 1};
+                        for (std::size_t pos = from; own.Next(pos); pos = own.End()) {
+                            starts.push_back(static_cast<std::uint32_t>(own.Start() - from));
+                            lengths.push_back(static_cast<std::uint32_t>(own.End() - own.Start()));
+                        }
+                        found = true;
+                    } catch (...) {  // out of memory: the caller's scan goes on alone
+                    }
+                });
+            } catch (...) {  // no thread to be had
+                from = SIZE_MAX;
+            }
+        }
+        void Join() {
+            if (helper.joinable()) helper.join();
+        }
+        // The index after the helper's match [start, end), waiting for the helper first;
+        // SIZE_MAX when it found no such match.
+        std::size_t After(std::size_t start, std::size_t end) {
+            if (start < from) return SIZE_MAX;
+            Join();
+            if (!found) {
+                from = SIZE_MAX;
+                return SIZE_MAX;
+            }
+            const auto at = std::lower_bound(starts.begin(), starts.end(),
+                                             static_cast<std::uint32_t>(start - from));
+            const std::size_t k = static_cast<std::size_t>(at - starts.begin());
+            if (at == starts.end() || *at != start - from || lengths[k] != end - start)
+                return SIZE_MAX;
+            return k + 1;
+        }
+        std::size_t Count() const { return starts.size(); }
+        std::size_t Start(std::size_t k) const { return from + starts[k]; }
+        std::size_t End(std::size_t k) const { return Start(k) + lengths[k]; }
+    };
     const auto groupBytes = [&](int group) -> std::string_view {
         const re2::StringPiece& piece = groups[static_cast<std::size_t>(group)];
         if (piece.data() == nullptr) return {};
@@ -190,38 +283,48 @@ std::size_t CMatcher::ReplaceAll(std::string_view content, bool lfReplacement,
 
     bool changes = false;  // some match is replaced by other bytes than its own
     std::size_t count = 0;
-    std::size_t copied = 0;                   // content bytes before it are in 'out'
-    std::size_t lastEnd = std::string::npos;  // where the last match ended, in the subject
-    std::size_t pos = 0;
-    while (pos <= subject.size() && findNext(pos)) {
-        const std::size_t start = static_cast<std::size_t>(groups[0].data() - subject.data());
-        const std::size_t end = start + groups[0].size();
-        const bool refused =
-            (start == end && (start == lastEnd || (start == subject.size() && endIsLineStart))) ||
-            InsideCharacter(subject, start) || InsideCharacter(subject, end) ||
-            (m_bWholeWord && (IsWordCharBefore(subject, start) || IsWordCharAt(subject, end)));
-        if (refused) {
-            if (start >= subject.size()) break;
-            pos = start + CharLengthAt(subject, start);
-            continue;
-        }
+    std::size_t copied = 0;  // content bytes before it are in 'out'
+    // Writes the match in groups[0] with its replacement; false when 'out' cannot grow.
+    // 'out' is written from the first match that changes something on, so that it stays
+    // untouched when none does; the matches before it kept their own bytes.
+    const auto put = [&](std::size_t start, std::size_t end) {
         const std::size_t from = contentPos(start), to = contentPos(end);
         expansion.Clear();
-        if (!replacement.Expand(groupBytes, expansion)) return SIZE_MAX;
+        if (!replacement.Expand(groupBytes, expansion)) return false;
         ++count;
-        lastEnd = end;
-        pos = end;
-        // 'out' is written from the first match that changes something on, so that it
-        // stays untouched when none does; the matches before it kept their own bytes.
         if (!changes) {
-            if (expansion.view() == content.substr(from, to - from)) continue;
+            if (expansion.view() == content.substr(from, to - from)) return true;
             changes = true;
             out.Clear();
-            if (!out.Reserve(content.size() + content.size() / 16 + 64)) return SIZE_MAX;
+            if (!out.Reserve(content.size() + content.size() / 16 + 64)) return false;
         }
         if (!out.Append(content.substr(copied, from - copied)) || !out.Append(expansion.view()))
-            return SIZE_MAX;
+            return false;
         copied = to;
+        return true;
+    };
+
+    CScan scan{*this, *m_pRe, finder, subject, groups.data(), groupCount};
+    // Only the pattern engine is slow enough per byte to be worth a second thread.
+    CSecondHalf second;
+    if (finder == Finder::Pattern) second.Start(scan);
+    std::size_t pos = 0;
+    while (scan.Next(pos)) {
+        const std::size_t start = scan.Start(), end = scan.End();
+        if (!put(start, end)) return SIZE_MAX;
+        pos = end;
+        const std::size_t next = second.After(start, end);
+        if (next == SIZE_MAX) continue;
+        for (std::size_t k = next; k < second.Count(); ++k) {
+            const std::size_t s = second.Start(k), e = second.End(k);
+            if (groupCount == 1)
+                groups[0] = re2::StringPiece(subject.data() + s, e - s);
+            else if (!m_pRe->Match(re2::StringPiece(subject.data(), subject.size()), s, e,
+                                   re2::RE2::ANCHOR_BOTH, groups.data(), groupCount))
+                return SIZE_MAX;  // cannot be: the same pattern matched these bytes
+            if (!put(s, e)) return SIZE_MAX;
+        }
+        break;
     }
     if (!changes) return 0;
     if (!out.Append(content.substr(copied))) return SIZE_MAX;

@@ -69,6 +69,9 @@ private:
     void ChooseLiteralFinder(std::string_view text, const CMatchOptions& options);
 
     std::unique_ptr<re2::RE2> m_pRe;
+    // The same pattern for the thread that takes a large content's second half: two
+    // threads searching with one RE2 wait on each other for its cache at every search.
+    std::unique_ptr<re2::RE2> m_pSecondRe;
     Finder m_finder = Finder::Pattern;
     std::string m_literal;  // the text of a Bytes or AsciiFold finder, lower case for the latter
     bool m_bFoldsBeyondAscii = false;  // the literal holds a 'k' or an 's'

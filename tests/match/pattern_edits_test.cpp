@@ -197,6 +197,55 @@ TEST(PatternEdits, NestedRepetitionsFinish) {
     }
 }
 
+// A large content is searched from both ends of its middle at once; the result is the
+// one a single pass from the start gives, wherever the middle falls.
+TEST(PatternEdits, LargeContentsGiveTheBytesOfOnePass) {
+    const auto repeat = [](std::string_view unit, std::size_t size) {
+        std::string out;
+        while (out.size() < size) out += unit;
+        return out;
+    };
+    const std::size_t size = std::size_t{9} << 20;
+    struct CLarge {
+        const char* name;
+        CMatchOptions options;
+        std::string text, replacement, unit, replacedUnit;
+    };
+    const CLarge cases[] = {
+        {"groups, the middle inside a match", kPattern, "(\\w+)@(\\w+)\\.com", "$2 at $1",
+         "ann@example.com, ", "example at ann, "},
+        {"empty matches at line starts", kPattern, "^", "> ", "line\n", "> line\n"},
+        {"CR LF lines", kPattern, "d$", "D", "word\r\n", "worD\r\n"},
+        {"whole words", kPatternWord, "ab", "X", "ab abc cab ab ", "X abc cab X "},
+        {"literal template", kPattern, "colou?r", "hue", "colour color col ", "hue hue col "},
+    };
+    for (const CLarge& c : cases) {
+        SCOPED_TRACE(c.name);
+        CriterionResult result;
+        const std::string content = repeat(c.unit, size);
+        const std::size_t units = content.size() / c.unit.size();
+        const std::string out =
+            Apply({CriterionKind::Replace, c.text, c.replacement, c.options}, content,
+                  LineBreaks::File, result);
+        EXPECT_EQ(result, CriterionResult::Changed);
+        EXPECT_TRUE(out == repeat(c.replacedUnit, units * c.replacedUnit.size()))
+            << "the result differs from the unit replaced " << units << " times";
+    }
+    // One match across the middle, and matches that never meet the helper's: pairs of
+    // 'a' taken from the start, where the middle falls on an odd offset.
+    CriterionResult result;
+    std::string content = "b" + std::string(size, 'a') + "b";
+    EXPECT_EQ(Apply({CriterionKind::Replace, "a+", "-", kPattern}, content, LineBreaks::CrLf,
+                    result),
+              "b-b");
+    content = std::string(size + 3, 'a');
+    std::string expected;
+    for (std::size_t i = 0; i < (size + 3) / 2; ++i) expected += 'X';
+    expected += 'a';
+    EXPECT_TRUE(Apply({CriterionKind::Replace, "aa", "X", kPattern}, content, LineBreaks::CrLf,
+                      result) == expected);
+}
+
 // Criteria without options keep the byte-for-byte path.
 TEST(PatternEdits, PlainCriterionIsByteForByte) {
     RunCases({

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/journal_file.h"
 #include "platform/paths.h"
+#include "platform/win32/wide_path.h"
 #include "tests/support/temp_folder.h"
 
 namespace qf {
@@ -62,6 +64,28 @@ TEST(WindowsPaths, PerUserFoldersComeFromTheEnvironment) {
     EXPECT_EQ(ExistingPath(StateFolder() + "deep/er"), StateFolder() + "deep/er");
     EXPECT_EQ(ExistingPath(StateFolder() + "missing"), "");
     EXPECT_NE(OwnProgramPath().find("platform_tests.exe"), std::string::npos);
+}
+
+// A profile folder named outside the ANSI code page (Greek, CJK, an emoji) holds the
+// journal like any other: its name reaches the program whole, as UTF-8.
+TEST(WindowsPaths, AProfileFolderMayHaveAnyName) {
+    test::CTempFolder temp;
+    const std::string profile = temp / "\xCE\x95\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
+    wchar_t old[32768];
+    const DWORD oldLength = GetEnvironmentVariableW(L"LOCALAPPDATA", old, 32768);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"LOCALAPPDATA", Widen(profile).c_str()));
+
+    const std::string state = StateFolder();
+    EXPECT_EQ(state, profile + "/quillforge/");
+    EXPECT_TRUE(EnsureFolder(state + "runs/"));
+    CJournalFile ledger;
+    EXPECT_EQ(ledger.CreateNew(state + "runs/run.ledger"), CJournalFile::Opened::Yes);
+    const std::string_view parts[] = {"former bytes"};
+    EXPECT_TRUE(ledger.WriteAt(0, parts));
+    ledger.Close();
+    EXPECT_EQ(test::ReadFile(state + "runs/run.ledger"), "former bytes");
+
+    SetEnvironmentVariableW(L"LOCALAPPDATA", oldLength ? old : nullptr);
 }
 
 }  // namespace

@@ -95,6 +95,12 @@ TEST_P(RegistryBackEnds, ValuesComeBackByteForByte) {
     EXPECT_EQ(key.ReadText(text, "Empty", 1), ERROR_SUCCESS);
     EXPECT_EQ(text, "");
     EXPECT_EQ(key.ReadText(text, "Missing", 10), ERROR_FILE_NOT_FOUND);
+    // A folder named in Greek, CJK and an emoji comes back as it was saved, on either
+    // system (the Windows registry holds UTF-16).
+    const std::string folder = "C:\\Users\\\xCE\x95\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7\\\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
+    ASSERT_EQ(key.WriteText(folder, "WorkingDir"), ERROR_SUCCESS);
+    EXPECT_EQ(key.ReadText(text, "WorkingDir", 256), ERROR_SUCCESS);
+    EXPECT_EQ(text, folder);
 
     std::uint32_t type = 0;
     std::size_t size = 0;
