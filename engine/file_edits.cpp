@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "engine/change_ranges.h"
 #include "engine/content_hash.h"
@@ -41,6 +42,28 @@ bool WriteSpansOf(CExclusiveFile& file, const std::vector<CChangeRange>& spans,
     for (const CChangeRange& span : spans)
         if (!file.WriteAt(span.offset, RangeBytes(bytes, span))) return false;
     return true;
+}
+
+// The record's hashes of both contents and its plan of the changed ranges. A large
+// content's former bytes are hashed on a second thread meanwhile: each hash is a pass
+// over hundreds of MiB.
+void HashAndPlan(std::string_view former, std::string_view fresh, CLedgerRecord& record) {
+    constexpr std::size_t kLargeContent = std::size_t{8} << 20;
+    struct CHelper {  // joined however this function ends
+        std::thread thread;
+        ~CHelper() {
+            if (thread.joinable()) thread.join();
+        }
+    } helper;
+    if (former.size() >= kLargeContent) {
+        try {
+            helper.thread = std::thread([&] { record.nOldHash = ContentHash(former); });
+        } catch (...) {  // no thread to be had: hashed here instead
+        }
+    }
+    if (!helper.thread.joinable()) record.nOldHash = ContentHash(former);
+    record.nNewHash = ContentHash(fresh);
+    record.plan = PlanChanges(former, fresh);
 }
 
 }  // namespace
@@ -120,13 +143,11 @@ FileEditStatus CEditSession::WriteJournaled(CExclusiveFile& file, const std::str
     if (record.strPath.empty()) return Fail(path, "its place on the disk cannot be told");
     record.identity = file.Identity();
     record.nOldSize = former.size();
-    record.nOldHash = ContentHash(former);
     record.nNewSize = fresh.size();
-    record.nNewHash = ContentHash(fresh);
     record.chain = std::move(chain);
     record.bKeepLineBreaks = m_lineBreaks == LineBreaks::File;
     record.bStoresNew = record.chain.empty();
-    record.plan = PlanChanges(former, fresh);
+    HashAndPlan(former, fresh, record);
     const std::vector<CChangeRange> spans = WriteSpans(record.plan);
 
     // Another process may have written to the file since it was read. Looked at right

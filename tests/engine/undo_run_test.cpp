@@ -66,6 +66,27 @@ TEST_F(UndoRunTest, RecordAfterRecordAndTwoNamesOfOneFileComeBackWhole) {
     EXPECT_EQ(after[0].strUndoes, run);
 }
 
+// A large file (whose record is hashed on two threads) grows and shrinks, each edit as
+// its own run, and comes back byte for byte, newest run first.
+TEST_F(UndoRunTest, LargeFileEditsComeBackWhole) {
+    std::string content;
+    for (int i = 0; content.size() < (std::size_t{9} << 20); ++i)
+        content += "line " + std::to_string(i) + (i % 7 ? " text\n" : " word text\n");
+    WriteFile(temp / "large.txt", content);
+    const std::string grown = Run({{CriterionKind::Replace, "word", "longer words"}}, {temp / "large.txt"});
+    const std::string grownContent = ReadFile(temp / "large.txt");
+    ASSERT_GT(grownContent.size(), content.size());
+    const std::string shrunk = Run({{CriterionKind::Replace, "text", "t"}}, {temp / "large.txt"});
+    ASSERT_LT(ReadFile(temp / "large.txt").size(), grownContent.size());
+
+    CUndoResult result = UndoRun(folders.JournalFolder(), shrunk, {}, {});
+    EXPECT_EQ(result.status, UndoStatus::Done) << result.strMessage;
+    EXPECT_TRUE(ReadFile(temp / "large.txt") == grownContent);
+    result = UndoRun(folders.JournalFolder(), grown, {}, {});
+    EXPECT_EQ(result.status, UndoStatus::Done) << result.strMessage;
+    EXPECT_TRUE(ReadFile(temp / "large.txt") == content);
+}
+
 #ifndef _WIN32
 // With no room for the undo's own journal, nothing is written at all. (A file-size
 // limit stands in for a full disk; Windows has none.)
