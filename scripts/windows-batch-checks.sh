@@ -123,6 +123,18 @@ same "$u/Ελληνικά/日本/emoji😀.htm" 'color\n'
 run 0 "Undid run $(wine "$exe" --runs | head -1 | cut -f1): 2 files put back
 " -q --undo
 same "$u/Ελληνικά/日本/emoji😀.htm" 'colour\n'
+# A profile folder named outside the ANSI code page keeps the runs for undo. Wine sets
+# LOCALAPPDATA over the caller's value, so cmd sets it for the program.
+printf 'colour\n' > "$u/profile.dat"
+winexe="Z:${exe//\//\\}"
+in_profile() { wine cmd /c "set LOCALAPPDATA=$udir\\Ελένη😀&& $winexe $*" > "$work/out" 2> "$work/err"; }
+in_profile -q --line-breaks file --replace colour color -- "$udir\\profile.dat" || true
+same "$u/profile.dat" 'color\n'
+if ! ls "$u/Ελένη😀/quillforge/runs/"*/run.end > /dev/null 2>&1; then
+  echo "FAILED: no run kept in the profile folder Ελένη😀" >&2; cat "$work/err" >&2; failures=$((failures + 1))
+fi
+in_profile -q --undo || true
+same "$u/profile.dat" 'colour\n'
 # A double-byte ANSI code page does not change how a UTF-8 file is matched.
 status=0
 LC_ALL=zh_CN.UTF-8 wine "$exe" -q --line-breaks file --replace colour color -- "$udir\\cjk.txt" > /dev/null 2>&1 || status=$?
