@@ -8,17 +8,12 @@
 #include "engine/text_search.h"
 #include "match/matcher.h"
 #include "match/utf16_text.h"
+#include "platform/thread_scratch.h"
 
 namespace qf {
 namespace {
 
 constexpr std::size_t kOutOfMemory = SIZE_MAX;
-
-// The start of every occurrence, in order; reused by the worker between files.
-std::vector<std::size_t>& Occurrences() {
-    thread_local std::vector<std::size_t> positions;
-    return positions;
-}
 
 void FindOccurrences(std::string_view content, std::string_view text, const CCodePage& codePage,
                      std::vector<std::size_t>& found) {
@@ -213,7 +208,8 @@ constexpr CLineCodes kUtf16BeCodes{2, std::string_view("\0\r", 2), std::string_v
 std::size_t ReplaceUnits(std::string_view content, std::string_view text,
                          std::string_view replacement, CByteBuffer& out) {
     if (text.empty()) return 0;
-    auto& found = Occurrences();
+    // The start of every occurrence, in order; kept by the worker between files.
+    QF_THREAD_SCRATCH std::vector<std::size_t> found;
     found.clear();
     for (std::size_t from = 2;;) {
         const std::size_t at = FindText(content, text, from);
@@ -246,7 +242,7 @@ CriterionResult ApplyToUtf16(const EditCriterion& criterion, std::string_view co
     if (const std::size_t lf = FindLineFeed(body, 0, codes);
         lf != std::string_view::npos && lf >= 2 && body.substr(lf - 2, 2) == codes.cr)
         lineBreak = kLineBreak;
-    thread_local std::string scratch, text, replacement;
+    QF_THREAD_SCRATCH std::string scratch, text, replacement;
     const auto convert = [&](std::string_view bytes, std::string& units) {
         if (keep) bytes = WithLineBreak(bytes, lineBreak, scratch);
         return ConvertToUtf16(bytes, bigEndian, codePage, units);
@@ -313,8 +309,8 @@ CriterionResult ApplyMatcher(const EditCriterion& criterion, std::string_view co
         edits = count;
         return count ? CriterionResult::Changed : CriterionResult::Unchanged;
     }
-    thread_local std::string decoded, encoded;
-    thread_local CByteBuffer replaced;
+    QF_THREAD_SCRATCH std::string decoded, encoded;
+    QF_THREAD_SCRATCH CByteBuffer replaced;
     const bool bigEndian = mark == Utf16Mark::BigEndian;
     if (!Utf16ToUtf8(content.substr(2), bigEndian, decoded)) return CriterionResult::Undecodable;
     const bool lfReplacement =
@@ -347,7 +343,8 @@ std::size_t ReplaceAll(std::string_view content, std::string_view text,
                        std::string_view replacement, CByteBuffer& out,
                        const CCodePage& codePage) {
     if (text.empty()) return 0;
-    auto& found = Occurrences();
+    // The start of every occurrence, in order; kept by the worker between files.
+    QF_THREAD_SCRATCH std::vector<std::size_t> found;
     FindOccurrences(content, text, codePage, found);
     if (found.empty()) return 0;
     const std::size_t newSize =
@@ -360,7 +357,8 @@ std::size_t ReplaceAll(std::string_view content, std::string_view text,
 std::size_t ReplaceAll(std::string& content, std::string_view text, std::string_view replacement,
                        const CCodePage& codePage) {
     if (text.empty()) return 0;
-    auto& found = Occurrences();
+    // The start of every occurrence, in order; kept by the worker between files.
+    QF_THREAD_SCRATCH std::vector<std::size_t> found;
     FindOccurrences(content, text, codePage, found);
     if (found.empty()) return 0;
     if (replacement.size() == text.size()) {
@@ -385,7 +383,7 @@ std::size_t AddToEveryLine(std::string_view content, std::string_view text, bool
                            CByteBuffer& out, LineBreaks lineBreaks) {
     const std::string_view mark = MarkOf(content);
     const std::string_view body = content.substr(mark.size());
-    thread_local std::string scratch;
+    QF_THREAD_SCRATCH std::string scratch;
     std::string_view written;
     if (lineBreaks == LineBreaks::File) {
         written = WithFileLineBreak(text, body, scratch);
@@ -406,7 +404,7 @@ bool AddToContent(std::string_view content, std::string_view text, bool atStart,
     const std::string_view mark = atStart ? MarkOf(content) : std::string_view();
     std::string_view lineBreak = kLineBreak;
     if (lineBreaks == LineBreaks::File) {
-        thread_local std::string written;
+        QF_THREAD_SCRATCH std::string written;
         lineBreak = FirstLineBreak(content);
         text = WithLineBreak(text, lineBreak, written);
         if (!atStart)
@@ -444,7 +442,7 @@ CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view 
     switch (criterion.kind) {
         case CriterionKind::Replace:
             if (lineBreaks == LineBreaks::File) {
-                thread_local std::string text, replacement;
+                QF_THREAD_SCRATCH std::string text, replacement;
                 count = ReplaceAll(content, WithFileLineBreak(criterion.text, content, text),
                                    WithFileLineBreak(criterion.replacement, content, replacement),
                                    out, codePage);

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include <re2/filtered_re2.h>
 #include <re2/re2.h>
 
 #include "match/ascii_fold_search.h"
@@ -65,9 +66,48 @@ bool IsAscii(std::string_view text) {
 constexpr std::string_view kKelvinSign = "\xE2\x84\xAA";
 constexpr std::string_view kLongS = "\xC5\xBF";
 
+// The texts that every match of 'pattern' holds (lower case), and the filter that
+// tells from those a content holds whether it can match; no filter for a pattern that
+// requires no text.
+void KeepRequiredTexts(const std::string& pattern, const re2::RE2::Options& options,
+                       std::unique_ptr<re2::FilteredRE2>& kept, std::vector<std::string>& atoms) {
+    auto filter = std::make_unique<re2::FilteredRE2>(1);
+    int id = 0;
+    if (filter->Add(re2::StringPiece(pattern.data(), pattern.size()), options, &id) !=
+        re2::RE2::NoError)
+        return;
+    filter->Compile(&atoms);
+    std::vector<int> potential;
+    filter->AllPotentials({}, &potential);
+    if (!potential.empty()) {  // any content may match
+        atoms.clear();
+        return;
+    }
+    kept = std::move(filter);
+}
+
 }  // namespace
 
 CMatcher::~CMatcher() = default;
+
+bool CMatcher::MayMatch(std::string_view subject) const {
+    if (!m_pFilter) return true;
+    const bool foldsBeyondAscii = subject.find(kKelvinSign) != std::string_view::npos ||
+                                  subject.find(kLongS) != std::string_view::npos;
+    std::vector<int> held;
+    for (std::size_t i = 0; i < m_atoms.size(); ++i) {
+        const std::string& atom = m_atoms[i];
+        // A text that is not ASCII, or that a character beyond ASCII can stand for in
+        // any case, is taken as held: only an ASCII text is looked for.
+        if (atom.empty() || !IsAscii(atom) ||
+            (foldsBeyondAscii && atom.find_first_of("ks") != std::string::npos) ||
+            FindIgnoringAsciiCase(subject, atom, 0) != std::string_view::npos)
+            held.push_back(static_cast<int>(i));
+    }
+    std::vector<int> potential;
+    m_pFilter->AllPotentials(held, &potential);
+    return !potential.empty();
+}
 
 void CMatcher::ChooseLiteralFinder(std::string_view text, const CMatchOptions& options) {
     if (text.empty() || text.find_first_of("\r\n") != std::string_view::npos) return;
@@ -132,6 +172,7 @@ std::unique_ptr<CMatcher> CMatcher::Compile(std::string_view text, std::string_v
         matcher->ChooseLiteralFinder(source, options);
         return matcher;
     }
+    KeepRequiredTexts(pattern, reOptions, matcher->m_pFilter, matcher->m_atoms);
     std::size_t position = 0;
     std::string reason;
     if (!matcher->m_template.Parse(replacement, re.NumberOfCapturingGroups(),
@@ -166,6 +207,7 @@ std::size_t CMatcher::ReplaceAll(std::string_view content, bool lfReplacement,
     const auto contentPos = [&](std::size_t viewPos) {
         return lineView ? view.ContentPos(viewPos) : viewPos;
     };
+    if (finder == Finder::Pattern && !MayMatch(subject)) return 0;
     const CReplacementTemplate& replacement = lfReplacement ? m_lfTemplate : m_template;
     const int groupCount = replacement.HighestGroup() + 1;
     groups.assign(static_cast<std::size_t>(groupCount), {});

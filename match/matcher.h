@@ -19,12 +19,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "match/match_options.h"
 #include "platform/byte_buffer.h"
 #include "match/replacement_template.h"
 
 namespace re2 {
+class FilteredRE2;
 class RE2;
 }
 
@@ -72,6 +74,12 @@ private:
     // The same pattern for the thread that takes a large content's second half: two
     // threads searching with one RE2 wait on each other for its cache at every search.
     std::unique_ptr<re2::RE2> m_pSecondRe;
+    // The texts a pattern's match must hold (lower case), and what decides from those a
+    // content holds whether it can match at all: a content without them is not searched.
+    std::unique_ptr<re2::FilteredRE2> m_pFilter;
+    std::vector<std::string> m_atoms;
+    // Whether the content may hold a match, by the texts every match holds.
+    bool MayMatch(std::string_view subject) const;
     Finder m_finder = Finder::Pattern;
     std::string m_literal;  // the text of a Bytes or AsciiFold finder, lower case for the latter
     bool m_bFoldsBeyondAscii = false;  // the literal holds a 'k' or an 's'

@@ -197,6 +197,23 @@ TEST(PatternEdits, NestedRepetitionsFinish) {
     }
 }
 
+// A content is searched only when it holds the texts every match holds; those texts are
+// found in any case and across both kinds of line break, and a character beyond ASCII
+// that folds to one of their letters counts.
+TEST(PatternEdits, ContentsWithoutTheRequiredTextsAreLeftUnsearched) {
+    RunCases({
+        {"required text absent", kPattern, "(x+x+)+y", "!", std::string(1000, 'x'), ""},
+        {"either branch", kPattern, "foo\\d|bar\\d", "!", "a bar1", "a !"},
+        {"required text in another case", kPatternAnyCase, "kilo\\d", "!", "KILO5", "!"},
+        {"Kelvin sign for k", kPatternAnyCase, "kilo\\d", "!", "\xE2\x84\xAAILO5", "!"},
+        {"long s for s", kPatternAnyCase, "sun\\d", "!", "\xC5\xBFUN5", "!"},
+        {"letter beyond ASCII in another case", kPatternAnyCase, "caf\xC3\xA9\\d", "!",
+         "CAF\xC3\x89" "1", "!"},
+        {"line break across CR LF", kPattern, "a\\nb+", "!", "a\r\nbb", "!"},
+        {"case kept: other case is no match", kPattern, "kilo\\d", "!", "KILO5", ""},
+    });
+}
+
 // A large content is searched from both ends of its middle at once; the result is the
 // one a single pass from the start gives, wherever the middle falls.
 TEST(PatternEdits, LargeContentsGiveTheBytesOfOnePass) {
