@@ -403,8 +403,8 @@ bool AddToContent(std::string_view content, std::string_view text, bool atStart,
                   CByteBuffer& out, LineBreaks lineBreaks) {
     const std::string_view mark = atStart ? MarkOf(content) : std::string_view();
     std::string_view lineBreak = kLineBreak;
+    QF_THREAD_SCRATCH std::string written;  // 'text' may point into it to the end
     if (lineBreaks == LineBreaks::File) {
-        QF_THREAD_SCRATCH std::string written;
         lineBreak = FirstLineBreak(content);
         text = WithLineBreak(text, lineBreak, written);
         if (!atStart)

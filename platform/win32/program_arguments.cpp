@@ -1,22 +1,22 @@
 #include "platform/program_arguments.h"
 
-#include "platform/win32/wide_path.h"  // windows.h, which shellapi.h needs first
-
-#include <shellapi.h>
+#include "platform/command_line.h"
+#include "platform/win32/wide_path.h"
 
 namespace qf {
 
+// The wide command line, split here rather than by the shell library: loading that
+// library loads the window library too, which a console tool has no use for (and under
+// Wine it starts a desktop process that keeps the program's inherited handles open).
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    const wchar_t* wide = GetCommandLineW();
     if (!wide) {
         // Without the wide line, the C library's own split is all there is.
         if (argc <= 1) return {};
         return std::vector<std::string>(argv + 1, argv + argc);
     }
-    std::vector<std::string> arguments;
-    for (int i = 1; i < count; ++i) arguments.push_back(Narrow(wide[i]));
-    LocalFree(wide);
+    std::vector<std::string> arguments = SplitCommandLine(Narrow(wide));
+    arguments.erase(arguments.begin());  // the program's name
     return arguments;
 }
 
