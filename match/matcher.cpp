@@ -61,10 +61,17 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
-// The characters outside ASCII that fold to an ASCII letter: the Kelvin sign (k) and
-// the long s (s).
-constexpr std::string_view kKelvinSign = "\xE2\x84\xAA";
-constexpr std::string_view kLongS = "\xC5\xBF";
+// Whether a lower-case ASCII text holds a letter that a character beyond ASCII folds to:
+// the Kelvin sign to k, the long s to s.
+bool HasLetterFoldedFromBeyondAscii(std::string_view lower) {
+    return lower.find_first_of("ks") != std::string_view::npos;
+}
+
+// Whether 'text' holds the Kelvin sign or the long s.
+bool HoldsCharFoldingToAscii(std::string_view text) {
+    return text.find("\xE2\x84\xAA") != std::string_view::npos ||
+           text.find("\xC5\xBF") != std::string_view::npos;
+}
 
 // The texts that every match of 'pattern' holds (lower case), and the filter that
 // tells from those a content holds whether it can match; no filter for a pattern that
@@ -92,15 +99,17 @@ CMatcher::~CMatcher() = default;
 
 bool CMatcher::MayMatch(std::string_view subject) const {
     if (!m_pFilter) return true;
-    const bool foldsBeyondAscii = subject.find(kKelvinSign) != std::string_view::npos ||
-                                  subject.find(kLongS) != std::string_view::npos;
+    // The content is looked at for those characters only when some text needs it.
+    const bool foldsBeyondAscii =
+        std::any_of(m_atoms.begin(), m_atoms.end(), HasLetterFoldedFromBeyondAscii) &&
+        HoldsCharFoldingToAscii(subject);
     std::vector<int> held;
     for (std::size_t i = 0; i < m_atoms.size(); ++i) {
         const std::string& atom = m_atoms[i];
         // A text that is not ASCII, or that a character beyond ASCII can stand for in
         // any case, is taken as held: only an ASCII text is looked for.
         if (atom.empty() || !IsAscii(atom) ||
-            (foldsBeyondAscii && atom.find_first_of("ks") != std::string::npos) ||
+            (foldsBeyondAscii && HasLetterFoldedFromBeyondAscii(atom)) ||
             FindIgnoringAsciiCase(subject, atom, 0) != std::string_view::npos)
             held.push_back(static_cast<int>(i));
     }
@@ -119,7 +128,6 @@ void CMatcher::ChooseLiteralFinder(std::string_view text, const CMatchOptions& o
     if (!IsAscii(text)) return;
     m_finder = Finder::AsciiFold;
     for (const char c : text) m_literal += AsciiLower(c);
-    m_bFoldsBeyondAscii = m_literal.find_first_of("ks") != std::string::npos;
 }
 
 std::unique_ptr<CMatcher> CMatcher::Compile(std::string_view text, std::string_view replacement,
@@ -194,9 +202,8 @@ std::size_t CMatcher::ReplaceAll(std::string_view content, bool lfReplacement,
     QF_THREAD_SCRATCH std::vector<re2::StringPiece> groups;
     QF_THREAD_SCRATCH CByteBuffer expansion;  // one match's replacement
     Finder finder = m_finder;
-    if (finder == Finder::AsciiFold && m_bFoldsBeyondAscii &&
-        (content.find(kKelvinSign) != std::string_view::npos ||
-         content.find(kLongS) != std::string_view::npos))
+    if (finder == Finder::AsciiFold && HasLetterFoldedFromBeyondAscii(m_literal) &&
+        HoldsCharFoldingToAscii(content))
         finder = Finder::Pattern;
     const bool lineView = finder == Finder::Pattern && m_bLineBreaks;
     std::string_view subject = content;

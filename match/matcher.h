@@ -82,7 +82,6 @@ private:
     bool MayMatch(std::string_view subject) const;
     Finder m_finder = Finder::Pattern;
     std::string m_literal;  // the text of a Bytes or AsciiFold finder, lower case for the latter
-    bool m_bFoldsBeyondAscii = false;  // the literal holds a 'k' or an 's'
     bool m_bWholeWord = false;
     bool m_bLineBreaks = false;  // the text can match a line break: match on the LF view
     CReplacementTemplate m_template;
