@@ -35,7 +35,7 @@ void CEditSession::ApplyAll(std::span<const EditCriterion> criteria,
     } catch (...) {
         reason = "an unexpected error stopped its edit";
     }
-    m_pResult = &m_oldContent;
+    m_pResult = nullptr;
     m_nEdits = 0;
     std::fill(outcomes.begin(), outcomes.begin() + criteria.size() * paths.size(),
               FileEditStatus::Unchanged);
@@ -51,8 +51,10 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
                                     std::span<const std::string* const> paths, bool bWrite,
                                     std::span<FileEditStatus> outcomes) {
     const std::size_t entries = paths.size();
-    m_pResult = &m_oldContent;
+    m_pResult = nullptr;
+    m_formerMapping.Release();
     m_oldContent.Clear();
+    m_former = {};
     m_nEdits = 0;
     if (entries == 0) return;
     const auto forEach = [&](auto give) {
@@ -83,8 +85,10 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
         return;
     }
     std::uint64_t size = 0;
-    if (!file.Size(size) || size > m_nMaxFileSize || !file.ReadAll(size, m_oldContent)) {
+    if (!file.Size(size) || size > m_nMaxFileSize ||
+        !file.ReadContent(size, m_oldContent, m_formerMapping, m_former)) {
         m_oldContent.Clear();
+        m_former = {};
         const std::string reason = size > m_nMaxFileSize ? TooLargeReason(m_nMaxFileSize) : std::string();
         forEach([&](std::size_t j, std::size_t p) {
             return valid(j) ? Fail(*paths[p], reason) : FileEditStatus::Unchanged;
@@ -94,17 +98,18 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
 
     // Each step reads the content the one before left and writes to the buffer that
     // does not hold it; the former content stays for the journal and a rollback.
-    const CByteBuffer* current = &m_oldContent;
-    bool binary = IsBinaryContent(m_oldContent.view());
+    std::string_view current = m_former;
+    const CByteBuffer* holder = nullptr;  // the buffer that holds 'current'; none: the former
+    bool binary = IsBinaryContent(current);
     std::vector<EditCriterion> chain;  // the steps that changed the content, in order
     forEach([&](std::size_t j, std::size_t p) {
         if (binary || !valid(j)) return FileEditStatus::Unchanged;
         // A file read again that has outgrown the limit is refused, as on disk.
-        if (current->size() > m_nMaxFileSize) return Fail(*paths[p], TooLargeReason(m_nMaxFileSize));
-        CByteBuffer& out = current == &m_newContent ? m_workContent : m_newContent;
+        if (current.size() > m_nMaxFileSize) return Fail(*paths[p], TooLargeReason(m_nMaxFileSize));
+        CByteBuffer& out = holder == &m_newContent ? m_workContent : m_newContent;
         std::size_t edits = 0;
         const CriterionResult result =
-            ApplyCriterion(criteria[j], current->view(), out, edits, m_lineBreaks);
+            ApplyCriterion(criteria[j], current, out, edits, m_lineBreaks);
         switch (result) {
             case CriterionResult::Unchanged:
                 return FileEditStatus::Unchanged;
@@ -113,25 +118,44 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
             default:
                 return Fail(*paths[p], std::string(CriterionFailureReason(result)));
         }
-        current = &out;
+        current = out.view();
+        holder = &out;
         m_nEdits += edits;
         chain.push_back(criteria[j]);
         binary = TextsHoldNul(criteria[j]) && IsBinaryContent(out.view());
         return FileEditStatus::Updated;
     });
 
+    // A mapped file that another program cut shorter meanwhile was read partly as
+    // zeros: nothing made from it may be shown or written.
+    if (m_formerMapping.Lost()) {
+        m_formerMapping.Release();
+        m_former = {};
+        m_pResult = nullptr;
+        m_nEdits = 0;
+        file.Close();
+        Fail(*paths[0], std::string(kChangedMeanwhileReason));
+        std::replace(outcomes.begin(), outcomes.begin() + criteria.size() * entries,
+                     FileEditStatus::Updated, FileEditStatus::Failed);
+        return;
+    }
     if (chain.empty()) {
         if (!file.Close()) Fail(*paths[0]);
         return;
     }
-    if (current != &m_newContent) m_newContent.Swap(m_workContent);
+    if (holder != &m_newContent) m_newContent.Swap(m_workContent);
     m_pResult = &m_newContent;
     if (!bWrite) return;
-    if (const FileEditStatus result = Commit(file, *paths[0], std::move(chain));
-        result != FileEditStatus::Updated) {
+    const FileEditStatus result = Commit(file, *paths[0], std::move(chain));
+    // The mapping now shows what was written, not the former content.
+    if (m_formerMapping.IsMapped()) {
+        m_formerMapping.Release();
+        m_former = {};
+    }
+    if (result != FileEditStatus::Updated) {
         std::replace(outcomes.begin(), outcomes.begin() + criteria.size() * entries,
                      FileEditStatus::Updated, result);
-        m_pResult = &m_oldContent;
+        m_pResult = nullptr;
         m_nEdits = 0;
     }
 }

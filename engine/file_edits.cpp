@@ -124,7 +124,7 @@ bool CEditSession::OutsideChosenFolders(const CExclusiveFile& file) const {
 
 FileEditStatus CEditSession::Commit(CExclusiveFile& file, const std::string& path,
                                     std::vector<EditCriterion> chain) {
-    return WriteJournaled(file, path, m_oldContent.view(), m_newContent.view(), std::move(chain));
+    return WriteJournaled(file, path, m_former, m_newContent.view(), std::move(chain));
 }
 
 FileEditStatus CEditSession::WriteContent(CExclusiveFile& file, const std::string& path,
@@ -167,12 +167,12 @@ FileEditStatus CEditSession::WriteJournaled(CExclusiveFile& file, const std::str
         m_ledger.MarkDone(offset);
         return Fail(path, std::strerror(errno));
     }
-    if (!WriteSpansOf(file, spans, fresh)) return RollBack(file, path, spans, former, offset);
+    if (!WriteSpansOf(file, spans, fresh)) return RollBack(file, path, record.plan, spans, former, offset);
     // Before the cut: a file now longer than what was written holds bytes that another
     // process added meanwhile (at its former end), and cutting would destroy them. So
     // it is not cut and is told; its record stays done, with the former bytes for undo.
     CFileStamp now;
-    if (!file.StampNow(now)) return RollBack(file, path, spans, former, offset);
+    if (!file.StampNow(now)) return RollBack(file, path, record.plan, spans, former, offset);
     if (now.size != std::max(former.size(), fresh.size())) {
         if (m_bDurable) file.Sync();
         m_ledger.MarkDone(offset);
@@ -181,7 +181,7 @@ FileEditStatus CEditSession::WriteJournaled(CExclusiveFile& file, const std::str
     }
     const bool written = (fresh.size() >= former.size() || file.CutTo(fresh.size())) &&
                          (!m_bDurable || file.Sync()) && m_ledger.MarkDone(offset);
-    if (!written) return RollBack(file, path, spans, former, offset);
+    if (!written) return RollBack(file, path, record.plan, spans, former, offset);
     if (!file.Close()) Fail(path, std::strerror(errno));
     return FileEditStatus::Updated;
 }
@@ -203,13 +203,17 @@ bool CEditSession::StillAsRead(CExclusiveFile& file, const std::string& path,
 }
 
 FileEditStatus CEditSession::RollBack(CExclusiveFile& file, const std::string& path,
+                                      const CChangePlan& plan,
                                       const std::vector<CChangeRange>& spans,
                                       std::string_view former, std::uint64_t offset) {
     // Nothing may allocate before the former bytes are back.
     const char* why = std::strerror(errno);
+    const bool mapped = m_formerMapping.IsMapped() && former.data() == m_formerMapping.view().data();
     // Put the former bytes back; should that fail too, the record stays active and
     // the next start restores the file.
-    if (WriteSpansOf(file, spans, former) && file.CutTo(former.size()) &&
+    if ((mapped ? CopyFormerFromLedger(file, plan, former.size(), offset)
+                : WriteSpansOf(file, spans, former)) &&
+        file.CutTo(former.size()) &&
         (!m_bDurable || file.Sync()) && m_ledger.MarkDone(offset))
         return Fail(path, why);
     m_ledger.MarkGivenUp(offset);
@@ -217,6 +221,25 @@ FileEditStatus CEditSession::RollBack(CExclusiveFile& file, const std::string& p
                    "; the former content could not be put back yet, and will be at the "
                    "next start");
     return FileEditStatus::Failed;
+}
+
+bool CEditSession::CopyFormerFromLedger(CExclusiveFile& file, const CChangePlan& plan,
+                                        std::uint64_t formerSize, std::uint64_t offset) {
+    char chunk[64 * 1024];
+    std::uint64_t kept = 0;  // former bytes of the ranges before this one
+    for (const CChangeRange& range : plan.ranges) {
+        if (range.offset >= formerSize) break;
+        const std::uint64_t length = std::min(range.length, formerSize - range.offset);
+        for (std::uint64_t done = 0; done < length;) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, length - done));
+            if (!m_ledger.ReadFormerBytes(offset, kept + done, chunk, n) ||
+                !file.WriteAt(range.offset + done, std::string_view(chunk, n)))
+                return false;
+            done += n;
+        }
+        kept += length;
+    }
+    return true;
 }
 
 FileEditStatus CEditSession::ReplaceInFile(const std::string& path, std::string_view text,

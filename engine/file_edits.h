@@ -119,8 +119,8 @@ public:
                   std::span<FileEditStatus> outcomes);
     // After ApplyAll: the content as read, and as the criteria left it (the same
     // bytes when nothing changed). Valid until the session's next operation.
-    std::string_view FormerContent() const { return m_oldContent.view(); }
-    std::string_view NewContent() const { return m_pResult->view(); }
+    std::string_view FormerContent() const { return m_former; }
+    std::string_view NewContent() const { return m_pResult ? m_pResult->view() : m_former; }
     // After ApplyAll: the replacements made and the texts added by the criteria that
     // changed the file (a line addition counts each line); 0 when it was not changed,
     // or its write failed.
@@ -158,8 +158,13 @@ private:
     FileEditStatus Fail(const std::string& path, const std::string& reason = {});
     // Puts the former bytes back after a failed write and gives what that leaves.
     FileEditStatus RollBack(CExclusiveFile& file, const std::string& path,
-                            const std::vector<CChangeRange>& spans, std::string_view former,
-                            std::uint64_t offset);
+                            const CChangePlan& plan, const std::vector<CChangeRange>& spans,
+                            std::string_view former, std::uint64_t offset);
+    // Writes the former bytes of every range of the plan back, as the ledger's record
+    // at 'offset' keeps them: for a former content that was mapped, and so now shows
+    // what was written over it.
+    bool CopyFormerFromLedger(CExclusiveFile& file, const CChangePlan& plan,
+                              std::uint64_t formerSize, std::uint64_t offset);
     // Whether the file is still as it was read; if not, it has been told and 'outcome'
     // is what the edit gives.
     bool StillAsRead(CExclusiveFile& file, const std::string& path, FileEditStatus& outcome);
@@ -167,10 +172,12 @@ private:
     FileAccessReporter m_reporter;
     CLedger m_ledger;
     std::vector<std::string> m_chosenFolders;
-    CByteBuffer m_oldContent;
+    CByteBuffer m_oldContent;      // the content as read, for a file small enough to read
+    CFileMapping m_formerMapping;  // the content in place, for a large file
+    std::string_view m_former;     // the content as read, in one or the other
     CByteBuffer m_newContent;
     CByteBuffer m_workContent;  // the other half of the chain's ping-pong
-    const CByteBuffer* m_pResult = &m_oldContent;
+    const CByteBuffer* m_pResult = nullptr;  // the new content; none: the former one
     std::size_t m_nEdits = 0;
     std::uint64_t m_nMaxFileSize;
     bool m_bDurable = false;

@@ -155,6 +155,8 @@ bool CLedger::Append(const CLedgerRecord& record, std::string_view former, std::
     }
     offset = m_nEnd;
     m_nLast = m_nEnd;
+    m_nLastFormerAt = m_nEnd + meta.size();
+    m_nLastFormerSize = formerSize;
     m_nEnd = at;
     ++m_nActive;
     return true;
@@ -164,6 +166,14 @@ bool CLedger::WriteState(std::uint64_t offset, LedgerState state) {
     const auto code = static_cast<std::uint32_t>(state);
     std::string_view bytes(reinterpret_cast<const char*>(&code), sizeof code);
     return m_file.IsOpen() && WriteAll({&bytes, 1}, offset + kRecordStateOffset);
+}
+
+bool CLedger::ReadFormerBytes(std::uint64_t offset, std::uint64_t at, char* into,
+                              std::size_t size) {
+    if (!m_file.IsOpen() || offset != m_nLast || at > m_nLastFormerSize ||
+        size > m_nLastFormerSize - at)
+        return false;
+    return m_file.ReadAt(m_nLastFormerAt + at, into, size);
 }
 
 bool CLedger::MarkDone(std::uint64_t offset) {

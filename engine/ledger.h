@@ -81,6 +81,9 @@ public:
     // Makes room on the disk for 'bytes' more bytes of records, so that a full disk
     // stops the run before its first file rather than halfway.
     bool Reserve(std::uint64_t bytes, std::string& reason);
+    // Reads 'size' of the former bytes that the record at 'offset', the last one
+    // appended, keeps, from 'at' bytes into them (its ranges' bytes one after another).
+    bool ReadFormerBytes(std::uint64_t offset, std::uint64_t at, char* into, std::size_t size);
     // Marks the record at 'offset' done.
     bool MarkDone(std::uint64_t offset);
     // Marks it given up: the rollback failed, the next start puts the former content
@@ -106,6 +109,8 @@ private:
     CJournalFile m_file;
     std::uint64_t m_nEnd = 0;
     std::uint64_t m_nLast = 0;  // where the record last appended starts
+    std::uint64_t m_nLastFormerAt = 0;    // where its former bytes start
+    std::uint64_t m_nLastFormerSize = 0;  // and how many there are
     std::size_t m_nActive = 0;
     bool m_bReserved = false;
     CLedgerRun m_run;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/byte_buffer.h"
+#include "platform/file_mapping.h"
 
 namespace qf {
 
@@ -81,6 +82,11 @@ public:
     bool Size(std::uint64_t& size);
     // Reads the file from its start, 'size' bytes at most, into 'out'.
     bool ReadAll(std::uint64_t size, CByteBuffer& out);
+    // The file's first 'size' bytes as 'content': a large file mapped into 'mapping'
+    // where the system allows (file_mapping.h: the view shows later writes, and what
+    // another program cuts off reads as zeros), otherwise read into 'buffer'.
+    bool ReadContent(std::uint64_t size, CByteBuffer& buffer, CFileMapping& mapping,
+                     std::string_view& content);
     // What the file was at the last Size, which is what a ReadAll after it read.
     const CFileStamp& ReadStamp() const { return m_readStamp; }
     // What the file is now, in one look at it (the fault seam's FileOp::Check).
@@ -114,6 +120,7 @@ public:
 private:
     // Windows: classifies a failed open and keeps the system's text for it.
     OpenError FailedOpen(unsigned long error);
+    bool ReadBytes(std::uint64_t size, CByteBuffer& out);  // ReadAll without the fault seam
 
     std::intptr_t m_fd = -1;  // a descriptor, or a handle on Windows; -1 when closed
     CFileIdentity m_identity;

@@ -113,7 +113,10 @@ bool CExclusiveFile::StampNow(CFileStamp& stamp) {
 }
 
 bool CExclusiveFile::ReadAll(std::uint64_t size, CByteBuffer& out) {
-    if (!FileOpAllowed(FileOp::Read)) return false;
+    return FileOpAllowed(FileOp::Read) && ReadBytes(size, out);
+}
+
+bool CExclusiveFile::ReadBytes(std::uint64_t size, CByteBuffer& out) {
     if (!out.Resize(size)) {
         errno = ENOMEM;
         return false;

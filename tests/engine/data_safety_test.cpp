@@ -85,6 +85,42 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"CloseGrowing", FileOp::Close, kLonger, Status::Updated, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Fails the operation the n-th time it comes, and only then.
+FileOpHook FailAt(FileOp failing, int n) {
+    return [failing, n, seen = 0](FileOp op) mutable { return op != failing || ++seen != n; };
+}
+
+// A large file is read in place, so its view shows what the edit wrote: a rollback
+// puts back the former bytes the ledger keeps, whichever write or step failed.
+TEST_F(EditSessionTest, LargeFilesRollBackToTheirExactFormerBytes) {
+    std::string large(std::size_t{6} << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i * 7 % 26);
+    large.replace(100, 8, "old text");
+    large.replace(std::size_t{3} << 20, 8, "old text");
+    const struct {
+        const char* name;
+        std::string replacement;
+        FileOp failing;
+        int occurrence;
+    } cases[] = {
+        // Same length: two writes far apart; the second fails after the first landed.
+        {"same length", "new text", FileOp::Write, 2},
+        {"growing", kLonger, FileOp::JournalMark, 1},
+        {"shrinking", "X", FileOp::Truncate, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = File("large.txt", large);
+        messages.clear();
+        SetFileOpHook(FailAt(c.failing, c.occurrence));
+        EXPECT_EQ(session.ReplaceInFile(path, "old text", c.replacement), Status::Unchanged);
+        SetFileOpHook({});
+        EXPECT_EQ(messages, std::vector<std::string>{path});
+        EXPECT_TRUE(test::ReadFile(path) == large);
+        EXPECT_TRUE(PlayBackJournal(folders.JournalFolder()).empty());
+    }
+}
+
 TEST_F(EditSessionTest, AdditionsRollBackToo) {
     const std::string lines = File("lines.txt", "a\nb\n");
     const std::string whole = File("whole.txt", "a\nb\n");
