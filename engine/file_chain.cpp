@@ -65,7 +65,9 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
         return static_cast<unsigned>(criteria[j].kind) < kCriterionKindCount;
     };
 
-    CExclusiveFile file;
+    // Owned from the heap: a staged write keeps the file open after this returns.
+    auto owned = std::make_unique<CExclusiveFile>();
+    CExclusiveFile& file = *owned;
     if (const OpenError error = file.Open(*paths[0]); error != OpenError::None) {
         forEach([&](std::size_t j, std::size_t p) {
             if (!valid(j)) return FileEditStatus::Unchanged;
@@ -146,7 +148,7 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
     if (holder != &m_newContent) m_newContent.Swap(m_workContent);
     m_pResult = &m_newContent;
     if (!bWrite) return;
-    const FileEditStatus result = Commit(file, *paths[0], std::move(chain));
+    const FileEditStatus result = Commit(owned, *paths[0], std::move(chain));
     // The mapping now shows what was written, not the former content.
     if (m_formerMapping.IsMapped()) {
         m_formerMapping.Release();

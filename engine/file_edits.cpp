@@ -122,14 +122,32 @@ bool CEditSession::OutsideChosenFolders(const CExclusiveFile& file) const {
     return true;
 }
 
-FileEditStatus CEditSession::Commit(CExclusiveFile& file, const std::string& path,
+FileEditStatus CEditSession::Commit(std::unique_ptr<CExclusiveFile>& file, const std::string& path,
                                     std::vector<EditCriterion> chain) {
-    return WriteJournaled(file, path, m_former, m_newContent.view(), std::move(chain));
+    const std::string_view former = m_former, fresh = m_newContent.view();
+    if (m_bDurable && m_nStageLimit > 0 && std::max(former.size(), fresh.size()) <= kStageUpTo)
+        return Stage(std::move(file), path, former, fresh, std::move(chain));
+    return WriteJournaled(*file, path, former, fresh, std::move(chain));
 }
 
 FileEditStatus CEditSession::WriteContent(CExclusiveFile& file, const std::string& path,
                                           std::string_view former, std::string_view fresh) {
     return WriteJournaled(file, path, former, fresh, {});
+}
+
+bool CEditSession::MakeRecord(const CExclusiveFile& file, std::string_view former,
+                              std::string_view fresh, std::vector<EditCriterion> chain,
+                              CLedgerRecord& record) {
+    record.strPath = file.CanonicalPath();
+    if (record.strPath.empty()) return false;
+    record.identity = file.Identity();
+    record.nOldSize = former.size();
+    record.nNewSize = fresh.size();
+    record.chain = std::move(chain);
+    record.bKeepLineBreaks = m_lineBreaks == LineBreaks::File;
+    record.bStoresNew = record.chain.empty();
+    HashAndPlan(former, fresh, record);
+    return true;
 }
 
 // Writes 'fresh' over the file whose content is 'former': the record first, then only
@@ -139,15 +157,8 @@ FileEditStatus CEditSession::WriteJournaled(CExclusiveFile& file, const std::str
                                             std::string_view former, std::string_view fresh,
                                             std::vector<EditCriterion> chain) {
     CLedgerRecord record;
-    record.strPath = file.CanonicalPath();
-    if (record.strPath.empty()) return Fail(path, "its place on the disk cannot be told");
-    record.identity = file.Identity();
-    record.nOldSize = former.size();
-    record.nNewSize = fresh.size();
-    record.chain = std::move(chain);
-    record.bKeepLineBreaks = m_lineBreaks == LineBreaks::File;
-    record.bStoresNew = record.chain.empty();
-    HashAndPlan(former, fresh, record);
+    if (!MakeRecord(file, former, fresh, std::move(chain), record))
+        return Fail(path, "its place on the disk cannot be told");
     const std::vector<CChangeRange> spans = WriteSpans(record.plan);
 
     // Another process may have written to the file since it was read. Looked at right
@@ -157,9 +168,24 @@ FileEditStatus CEditSession::WriteJournaled(CExclusiveFile& file, const std::str
     std::uint64_t offset = 0;
     std::string reason;
     if (!m_ledger.Append(record, former, fresh, m_bDurable, offset, reason)) return Fail(path, reason);
+    if (const FileEditStatus outcome = WriteAppended(file, path, record.plan, spans, former, fresh, offset);
+        outcome != FileEditStatus::Updated)
+        return outcome;
+    if ((m_bDurable && !file.Sync()) || !m_ledger.MarkDone(offset))
+        return RollBack(file, path, record.plan, spans, former, offset);
+    if (!file.Close()) Fail(path, std::strerror(errno));
+    return FileEditStatus::Updated;
+}
+
+FileEditStatus CEditSession::WriteAppended(CExclusiveFile& file, const std::string& path,
+                                           const CChangePlan& plan,
+                                           const std::vector<CChangeRange>& spans,
+                                           std::string_view former, std::string_view fresh,
+                                           std::uint64_t offset) {
     if (FileEditStatus outcome; !StillAsRead(file, path, outcome)) {
-        // The file was never written: its record is taken back, or, should that fail,
-        // stays active and the next start finds the file as it is and keeps it.
+        // The file was never written: its record is taken back, or, should that fail
+        // (it is not the ledger's last one), stays active and the next start finds the
+        // file as it is and keeps it.
         m_ledger.Withdraw(offset);
         return outcome;
     }
@@ -167,23 +193,95 @@ FileEditStatus CEditSession::WriteJournaled(CExclusiveFile& file, const std::str
         m_ledger.MarkDone(offset);
         return Fail(path, std::strerror(errno));
     }
-    if (!WriteSpansOf(file, spans, fresh)) return RollBack(file, path, record.plan, spans, former, offset);
+    if (!WriteSpansOf(file, spans, fresh)) return RollBack(file, path, plan, spans, former, offset);
     // Before the cut: a file now longer than what was written holds bytes that another
     // process added meanwhile (at its former end), and cutting would destroy them. So
     // it is not cut and is told; its record stays done, with the former bytes for undo.
     CFileStamp now;
-    if (!file.StampNow(now)) return RollBack(file, path, record.plan, spans, former, offset);
+    if (!file.StampNow(now)) return RollBack(file, path, plan, spans, former, offset);
     if (now.size != std::max(former.size(), fresh.size())) {
         if (m_bDurable) file.Sync();
         m_ledger.MarkDone(offset);
         Fail(path, std::string(kChangedWhileWrittenReason));
         return FileEditStatus::Failed;
     }
-    const bool written = (fresh.size() >= former.size() || file.CutTo(fresh.size())) &&
-                         (!m_bDurable || file.Sync()) && m_ledger.MarkDone(offset);
-    if (!written) return RollBack(file, path, record.plan, spans, former, offset);
-    if (!file.Close()) Fail(path, std::strerror(errno));
+    if (fresh.size() < former.size() && !file.CutTo(fresh.size()))
+        return RollBack(file, path, plan, spans, former, offset);
     return FileEditStatus::Updated;
+}
+
+FileEditStatus CEditSession::Stage(std::unique_ptr<CExclusiveFile> file, const std::string& path,
+                                   std::string_view former, std::string_view fresh,
+                                   std::vector<EditCriterion> chain) {
+    CStagedWrite staged;
+    if (!MakeRecord(*file, former, fresh, std::move(chain), staged.record))
+        return Fail(path, "its place on the disk cannot be told");
+    if (FileEditStatus outcome; !StillAsRead(*file, path, outcome)) return outcome;
+    staged.spans = WriteSpans(staged.record.plan);
+    staged.former.assign(former);
+    staged.fresh.assign(fresh);
+    staged.path = path;
+    staged.file = std::move(file);
+    m_nStagedBytes += former.size() + fresh.size();
+    m_staged.push_back(std::move(staged));
+    return FileEditStatus::Updated;
+}
+
+std::vector<FileEditStatus> CEditSession::FlushStaged(const std::function<void(std::size_t)>& select) {
+    std::vector<CStagedWrite> staged;
+    staged.swap(m_staged);
+    m_nStagedBytes = 0;
+    std::vector<FileEditStatus> results(staged.size(), FileEditStatus::Updated);
+
+    // A file changed since it was read is left out before the records go to the ledger.
+    std::vector<CLedgerAppend> items;
+    std::vector<std::size_t> itemOf;
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        select(i);
+        if (FileEditStatus outcome; !StillAsRead(*staged[i].file, staged[i].path, outcome)) {
+            results[i] = outcome;
+            continue;
+        }
+        items.push_back({&staged[i].record, staged[i].former, staged[i].fresh});
+        itemOf.push_back(i);
+    }
+    // Every record on the disk, with one flush, before the first byte of any file changes.
+    std::vector<std::uint64_t> offsets(items.size());
+    std::string reason;
+    if (!items.empty() && !m_ledger.AppendAll(items, true, offsets, reason)) {
+        for (const std::size_t i : itemOf) {
+            select(i);
+            results[i] = Fail(staged[i].path, reason);
+        }
+        return results;
+    }
+    std::vector<CExclusiveFile*> written;
+    std::vector<std::size_t> writtenOf;
+    for (std::size_t n = 0; n < items.size(); ++n) {
+        const std::size_t i = itemOf[n];
+        CStagedWrite& write = staged[i];
+        write.offset = offsets[n];
+        select(i);
+        results[i] = WriteAppended(*write.file, write.path, write.record.plan, write.spans,
+                                   write.former, write.fresh, write.offset);
+        if (results[i] != FileEditStatus::Updated) continue;
+        written.push_back(write.file.get());
+        writtenOf.push_back(i);
+    }
+    // Every file written on the disk, with one flush of each file system, before any
+    // record is marked done: a done record always has its new content on the disk.
+    const bool flushed = SyncAll(written);
+    for (const std::size_t i : writtenOf) {
+        CStagedWrite& write = staged[i];
+        select(i);
+        if (!flushed || !m_ledger.MarkDone(write.offset)) {
+            results[i] = RollBack(*write.file, write.path, write.record.plan, write.spans,
+                                  write.former, write.offset);
+            continue;
+        }
+        if (!write.file->Close()) Fail(write.path, std::strerror(errno));
+    }
+    return results;
 }
 
 bool CEditSession::StillAsRead(CExclusiveFile& file, const std::string& path,

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,6 +86,20 @@ public:
     void SetMaxFileSize(std::uint64_t bytes) { m_nMaxFileSize = bytes; }
     // Flush the journal and each file to the disk before an edit counts as done.
     void SetDurable(bool durable) { m_bDurable = durable; }
+    // A durable session may stage the writes of up to 'files' small files (none: 0):
+    // ApplyAll then gives a changed file's outcomes as if written, and FlushStaged writes
+    // the staged files together, their records flushed to the disk by one flush of the
+    // ledger and the files by one flush of their file system, before any is marked
+    // done. The caller flushes before it tells a staged file's outcome.
+    void SetStaging(std::size_t files) { m_nStageLimit = files; }
+    bool StagingFull() const {
+        return m_staged.size() >= m_nStageLimit || m_nStagedBytes >= kStagedBytesLimit;
+    }
+    std::size_t StagedCount() const { return m_staged.size(); }
+    // Writes the staged files, in the order they were staged. results[i] is Updated
+    // for the i-th, or what a failed write gives (what ApplyAll gives then); 'select(i)'
+    // is called before anything of the i-th is told.
+    std::vector<FileEditStatus> FlushStaged(const std::function<void(std::size_t)>& select);
     // What the additions and a replacement make of line breaks (content_edits.h).
     void SetLineBreaks(LineBreaks lineBreaks) { m_lineBreaks = lineBreaks; }
     // The folders the files were gathered from, each as an absolute path free of
@@ -150,11 +165,26 @@ private:
     FileEditStatus OpenFailure(OpenError error, bool tellMissingFile, const std::string& path,
                                const std::string& reason);
     bool OutsideChosenFolders(const CExclusiveFile& file) const;
-    FileEditStatus Commit(CExclusiveFile& file, const std::string& path,
+    FileEditStatus Commit(std::unique_ptr<CExclusiveFile>& file, const std::string& path,
                           std::vector<EditCriterion> chain);
     FileEditStatus WriteJournaled(CExclusiveFile& file, const std::string& path,
                                   std::string_view former, std::string_view fresh,
                                   std::vector<EditCriterion> chain);
+    // The record of the edit of 'file' from 'former' to 'fresh', plan and hashes made;
+    // false when the file's place on the disk cannot be told.
+    bool MakeRecord(const CExclusiveFile& file, std::string_view former, std::string_view fresh,
+                    std::vector<EditCriterion> chain, CLedgerRecord& record);
+    // After the record at 'offset' went to the ledger: the file looked at once more,
+    // then written and cut. Updated when it holds the new content (not flushed, its
+    // record not marked done yet); otherwise it was told, rolled back where needed,
+    // and this is the outcome.
+    FileEditStatus WriteAppended(CExclusiveFile& file, const std::string& path,
+                                 const CChangePlan& plan, const std::vector<CChangeRange>& spans,
+                                 std::string_view former, std::string_view fresh,
+                                 std::uint64_t offset);
+    FileEditStatus Stage(std::unique_ptr<CExclusiveFile> file, const std::string& path,
+                         std::string_view former, std::string_view fresh,
+                         std::vector<EditCriterion> chain);
     FileEditStatus Fail(const std::string& path, const std::string& reason = {});
     // Puts the former bytes back after a failed write and gives what that leaves.
     FileEditStatus RollBack(CExclusiveFile& file, const std::string& path,
@@ -181,6 +211,23 @@ private:
     std::size_t m_nEdits = 0;
     std::uint64_t m_nMaxFileSize;
     bool m_bDurable = false;
+
+    // A write staged for FlushStaged: the file still open and locked, its contents kept.
+    struct CStagedWrite {
+        std::unique_ptr<CExclusiveFile> file;
+        std::string path;
+        CLedgerRecord record;
+        std::vector<CChangeRange> spans;
+        std::string former;
+        std::string fresh;
+        std::uint64_t offset = 0;
+    };
+    // Files up to this size are staged; the staged contents together stay under the limit.
+    static constexpr std::size_t kStageUpTo = std::size_t{256} << 10;
+    static constexpr std::size_t kStagedBytesLimit = std::size_t{16} << 20;
+    std::vector<CStagedWrite> m_staged;
+    std::size_t m_nStagedBytes = 0;
+    std::size_t m_nStageLimit = 0;
     LineBreaks m_lineBreaks = LineBreaks::CrLf;
 };
 

@@ -120,6 +120,12 @@ bool CLedger::Reserve(std::uint64_t bytes, std::string& reason) {
 
 bool CLedger::Append(const CLedgerRecord& record, std::string_view former, std::string_view fresh,
                      bool durable, std::uint64_t& offset, std::string& reason) {
+    const CLedgerAppend item{&record, former, fresh};
+    return AppendAll({&item, 1}, durable, {&offset, 1}, reason);
+}
+
+bool CLedger::AppendAll(std::span<const CLedgerAppend> items, bool durable,
+                        std::span<std::uint64_t> offsets, std::string& reason) {
     if (!m_file.IsOpen() && !Create(reason)) {
         reason = JournalFolderErrorText(m_strFolder, reason);
         return false;
@@ -128,37 +134,50 @@ bool CLedger::Append(const CLedgerRecord& record, std::string_view former, std::
         reason = JournalFolderErrorText(m_strFolder, std::strerror(errno));
         return false;
     }
-    const std::uint64_t formerSize = FormerBytesSize(record.plan, former.size());
-    // Where room was reserved, a record cut short reads as whole up to its end, with
-    // zeros for the bytes not written: its bytes hash tells it. Elsewhere the ledger
-    // ends where the append stopped, which its size tells, and the hash is not paid for.
-    const std::string meta = EncodeRecordMeta(
-        record, formerSize, m_bReserved, m_bReserved ? RecordBytesHash(record, former, fresh) : 0);
-    std::vector<std::string_view> parts{meta};
-    std::uint64_t newSize = 0;
-    for (const CChangeRange& range : record.plan.ranges)
-        if (const std::string_view bytes = RangeBytes(former, range); !bytes.empty())
-            parts.push_back(bytes);
-    if (record.bStoresNew) {
+    std::vector<std::string> metas;
+    metas.reserve(items.size());  // the parts point into them
+    std::vector<std::string_view> parts;
+    std::uint64_t at = m_nEnd;
+    std::uint64_t lastFormerAt = 0, lastFormerSize = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const CLedgerRecord& record = *items[i].pRecord;
+        const std::string_view former = items[i].former, fresh = items[i].fresh;
+        const std::uint64_t formerSize = FormerBytesSize(record.plan, former.size());
+        // Where room was reserved, a record cut short reads as whole up to its end, with
+        // zeros for the bytes not written: its bytes hash tells it. Elsewhere the ledger
+        // ends where the append stopped, which its size tells, and the hash is not paid for.
+        metas.push_back(EncodeRecordMeta(record, formerSize, m_bReserved,
+                                         m_bReserved ? RecordBytesHash(record, former, fresh) : 0));
+        parts.push_back(metas.back());
+        std::uint64_t newSize = 0;
         for (const CChangeRange& range : record.plan.ranges)
-            if (const std::string_view bytes = RangeBytes(fresh, range); !bytes.empty()) {
+            if (const std::string_view bytes = RangeBytes(former, range); !bytes.empty())
                 parts.push_back(bytes);
-                newSize += bytes.size();
-            }
+        if (record.bStoresNew) {
+            for (const CChangeRange& range : record.plan.ranges)
+                if (const std::string_view bytes = RangeBytes(fresh, range); !bytes.empty()) {
+                    parts.push_back(bytes);
+                    newSize += bytes.size();
+                }
+        }
+        offsets[i] = at;
+        lastFormerAt = at + metas.back().size();
+        lastFormerSize = formerSize;
+        at += metas.back().size() + formerSize + newSize;
     }
-    const std::uint64_t at = m_nEnd + meta.size() + formerSize + newSize;
     if (!WriteAll(parts, m_nEnd) || (durable && !m_file.Sync())) {
         reason = JournalFolderErrorText(m_strFolder, std::strerror(errno));
         // What was appended is cut off again; a record cut short is ignored anyway.
         m_file.CutTo(m_nEnd);
         return false;
     }
-    offset = m_nEnd;
-    m_nLast = m_nEnd;
-    m_nLastFormerAt = m_nEnd + meta.size();
-    m_nLastFormerSize = formerSize;
+    if (!items.empty()) {
+        m_nLast = offsets[items.size() - 1];
+        m_nLastFormerAt = lastFormerAt;
+        m_nLastFormerSize = lastFormerSize;
+    }
     m_nEnd = at;
-    ++m_nActive;
+    m_nActive += items.size();
     return true;
 }
 

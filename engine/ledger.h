@@ -62,6 +62,13 @@ inline constexpr std::string_view kNewLedgerSuffix = ".new";
 // The run id in a ledger's name; empty when the name is not a ledger's.
 std::string RunIdOfLedger(std::string_view name);
 
+// One record to append, with the contents its former (and new) bytes are taken from.
+struct CLedgerAppend {
+    const CLedgerRecord* pRecord = nullptr;
+    std::string_view former;
+    std::string_view fresh;
+};
+
 class CLedger {
 public:
     explicit CLedger(std::string folder) : m_strFolder(std::move(folder)) {}
@@ -78,6 +85,10 @@ public:
     // 'reason' says why, naming the journal folder.
     bool Append(const CLedgerRecord& record, std::string_view former, std::string_view fresh,
                 bool durable, std::uint64_t& offset, std::string& reason);
+    // Appends several active records with one write (and, with 'durable', one flush),
+    // in order; offsets[i] receives where items[i] starts. All or none are appended.
+    bool AppendAll(std::span<const CLedgerAppend> items, bool durable,
+                   std::span<std::uint64_t> offsets, std::string& reason);
     // Makes room on the disk for 'bytes' more bytes of records, so that a full disk
     // stops the run before its first file rather than halfway.
     bool Reserve(std::uint64_t bytes, std::string& reason);

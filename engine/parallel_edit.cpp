@@ -55,6 +55,14 @@ struct CWorker {
     std::vector<CFileMessage>* pMessages = nullptr;
     std::vector<const std::string*> paths;
     std::vector<FileEditStatus> outcomes;
+    // Units whose file's write the session has staged, in the order staged: each is
+    // finished once FlushStaged has written it.
+    struct CPending {
+        std::size_t unit = 0;
+        std::size_t primary = 0;
+        std::vector<FileEditStatus> outcomes;
+    };
+    std::vector<CPending> pending;
 };
 
 class CEditRun {
@@ -69,6 +77,10 @@ private:
     void GroupSameFiles(unsigned workers);
     void Work(CWorker& worker);
     void EditUnit(std::size_t u, CWorker& worker);
+    void FinishUnit(std::size_t u, std::size_t primary, const std::vector<FileEditStatus>& outcomes,
+                    CWorker& worker);
+    void FlushPending(CWorker& worker);
+    bool RunHeld();
     void EndFailedUnit(std::size_t u);
     void HandOut();
     void WaitFor(std::size_t u);
@@ -180,7 +192,7 @@ void CEditRun::GroupSameFiles(unsigned workers) {
 
 void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
     CUnit& unit = m_units[u];
-    const std::size_t k = m_criteria.size(), n = m_files.size();
+    const std::size_t k = m_criteria.size();
     worker.paths.clear();
     for (std::size_t e = 0; e < unit.nCount; ++e)
         worker.paths.push_back(&m_files[m_entries[unit.nFirst + e]]);
@@ -191,13 +203,66 @@ void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
     worker.outcomes.assign(k, FileEditStatus::Unchanged);
     worker.pMessages = &unit.messages;
 
+    const std::size_t staged = worker.session.StagedCount();
     worker.session.ApplyAll(m_criteria, std::span(&path, 1), m_options.bWrite, worker.outcomes);
     unit.nEdits = worker.session.Edits();
+    if (worker.session.StagedCount() > staged) {
+        // Room for every staged unit was reserved: the staged file always has its unit.
+        worker.pending.emplace_back();
+        worker.pending.back().unit = u;
+        worker.pending.back().primary = primary;
+        try {
+            worker.pending.back().outcomes = worker.outcomes;
+        } catch (...) {  // left empty: the unit ends as failed once written
+        }
+        if (worker.session.StagingFull()) FlushPending(worker);
+        return;
+    }
+    FinishUnit(u, primary, worker.outcomes, worker);
+}
 
+// Writes the files the worker's session has staged, and finishes their units with
+// what the writes gave.
+void CEditRun::FlushPending(CWorker& worker) {
+    if (worker.pending.empty()) return;
+    std::vector<FileEditStatus> results;
+    try {
+        results = worker.session.FlushStaged([&](std::size_t i) {
+            worker.pMessages = &m_units[worker.pending[i].unit].messages;
+        });
+    } catch (...) {
+        // Out of memory on the way: what was written stays journaled for the next
+        // start; the units end as failed.
+        for (const CWorker::CPending& pending : worker.pending) EndFailedUnit(pending.unit);
+        worker.pending.clear();
+        return;
+    }
+    for (std::size_t i = 0; i < worker.pending.size(); ++i) {
+        CWorker::CPending& pending = worker.pending[i];
+        if (pending.outcomes.size() != m_criteria.size()) {  // memory ran out when it was staged
+            EndFailedUnit(pending.unit);
+            continue;
+        }
+        if (results[i] != FileEditStatus::Updated) {
+            std::replace(pending.outcomes.begin(), pending.outcomes.end(), FileEditStatus::Updated,
+                         results[i]);
+            m_units[pending.unit].nEdits = 0;
+        }
+        worker.pMessages = &m_units[pending.unit].messages;
+        FinishUnit(pending.unit, pending.primary, pending.outcomes, worker);
+    }
+    worker.pending.clear();
+}
+
+void CEditRun::FinishUnit(std::size_t u, std::size_t primary,
+                          const std::vector<FileEditStatus>& outcomes, CWorker& worker) {
+    CUnit& unit = m_units[u];
+    const std::size_t k = m_criteria.size(), n = m_files.size();
+    const std::string* const path = &m_files[m_entries[unit.nFirst + primary]];
     for (std::size_t j = 0; j < k; ++j)
         for (std::size_t e = 0; e < unit.nCount; ++e)
             m_statuses[j * n + m_entries[unit.nFirst + e]] = static_cast<unsigned>(
-                e == primary ? worker.outcomes[j] : FileEditStatus::SameFile);
+                e == primary ? outcomes[j] : FileEditStatus::SameFile);
     if (m_options.bDiff) {
         try {
             AppendFileDiff(DiffName(*path, m_options.diffBases), worker.session.FormerContent(),
@@ -238,6 +303,9 @@ bool CEditRun::Cancelled() const {
 // exactly those taken.
 void CEditRun::Work(CWorker& worker) {
     for (;;) {
+        // A staged file is written before the run waits: the unit that holds it may be
+        // waiting to be handed out after one of them.
+        if (!worker.pending.empty() && RunHeld()) FlushPending(worker);
         WaitWhileHeld();
         if (Cancelled()) break;
         const std::size_t u = m_nNextUnit.fetch_add(1);
@@ -255,6 +323,8 @@ void CEditRun::Work(CWorker& worker) {
             EndFailedUnit(u);
         }
     }
+    // A unit taken is always finished, staged ones too.
+    FlushPending(worker);
     std::lock_guard lock(m_mutex);
     --m_nWorkersRunning;
     m_done.notify_one();
@@ -285,6 +355,12 @@ void CEditRun::WaitWhileHeld() {
     std::unique_lock lock(m_mutex);
     while (m_nHolds > 0 && m_options.pHoldOnMessage->load() && !Cancelled())
         m_resume.wait_for(lock, kProgressEvery);
+}
+
+bool CEditRun::RunHeld() {
+    if (!m_options.pHoldOnMessage || !m_options.pHoldOnMessage->load()) return false;
+    std::lock_guard lock(m_mutex);
+    return m_nHolds > 0;
 }
 
 bool CEditRun::WorkersEnded() {
@@ -384,6 +460,14 @@ CEditRunResult CEditRun::Run() {
         try {
             for (unsigned t = 0; t < workers; ++t) {
                 pool.push_back(std::make_unique<CWorker>(m_options));
+                // A durable run writes small files in groups, one flush for each; a
+                // group keeps its files open, so all groups together stay well within
+                // what a process may hold open.
+                if (m_options.bDurable) {
+                    const std::size_t group = std::clamp<std::size_t>(512 / workers, 16, 256);
+                    pool.back()->pending.reserve(group);
+                    pool.back()->session.SetStaging(group);
+                }
                 {
                     std::lock_guard lock(m_mutex);
                     ++m_nWorkersRunning;

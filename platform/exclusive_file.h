@@ -7,6 +7,7 @@
 // are told apart. Every operation goes through the fault seam (fault_seam.h).
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -105,6 +106,8 @@ public:
     bool WriteAt(std::uint64_t offset, std::string_view bytes);
     bool CutTo(std::uint64_t length);
     bool Sync();
+    // Flushes everything written on the file system that holds the file (Linux).
+    bool SyncFileSystem();
     // Closes and releases the lock; false when the close reported an error.
     bool Close();
 
@@ -131,5 +134,9 @@ private:
     mutable std::string m_strCanonical;  // CanonicalPath, once found
     std::string m_strOpenFailure;        // OpenFailureReason
 };
+
+// Flushes what was written to each of 'files' to the disk, in as few calls as the
+// system allows: one per file system on Linux, one per file on Windows.
+bool SyncAll(std::span<CExclusiveFile* const> files);
 
 }  // namespace qf

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/fault_seam.h"
 #include "platform/paths.h"
@@ -273,6 +274,20 @@ std::string CExclusiveFile::CanonicalPath() const {
 }
 
 bool CExclusiveFile::Sync() { return fdatasync(static_cast<int>(m_fd)) == 0; }
+
+bool SyncAll(std::span<CExclusiveFile* const> files) {
+    // One flush of a file system writes every file on it: the first file of each
+    // device stands for the others.
+    std::vector<std::uint64_t> flushed;
+    for (CExclusiveFile* file : files) {
+        if (std::find(flushed.begin(), flushed.end(), file->Device()) != flushed.end()) continue;
+        if (!file->SyncFileSystem()) return false;
+        flushed.push_back(file->Device());
+    }
+    return true;
+}
+
+bool CExclusiveFile::SyncFileSystem() { return syncfs(static_cast<int>(m_fd)) == 0; }
 
 bool CExclusiveFile::Close() {
     if (m_fd < 0) return true;

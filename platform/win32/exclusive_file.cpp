@@ -157,6 +157,15 @@ std::string CExclusiveFile::CanonicalPath() const {
 
 bool CExclusiveFile::Sync() { return FlushFileBuffers(HandleOf(m_fd)) || Failed(); }
 
+// Flushing a whole volume takes administrator rights here: each file is flushed.
+bool CExclusiveFile::SyncFileSystem() { return Sync(); }
+
+bool SyncAll(std::span<CExclusiveFile* const> files) {
+    for (CExclusiveFile* file : files)
+        if (!file->Sync()) return false;
+    return true;
+}
+
 bool CExclusiveFile::Close() {
     if (m_fd < 0) return true;
     const HANDLE file = HandleOf(m_fd);
