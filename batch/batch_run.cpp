@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -141,7 +142,8 @@ int PlanGather(const CBatchOptions& options, const CSettings& saved, CFileSource
 // For gathered files, 'chosenFolders' receives the folder searched, free of links.
 // kExitSuccess, or the status to end with, its line written.
 int CollectFiles(const CBatchOptions& options, const CFileSource& source,
-                 std::vector<std::string>& files, std::vector<std::string>& chosenFolders) {
+                 std::vector<std::string>& files, std::vector<std::string>& chosenFolders,
+                 std::function<void(const std::string&)> onGathered = {}) {
     if (!options.files.empty()) {
         std::string unmatched;
         if (ExpandWildcardArguments(options.files, files, unmatched)) return kExitSuccess;
@@ -163,6 +165,7 @@ int CollectFiles(const CBatchOptions& options, const CFileSource& source,
     CGatherHost host([&options](const std::string& text) {
         if (!options.bQuiet) PrintError(text);
     });
+    host.onFile = std::move(onGathered);
     GatherJob(host, inputs);
     files = std::move(host.files);
     const std::string folder = RealPath(inputs.strFolder.empty() ? "/" : inputs.strFolder);
@@ -170,12 +173,16 @@ int CollectFiles(const CBatchOptions& options, const CFileSource& source,
     return kExitSuccess;
 }
 
-void PrintList(const std::vector<std::string>& files, bool nulSeparated) {
+void PrintListed(const std::string& file, bool nulSeparated) {
     const char end = nulSeparated ? '\0' : '\n';
+    PrintOut(file);
+    PrintOut({&end, 1});
+}
+
+void PrintList(const std::vector<std::string>& files, bool nulSeparated) {
     for (const std::string& file : files) {
         if (StopRequested()) return;
-        PrintOut(file);
-        PrintOut({&end, 1});
+        PrintListed(file, nulSeparated);
     }
 }
 
@@ -552,9 +559,15 @@ int RunBatch(const CBatchOptions& options) {
         }
     }
     std::vector<std::string> files, chosenFolders;
-    if (const int status = CollectFiles(options, source, files, chosenFolders); status != kExitSuccess)
+    // A gathered list is printed as it is found: nothing is held, and a reader that
+    // goes away stops the search at once.
+    std::function<void(const std::string&)> printGathered;
+    if (options.bList)
+        printGathered = [&options](const std::string& file) { PrintListed(file, options.bNulSeparated); };
+    if (const int status = CollectFiles(options, source, files, chosenFolders, printGathered);
+        status != kExitSuccess)
         return status;
-    if (StopRequested()) {
+    if (StopRequested() && StopRequest() != kStopBrokenPipe) {
         PrintError(std::string(kBatchProgram) + ": Stopped before any file was edited");
         return StopExitStatus(StopRequest());
     }

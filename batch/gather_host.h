@@ -18,12 +18,19 @@ public:
     explicit CGatherHost(StatusFn showStatus) : m_showStatus(std::move(showStatus)) {}
 
     std::vector<std::string> files;  // the gathered paths, in order
+    // When set, each path goes here as it is found instead of to 'files'.
+    std::function<void(const std::string& path)> onFile;
 
     void OnJobStarted(const CJobStart& start) override;
     void OnJobStage(const std::string& text) override;
     void OnProgress(std::size_t) override {}
     // The list only ever grows at its end here.
-    void InsertFile(int, const std::string& path) override { files.push_back(path); }
+    void InsertFile(int, const std::string& path) override {
+        if (onFile)
+            onFile(path);
+        else
+            files.push_back(path);
+    }
     bool ShowFileAccessMessage(const std::string&, const std::string&) override { return true; }
     void OnJobFinished(const CJobEnd& end) override;
     void PostReport(CJobReport) override {}

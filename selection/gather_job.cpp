@@ -87,6 +87,14 @@ void CGatherRun::Run() {
     m_host.OnJobStarted({kStatusFiles, "Searching for subdirectories to use...",
                          "0 changes made in 0 files", true});
 
+    // Room for a large tree at once: growing these copies everything found so far into
+    // fresh memory again and again, which costs more than finding it. Untouched room
+    // costs nothing.
+    if (m_inputs.bIncludeSubdirectories) {
+        m_folders.reserve(std::size_t{1} << 15);
+        m_matches.reserve(std::size_t{1} << 18);
+        m_strNames.reserve(std::size_t{8} << 20);
+    }
     CSearchFolder root;
     root.strPath = AbsoluteFolder(m_inputs.strFolder);
     root.nParent = kNoParent;

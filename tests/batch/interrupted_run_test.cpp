@@ -145,6 +145,22 @@ TEST_F(InterruptedRunTest, ReaderThatGoesAwayStopsTheRunKept) {
     EXPECT_EQ(Contents(kFiles), (std::map<std::string, int>{{"v1\n", kFiles}}));
 }
 
+// A list read by a reader that goes away: the search stops quietly, with the status
+// of a broken pipe (or none, when the list was written whole before the reader left).
+TEST_F(InterruptedRunTest, ListIntoAReaderThatGoesAwayEndsQuietly) {
+    MakeFiles(kFiles, "v1\n");
+    const std::string script = std::string(Quote(QF_BATCH_EXE)) + " -q --list -s -f " + Quote(dir) +
+                               " -t '*.txt' 2> " + Quote(temp / "err") +
+                               " | head -1; echo ${PIPESTATUS[0]}";
+    const test::CProcessResult result = test::RunProcess("/bin/bash", {"-c", script});
+    const std::size_t firstLine = result.out.find('\n');
+    ASSERT_NE(firstLine, std::string::npos);
+    EXPECT_TRUE(result.out.starts_with(dir + "f")) << result.out;
+    const std::string status = result.out.substr(firstLine + 1);
+    EXPECT_TRUE(status == "141\n" || status == "0\n") << status;
+    EXPECT_EQ(ReadFile(temp / "err"), "");
+}
+
 // A kill leaves the run's ledgers in the journal folder: the next start turns them into
 // a kept run, listed as interrupted, that undo puts back whole.
 TEST_F(InterruptedRunTest, KilledRunIsKeptByTheNextStart) {
