@@ -6,10 +6,12 @@
 //          exponential time, beside one plain scan of the file; perl is stopped after
 //          60 s.
 // Cases: a pattern with a literal prefix (colou?r -> color), a pattern with captures
-// ((\w+)@(\w+)\.com -> $2 at $1), and a plain text with Match case on and off. The
-// figures are the best wall time of a few runs, MB/s, the child's peak memory, and how
-// many times as fast as the fastest peer. A peer that is not installed is left out
-// (bench/install-peers.sh).
+// ((\w+)@(\w+)\.com -> $2 at $1), and a plain text with Match case on and off. Every
+// tool runs once a round, in turn, on a fresh copy (made and synced outside the timed
+// region); the figures are each tool's median wall time of 3 rounds, MB/s, the child's
+// peak memory, and how many times as fast as the fastest peer. The nested patterns are
+// timed once each, beside the best of two plain scans. A peer that is not installed is
+// left out (bench/install-peers.sh).
 //
 // Usage: pattern_bench [small|large|hang|all] (default all). Files go to $TMPDIR.
 
@@ -80,56 +82,85 @@ std::vector<CCase> Cases() {
     };
 }
 
-// Runs 'command' over a fresh copy of 'master' a few times; the best run, and the copy
-// it left in 'scratch'/copy.
+// Runs 'command' once over a fresh copy of 'master', left in 'scratch'/copy.
+Measure RunOnce(const std::string& scratch, const std::string& master, const std::string& command) {
+    const std::string copy = scratch + "copy";
+    Shell("rm -rf " + Quoted(copy) + " && cp -a " + Quoted(master) + " " + Quoted(copy));
+    const std::string list = scratch + "list";
+    WriteNulList(list, FilesUnder(copy));
+    Shell("sync");
+    const Measure m = RunInChild([&] { return Shell(command + " < " + Quoted(list)); });
+    if (!m.ok) std::printf("  (%s failed)\n", command.c_str());
+    return m;
+}
+
+// The best of a few runs: for the scan the nested patterns are set beside.
 Measure Best(const std::string& scratch, const std::string& master, const std::string& command,
              int runs) {
     Measure best;
     best.seconds = 1e30;
-    const std::string copy = scratch + "copy";
     for (int r = 0; r < runs; ++r) {
-        Shell("rm -rf " + Quoted(copy) + " && cp -a " + Quoted(master) + " " + Quoted(copy));
-        const std::string list = scratch + "list";
-        WriteNulList(list, FilesUnder(copy));
-        Shell("sync");
-        const Measure m = RunInChild([&] { return Shell(command + " < " + Quoted(list)); });
-        if (!m.ok) std::printf("  (%s failed)\n", command.c_str());
+        const Measure m = RunOnce(scratch, master, command);
         if (m.seconds < best.seconds) best = m;
     }
     return best;
 }
 
-void RunCorpus(const char* title, const std::string& scratch, const std::string& master, int runs) {
+// The median run by wall time (of an odd number, the middle one).
+Measure Median(std::vector<Measure> runs) {
+    std::sort(runs.begin(), runs.end(),
+              [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
+    return runs[runs.size() / 2];
+}
+
+// Every tool once a round, in turn, for 'rounds' rounds; each tool's median. The batch
+// tool keeps its runs for undo (in a state folder of its own), as a user's run does.
+void RunCorpus(const char* title, const std::string& scratch, const std::string& master, int rounds) {
     const std::vector<std::string> files = FilesUnder(master);
     const double megabytes = static_cast<double>(BytesOf(files)) / 1e6;
-    std::printf("\n%s: %zu files, %.1f MB\n", title, files.size(), megabytes);
+    std::printf("\n%s: %zu files, %.1f MB; medians of %d rounds\n", title, files.size(), megabytes,
+                rounds);
     const std::string batch = "XDG_STATE_HOME=" + Quoted(scratch + "state") + " xargs -0 " +
-                              QF_BATCH_EXE + " -q --no-undo ";
+                              QF_BATCH_EXE + " -q ";
     const std::string reference = scratch + "reference";
     for (const CCase& c : Cases()) {
         std::printf("%s\n", c.title);
-        std::vector<std::pair<std::string, Measure>> rows;
-        rows.emplace_back("qf-batch",
-                          Best(scratch, master, batch + c.qfOptions + " -- > /dev/null", runs));
-        Shell("rm -rf " + Quoted(reference) + " && mv " + Quoted(scratch + "copy") + " " +
-              Quoted(reference));
-        double fastestPeer = 1e30;
+        std::vector<std::pair<std::string, std::string>> tools{
+            {"qf-batch", batch + c.qfOptions + " -- > /dev/null"}};
         for (const CPeer& peer : c.peers) {
-            if (!Installed(peer.program)) {
+            if (Installed(peer.program))
+                tools.emplace_back(peer.name, peer.command);
+            else
                 std::printf("  %s is not installed: left out (bench/install-peers.sh)\n", peer.program);
-                continue;
+        }
+        std::vector<std::vector<Measure>> runs(tools.size());
+        std::vector<bool> differs(tools.size(), false);
+        for (int r = 0; r < rounds; ++r) {
+            for (std::size_t t = 0; t < tools.size(); ++t) {
+                runs[t].push_back(RunOnce(scratch, master, tools[t].second));
+                if (t == 0 && r == 0) {
+                    Shell("rm -rf " + Quoted(reference) + " && mv " + Quoted(scratch + "copy") + " " +
+                          Quoted(reference));
+                } else if (!Shell("diff -rq " + Quoted(reference) + " " + Quoted(scratch + "copy") +
+                                  " > /dev/null")) {
+                    differs[t] = true;
+                }
             }
-            const Measure m = Best(scratch, master, peer.command, runs);
-            rows.emplace_back(peer.name, m);
-            fastestPeer = std::min(fastestPeer, m.seconds);
-            if (!Shell("diff -rq " + Quoted(reference) + " " + Quoted(scratch + "copy") + " > /dev/null"))
-                std::printf("  (%s left different bytes from qf-batch)\n", peer.name);
+        }
+        double fastestPeer = 1e30;
+        std::vector<Measure> medians;
+        for (std::size_t t = 0; t < tools.size(); ++t) {
+            medians.push_back(Median(runs[t]));
+            if (t > 0) fastestPeer = std::min(fastestPeer, medians.back().seconds);
+            if (differs[t]) std::printf("  (%s left different bytes from qf-batch)\n", tools[t].first.c_str());
         }
         std::printf("  %-12s %9s %9s %10s %16s\n", "tool", "wall s", "MB/s", "peak MiB", "x fastest peer");
-        for (const auto& [name, m] : rows)
-            std::printf("  %-12s %9.3f %9.1f %10.1f %15.2fx\n", name.c_str(), m.seconds,
+        for (std::size_t t = 0; t < tools.size(); ++t) {
+            const Measure& m = medians[t];
+            std::printf("  %-12s %9.3f %9.1f %10.1f %15.2fx\n", tools[t].first.c_str(), m.seconds,
                         megabytes / m.seconds, static_cast<double>(m.peakBytes) / (1 << 20),
                         fastestPeer / m.seconds);
+        }
     }
     Shell("rm -rf " + Quoted(scratch + "copy") + " " + Quoted(reference));
 }
@@ -189,7 +220,7 @@ int main(int argc, char** argv) {
         if (!MakeTree(master, 0, 0, 4, [](std::size_t n) { return "large" + std::to_string(n) + ".txt"; },
                       [](std::size_t n) { return Lines(n, std::size_t{256} << 20); }))
             return 1;
-        RunCorpus("large files", scratch, master, 2);
+        RunCorpus("large files", scratch, master, 3);
         RemoveTree(master);
     }
     if (which == "hang" || which == "all") RunNoHang(scratch);
