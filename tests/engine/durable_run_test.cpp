@@ -85,7 +85,9 @@ TEST(DurableRunTest, GroupsOfFilesAreToldInListOrderAndUndoneWhole) {
 
 // Another program writes to files of a group while it waits: one before its records
 // go to the ledger, one after. Both keep that program's bytes and are told; the
-// others of the group are written.
+// others of the group are written. (On Windows a file held for editing admits no other
+// writer at all.)
+#ifndef _WIN32
 TEST(DurableRunTest, AFileChangedWhileItsGroupWaitsKeepsTheOtherProgramsBytes) {
     test::CScopedUserFolders folders;
     test::CTempFolder temp;
@@ -137,6 +139,8 @@ TEST(DurableRunTest, AFileChangedWhileItsGroupWaitsKeepsTheOtherProgramsBytes) {
     EXPECT_EQ(ReadFile(files[2]), "c by another program, longer\n");
     EXPECT_EQ(ReadFile(files[3]), "new " + files[3] + "\n");
 }
+
+#endif
 
 }  // namespace
 }  // namespace qf
