@@ -23,6 +23,9 @@
 # the CPU time (user + system), the peak resident set and the minor page faults are
 # kept (medians), which another load on the machine disturbs far less.
 #
+# QF_BEFORE=PATH puts another build's quillforge-batch beside ours as "before" (and
+# "before --durable"), in the same rounds: a change measured against what it replaces.
+#
 # The corpora are made from a fixed seed (bench/speed_corpus.cpp) in QF_WORK (default
 # $TMPDIR/qf-speed-table, about 3.5 GiB) and removed at the end unless QF_KEEP=1.
 # A peer that is not installed is left out (bench/install-peers.sh installs sd, fd
@@ -34,6 +37,8 @@ rounds=${QF_ROUNDS:-3}
 scenarios=${QF_SCENARIOS:-small dense sparse gather}
 work=${QF_WORK:-${TMPDIR:-/tmp}/qf-speed-table}
 ours=$build/batch/quillforge-batch
+before=${QF_BEFORE:-}
+[ -z "$before" ] || [ -x "$before" ] || { echo "speed-table: $before is not a program" >&2; exit 2; }
 corpus=$build/bench/speed_corpus
 floorEdit=$build/bench/floor_edit
 floorList=$build/bench/floor_list
@@ -79,11 +84,12 @@ row() {  # scenario tool -> "median wall, median cpu, max rss, median faults"
   local k="$1/$2"
   [ -n "${wall[$k]:-}" ] || { echo "-"; return; }
   printf '%s %s %s %s\n' "$(median <<<"${wall[$k]}")" "$(median <<<"${cpu[$k]}")" \
-    "$(tr ' ' '\n' | sort -n | tail -1 <<<"${rss[$k]}")" "$(median <<<"${faults[$k]}")"
+    "$(tr ' ' '\n' <<<"${rss[$k]}" | sort -n | tail -1)" "$(median <<<"${faults[$k]}")"
 }
 
 editTools() {
   echo floor ours ours--durable
+  [ -n "$before" ] && echo before before--durable
   have sed && echo sed-i
   have perl && echo perl-pi
   have sd && echo sd-s
@@ -93,6 +99,8 @@ editCommand() {  # tool folder
     floor) echo "'$floorEdit' '$needle' '$with' '$2'" ;;
     ours) echo "'$ours' -q -f '$2' -s -t '*' --replace '$needle' '$with'" ;;
     ours--durable) echo "'$ours' -q --durable -f '$2' -s -t '*' --replace '$needle' '$with'" ;;
+    before) echo "'$before' -q -f '$2' -s -t '*' --replace '$needle' '$with'" ;;
+    before--durable) echo "'$before' -q --durable -f '$2' -s -t '*' --replace '$needle' '$with'" ;;
     sed-i) echo "find '$2' -type f -exec sed -i 's/$needle/$with/g' {} +" ;;
     perl-pi) echo "find '$2' -type f -exec perl -pi -e 's/$needle/$with/g' {} +" ;;
     sd-s) echo "find '$2' -type f -exec sd -s '$needle' '$with' {} +" ;;
@@ -100,6 +108,7 @@ editCommand() {  # tool folder
 }
 gatherTools() {
   echo floor ours find
+  [ -n "$before" ] && echo before
   [ -n "$fdName" ] && echo fd
   have rg && echo rg--files
 }
@@ -107,6 +116,7 @@ gatherCommand() {  # tool folder
   case $1 in
     floor) echo "'$floorList' '$2'" ;;
     ours) echo "'$ours' -q --list -f '$2' -s -t '*.htm; *.html'" ;;
+    before) echo "'$before' -q --list -f '$2' -s -t '*.htm; *.html'" ;;
     find) echo "find '$2' -type f \\( -iname '*.htm' -o -iname '*.html' \\)" ;;
     fd) echo "$fdName -u -t f -e htm -e html . '$2'" ;;
     rg--files) echo "rg --files -uu --iglob '*.htm' --iglob '*.html' '$2'" ;;
@@ -167,7 +177,7 @@ for scenario in $scenarios; do
   if [ "$scenario" = gather ]; then tools=$(gatherTools); else tools=$(editTools); fi
   best=- bestTool=
   for tool in $tools; do
-    case $tool in floor | ours | ours--durable) continue ;; esac
+    case $tool in floor | ours | ours--durable | before | before--durable) continue ;; esac
     t=$(row "$scenario" "$tool" | cut -d' ' -f1)
     [ "$t" = - ] && continue
     if [ "$best" = - ] || awk -v a="$t" -v b="$best" 'BEGIN {exit !(a < b)}'; then best=$t bestTool=$tool; fi
@@ -175,11 +185,14 @@ for scenario in $scenarios; do
   for tool in $tools; do
     read -r w c m f <<<"$(row "$scenario" "$tool")"
     note=
-    if [ "$tool" = ours ] || [ "$tool" = ours--durable ]; then
+    case $tool in ours | ours--durable | before | before--durable)
       floorTime=$(row "$scenario" floor | cut -d' ' -f1)
       note="$(ratio "$w" "$floorTime") the floor, $bestTool $(ratio "$best" "$w")"
-      [ "$tool" = ours--durable ] && note+=", $(ratio "$w" "$(row "$scenario" ours | cut -d' ' -f1)") a plain run"
-    fi
+      case $tool in
+        ours--durable) note+=", $(ratio "$w" "$(row "$scenario" ours | cut -d' ' -f1)") a plain run" ;;
+        before--durable) note+=", $(ratio "$w" "$(row "$scenario" before | cut -d' ' -f1)") a plain run" ;;
+      esac ;;
+    esac
     printf '%-8s %-15s %9s %9s %8s %10s   %s\n' "$scenario" "${tool//--/ --}" "$w" "$c" "$m" "$f" "$note"
   done
 done
