@@ -12,6 +12,21 @@
 namespace qf {
 namespace {
 
+// A file opened and its content taken through ReadContent, as an edit does.
+struct CRead {
+    CExclusiveFile file;
+    CByteBuffer buffer;
+    CFileMapping mapping;
+    std::string_view view;
+};
+
+void ReadThrough(const std::string& path, CRead& read) {
+    ASSERT_EQ(read.file.Open(path), OpenError::None);
+    std::uint64_t size = 0;
+    ASSERT_TRUE(read.file.Size(size));
+    ASSERT_TRUE(read.file.ReadContent(size, read.buffer, read.mapping, read.view));
+}
+
 // A large file is read in place; one cut shorter by another program meanwhile reads
 // as zeros past its new end and is told, instead of stopping the program.
 TEST(FileMappingTest, AFileCutShorterWhileMappedReadsAsZerosAndIsTold) {
@@ -22,16 +37,12 @@ TEST(FileMappingTest, AFileCutShorterWhileMappedReadsAsZerosAndIsTold) {
     content.replace(content.size() - 4, 4, "last");
     test::WriteFile(path, content);
 
-    CExclusiveFile file;
-    ASSERT_EQ(file.Open(path), OpenError::None);
-    std::uint64_t size = 0;
-    ASSERT_TRUE(file.Size(size));
-    CByteBuffer buffer;
-    CFileMapping mapping;
-    std::string_view view;
-    ASSERT_TRUE(file.ReadContent(size, buffer, mapping, view));
+    CRead read;
+    ASSERT_NO_FATAL_FAILURE(ReadThrough(path, read));
+    const std::string_view view = read.view;
+    CFileMapping& mapping = read.mapping;
     ASSERT_TRUE(mapping.IsMapped());
-    EXPECT_TRUE(buffer.empty());
+    EXPECT_TRUE(read.buffer.empty());
     EXPECT_EQ(view.substr(0, 5), "first");
     EXPECT_EQ(view.substr(view.size() - 4), "last");
     EXPECT_FALSE(mapping.Lost());
@@ -50,17 +61,11 @@ TEST(FileMappingTest, ASmallFileIsReadIntoTheBuffer) {
     test::CTempFolder temp;
     const std::string path = temp / "small.txt";
     test::WriteFile(path, "small content\n");
-    CExclusiveFile file;
-    ASSERT_EQ(file.Open(path), OpenError::None);
-    std::uint64_t size = 0;
-    ASSERT_TRUE(file.Size(size));
-    CByteBuffer buffer;
-    CFileMapping mapping;
-    std::string_view view;
-    ASSERT_TRUE(file.ReadContent(size, buffer, mapping, view));
-    EXPECT_FALSE(mapping.IsMapped());
-    EXPECT_EQ(view, "small content\n");
-    EXPECT_EQ(view.data(), buffer.data());
+    CRead read;
+    ASSERT_NO_FATAL_FAILURE(ReadThrough(path, read));
+    EXPECT_FALSE(read.mapping.IsMapped());
+    EXPECT_EQ(read.view, "small content\n");
+    EXPECT_EQ(read.view.data(), read.buffer.data());
 }
 
 }  // namespace
