@@ -248,7 +248,6 @@ void CEditRun::FlushPending(CWorker& worker) {
                          results[i]);
             m_units[pending.unit].nEdits = 0;
         }
-        worker.pMessages = &m_units[pending.unit].messages;
         FinishUnit(pending.unit, pending.primary, pending.outcomes, worker);
     }
     worker.pending.clear();
