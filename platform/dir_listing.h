@@ -37,6 +37,36 @@ using EntryVisitor = std::function<bool(const CDirEntry&)>;
 bool ListDirectory(std::string_view folder, std::string_view pattern, NameMatcher matches,
                    const EntryVisitor& visit);
 
+// A folder left open after its listing, so that its subfolders can be opened through
+// it: one lookup of a subfolder's own name instead of one for every part of its path,
+// which is most of the cost of a deep tree. Closed when it goes, or by Close. Where
+// the system gives no such handle it never holds one, and subfolders are opened by path.
+class COpenFolder {
+public:
+    COpenFolder() = default;
+    COpenFolder(COpenFolder&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    COpenFolder& operator=(COpenFolder&& other) noexcept;
+    COpenFolder(const COpenFolder&) = delete;
+    COpenFolder& operator=(const COpenFolder&) = delete;
+    ~COpenFolder() { Close(); }
+
+    bool IsOpen() const { return m_fd >= 0; }
+    void Close();
+
+private:
+    friend bool ListFolderIn(std::string_view, const COpenFolder&, std::string_view,
+                             std::string_view, NameMatcher, const EntryVisitor&, COpenFolder*);
+    int m_fd = -1;
+};
+
+// ListDirectory of 'folder' (absolute, normalised, ending in "/") with a pattern
+// without "/". When 'parent' is open, 'folder' is its subfolder 'name' and is opened
+// through it. With 'keep' the folder is left open there afterwards (where the system
+// allows). The entries' folder is 'folder' either way.
+bool ListFolderIn(std::string_view folder, const COpenFolder& parent, std::string_view name,
+                  std::string_view pattern, NameMatcher matches, const EntryVisitor& visit,
+                  COpenFolder* keep);
+
 // Device and inode of the folder at path (links followed); false when it cannot be
 // reached.
 bool FolderIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode);

@@ -37,7 +37,13 @@ struct CSearchFolder {
     bool bIdentified = false;  // device and inode are known
     bool bRead = false;        // its matches below have been collected
     std::size_t nFirstMatch = 0, nMatchEnd = 0;
+    // Kept open from its reading until its last subfolder has been read through it.
+    COpenFolder open;
+    std::size_t nUnreadSubfolders = 0;
 };
+
+// The most folders kept open at once: a wide level of a tree opens the rest by path.
+constexpr std::size_t kMostOpenFolders = 256;
 
 // A file of one folder whose name matched one pattern; the name is kept in m_strNames.
 struct CMatch {
@@ -80,6 +86,7 @@ private:
     std::string m_strPath;  // the path of the item being added, reused
     std::string m_strRelative;  // a folder's path below the searched one, reused
     bool m_bPathExcludes = false;  // an excluded pattern holds "/"
+    std::size_t m_nOpenFolders = 0;
     int m_nAdded = 0;
 };
 
@@ -130,9 +137,21 @@ void CGatherRun::Run() {
 bool CGatherRun::ReadFolder(std::size_t index, bool bCollectSubfolders) {
     bool bCancelled = false;
     m_folders[index].nFirstMatch = m_matches.size();
+    const std::size_t folderCount = m_folders.size();
     // A copy: adding subfolders may move the list.
     const std::string path = m_folders[index].strPath;
-    ListDirectory(path, "*.*", MatchesName, [&](const CDirEntry& entry) {
+    // A subfolder is opened through its parent while that is still open: a deep tree's
+    // paths would otherwise be looked up part by part for every folder.
+    const std::size_t parent = m_folders[index].nParent;
+    static const COpenFolder kNotOpen;
+    const bool throughParent = parent != kNoParent && m_folders[parent].open.IsOpen();
+    const COpenFolder& from = throughParent ? m_folders[parent].open : kNotOpen;
+    const std::size_t nameStart = throughParent ? m_folders[parent].strPath.size() : 0;
+    const std::string_view name =
+        throughParent ? std::string_view(path).substr(nameStart, path.size() - nameStart - 1)
+                      : std::string_view();
+    COpenFolder kept;
+    ListFolderIn(path, from, name, "*.*", MatchesName, [&](const CDirEntry& entry) {
         if (Cancelled()) {
             bCancelled = true;
             return false;
@@ -152,9 +171,19 @@ bool CGatherRun::ReadFolder(std::size_t index, bool bCollectSubfolders) {
             m_matches.push_back({m_strNames.size() - entry.name.size(), entry.name.size(), p});
         }
         return true;
-    });
-    m_folders[index].nMatchEnd = m_matches.size();
-    m_folders[index].bRead = true;
+    }, bCollectSubfolders ? &kept : nullptr);
+    CSearchFolder& folder = m_folders[index];
+    folder.nMatchEnd = m_matches.size();
+    folder.bRead = true;
+    if (kept.IsOpen() && m_folders.size() > folderCount && m_nOpenFolders < kMostOpenFolders) {
+        folder.open = std::move(kept);
+        folder.nUnreadSubfolders = m_folders.size() - folderCount;
+        ++m_nOpenFolders;
+    }
+    if (throughParent && --m_folders[parent].nUnreadSubfolders == 0) {
+        m_folders[parent].open.Close();
+        --m_nOpenFolders;
+    }
     return !bCancelled;
 }
 

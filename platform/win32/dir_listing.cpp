@@ -47,6 +47,21 @@ bool ListDirectory(std::string_view folder, std::string_view pattern, NameMatche
     return completed;
 }
 
+// Windows opens a folder's listing by path: no folder is ever kept open.
+COpenFolder& COpenFolder::operator=(COpenFolder&& other) noexcept {
+    m_fd = other.m_fd;
+    other.m_fd = -1;
+    return *this;
+}
+
+void COpenFolder::Close() { m_fd = -1; }
+
+bool ListFolderIn(std::string_view folder, const COpenFolder&, std::string_view,
+                  std::string_view pattern, NameMatcher matches, const EntryVisitor& visit,
+                  COpenFolder*) {
+    return ListDirectory(folder, pattern, matches, visit);
+}
+
 bool CDirEntry::Identity(std::uint64_t& device, std::uint64_t& inode) const {
     return IdentityAt(LongPath(FullPath()), false, device, inode);
 }

@@ -115,6 +115,26 @@ TEST_F(GatherJobTest, WithSubfoldersListsBreadthFirstThenPatternByPattern) {
     ExpectIdleAfter("6 files selected for editing (4 subdirectories)");
 }
 
+// Folders are opened through their parents while few enough are open, and by path
+// beyond that: a level wider than that keeps the same order either way.
+TEST_F(GatherJobTest, AWideLevelListsEveryFolderInOrder) {
+    Lines entries;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "d" + std::to_string(i);
+        entries.insert(entries.end(), {name + "/", name + "/sub/", name + "/sub/deep/",
+                                       name + "/sub/deep/f.htm", name + "/f.htm"});
+    }
+    Make(entries);
+    Run("*.htm", true);
+
+    const Lines level = ListingOrder(m_tmp.path());
+    Lines expected;
+    for (const char* below : {"/f.htm", "/sub/deep/f.htm"})
+        for (const std::string& name : level) expected.push_back(name + below);
+    EXPECT_EQ(m_host.files, Items(expected));
+    ExpectIdleAfter("600 files selected for editing (900 subdirectories)");
+}
+
 TEST_F(GatherJobTest, WithoutSubfoldersSearchesTheFolderAlone) {
     Make({"r.html", "r.htm", "a/", "a/a.htm"});
     Run("*.htm; *.html", false);
