@@ -23,6 +23,12 @@ struct CChangePlan {
     // differing byte to the end of the longer content.
     std::vector<CChangeRange> ranges;
     bool bTail = false;
+    // A shifted plan (shifted_write.h): the ranges are the replaced parts of the former
+    // content, newLengths[i] the length of what took the place of ranges[i], and the
+    // bytes between them moved by what the ranges before them grew or shrank.
+    bool bShifted = false;
+    std::vector<std::uint64_t> newLengths;
+    std::uint64_t nShiftChunk = 0;  // the bytes a shifted write writes at a time
 };
 
 // The plan that turns 'former' into 'fresh'. Throws std::bad_alloc when out of memory.

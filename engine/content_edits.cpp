@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine/shifted_write.h"
 #include "engine/text_search.h"
 #include "match/matcher.h"
 #include "match/utf16_text.h"
@@ -295,8 +296,34 @@ CriterionResult ApplyToUtf16(const EditCriterion& criterion, std::string_view co
 }
 
 // A Replace with options: matched on UTF-8 text (UTF-16 decoded first and encoded back).
+CriterionResult ApplyLogged(const EditCriterion& criterion, std::string_view content,
+                            CByteBuffer& out, std::size_t& edits, LineBreaks lineBreaks,
+                            const CCodePage& codePage, CHunkLog* hunks);
+
+// ReplaceAll, with each occurrence told to 'hunks' when given.
+std::size_t ReplaceAllLogged(std::string_view content, std::string_view text,
+                             std::string_view replacement, CByteBuffer& out,
+                             const CCodePage& codePage, CHunkLog* hunks) {
+    if (text.empty()) return 0;
+    // The start of every occurrence, in order; kept by the worker between files.
+    QF_THREAD_SCRATCH std::vector<std::size_t> found;
+    FindOccurrences(content, text, codePage, found);
+    if (found.empty()) return 0;
+    const std::size_t newSize =
+        content.size() - found.size() * text.size() + found.size() * replacement.size();
+    if (!out.Resize(newSize)) return kOutOfMemory;
+    BuildReplaced(content, text.size(), replacement, found, out.data());
+    if (hunks) {
+        hunks->ranges.reserve(found.size());
+        hunks->newLengths.reserve(found.size());
+        for (const std::size_t at : found) hunks->Add(at, text.size(), replacement.size());
+    }
+    return found.size();
+}
+
 CriterionResult ApplyMatcher(const EditCriterion& criterion, std::string_view content,
-                             CByteBuffer& out, LineBreaks lineBreaks, std::size_t& edits) {
+                             CByteBuffer& out, LineBreaks lineBreaks, std::size_t& edits,
+                             CHunkLog* hunks) {
     const std::shared_ptr<const CMatcher> matcher =
         SharedMatcher(criterion.text, criterion.replacement, criterion.options);
     if (!matcher) return CriterionResult::BadCriterion;
@@ -304,11 +331,16 @@ CriterionResult ApplyMatcher(const EditCriterion& criterion, std::string_view co
     if (mark == Utf16Mark::None) {
         const bool lfReplacement =
             lineBreaks == LineBreaks::File && FirstLineBreak(content) != kLineBreak;
-        const std::size_t count = matcher->ReplaceAll(content, lfReplacement, out);
+        const CMatcher::ReplacedPart log = [hunks](std::size_t offset, std::size_t length,
+                                                   std::size_t newLength) {
+            hunks->Add(offset, length, newLength);
+        };
+        const std::size_t count = matcher->ReplaceAll(content, lfReplacement, out, hunks ? &log : nullptr);
         if (count == kOutOfMemory) return CriterionResult::NoMemory;
         edits = count;
         return count ? CriterionResult::Changed : CriterionResult::Unchanged;
     }
+    if (hunks) hunks->bUsable = false;
     QF_THREAD_SCRATCH std::string decoded, encoded;
     QF_THREAD_SCRATCH CByteBuffer replaced;
     const bool bigEndian = mark == Utf16Mark::BigEndian;
@@ -342,16 +374,7 @@ bool IsBinaryContent(std::string_view content) {
 std::size_t ReplaceAll(std::string_view content, std::string_view text,
                        std::string_view replacement, CByteBuffer& out,
                        const CCodePage& codePage) {
-    if (text.empty()) return 0;
-    // The start of every occurrence, in order; kept by the worker between files.
-    QF_THREAD_SCRATCH std::vector<std::size_t> found;
-    FindOccurrences(content, text, codePage, found);
-    if (found.empty()) return 0;
-    const std::size_t newSize =
-        content.size() - found.size() * text.size() + found.size() * replacement.size();
-    if (!out.Resize(newSize)) return kOutOfMemory;
-    BuildReplaced(content, text.size(), replacement, found, out.data());
-    return found.size();
+    return ReplaceAllLogged(content, text, replacement, out, codePage, nullptr);
 }
 
 std::size_t ReplaceAll(std::string& content, std::string_view text, std::string_view replacement,
@@ -424,9 +447,27 @@ CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view 
 CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
                                CByteBuffer& out, std::size_t& edits, LineBreaks lineBreaks,
                                const CCodePage& codePage) {
+    return ApplyLogged(criterion, content, out, edits, lineBreaks, codePage, nullptr);
+}
+
+CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
+                               CByteBuffer& out, std::size_t& edits, LineBreaks lineBreaks,
+                               CHunkLog& hunks) {
+    hunks.Clear();
+    return ApplyLogged(criterion, content, out, edits, lineBreaks, SystemCodePage(), &hunks);
+}
+
+namespace {
+
+CriterionResult ApplyLogged(const EditCriterion& criterion, std::string_view content,
+                            CByteBuffer& out, std::size_t& edits, LineBreaks lineBreaks,
+                            const CCodePage& codePage, CHunkLog* hunks) {
     edits = 0;
     if (criterion.kind == CriterionKind::Replace && !criterion.options.IsPlain())
-        return ApplyMatcher(criterion, content, out, lineBreaks, edits);
+        return ApplyMatcher(criterion, content, out, lineBreaks, edits, hunks);
+    // Only a Replace of bytes outside UTF-16 text says what it wrote over.
+    if (hunks && (criterion.kind != CriterionKind::Replace || Utf16MarkOf(content) != Utf16Mark::None))
+        hunks->bUsable = false;
     // A text replaced by itself changes nothing, though it is found.
     if (criterion.kind == CriterionKind::Replace && criterion.text == criterion.replacement)
         return CriterionResult::Unchanged;
@@ -443,11 +484,12 @@ CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view 
         case CriterionKind::Replace:
             if (lineBreaks == LineBreaks::File) {
                 QF_THREAD_SCRATCH std::string text, replacement;
-                count = ReplaceAll(content, WithFileLineBreak(criterion.text, content, text),
-                                   WithFileLineBreak(criterion.replacement, content, replacement),
-                                   out, codePage);
+                count = ReplaceAllLogged(content, WithFileLineBreak(criterion.text, content, text),
+                                         WithFileLineBreak(criterion.replacement, content, replacement),
+                                         out, codePage, hunks);
             } else {
-                count = ReplaceAll(content, criterion.text, criterion.replacement, out, codePage);
+                count = ReplaceAllLogged(content, criterion.text, criterion.replacement, out,
+                                         codePage, hunks);
             }
             break;
         case CriterionKind::AddToLineStart:
@@ -463,5 +505,7 @@ CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view 
     edits = count;
     return count ? CriterionResult::Changed : CriterionResult::Unchanged;
 }
+
+}  // namespace
 
 }  // namespace qf

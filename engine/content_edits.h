@@ -12,6 +12,8 @@
 
 namespace qf {
 
+struct CHunkLog;
+
 // A content that begins with a UTF-16 byte-order mark (FF FE little-endian, FE FF
 // big-endian) and is made of whole code units is UTF-16 text. FF FE 00 00 is the
 // UTF-32 mark, not this one.
@@ -104,5 +106,10 @@ CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view 
                                CByteBuffer& out, std::size_t& edits,
                                LineBreaks lineBreaks = LineBreaks::CrLf,
                                const CCodePage& codePage = SystemCodePage());
+// The same, with 'hunks' told what a Replace wrote over in 'content' (shifted_write.h);
+// any other edit, and one of UTF-16 text, leaves it unusable.
+CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
+                               CByteBuffer& out, std::size_t& edits, LineBreaks lineBreaks,
+                               CHunkLog& hunks);
 
 }  // namespace qf

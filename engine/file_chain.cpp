@@ -102,6 +102,11 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
     // does not hold it; the former content stays for the journal and a rollback.
     std::string_view current = m_former;
     const CByteBuffer* holder = nullptr;  // the buffer that holds 'current'; none: the former
+    // What the one step that changes a large content wrote over, for a write that
+    // moves its bytes in place (shifted_write.h); a second changing step spoils it.
+    const bool logHunks = bWrite && !m_bDurable && m_former.size() >= m_nShiftFrom;
+    m_hunks.Clear();
+    m_hunks.bUsable = false;
     bool binary = IsBinaryContent(current);
     std::vector<EditCriterion> chain;  // the steps that changed the content, in order
     forEach([&](std::size_t j, std::size_t p) {
@@ -111,7 +116,8 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
         CByteBuffer& out = holder == &m_newContent ? m_workContent : m_newContent;
         std::size_t edits = 0;
         const CriterionResult result =
-            ApplyCriterion(criteria[j], current, out, edits, m_lineBreaks);
+            logHunks ? ApplyCriterion(criteria[j], current, out, edits, m_lineBreaks, m_stepHunks)
+                     : ApplyCriterion(criteria[j], current, out, edits, m_lineBreaks);
         switch (result) {
             case CriterionResult::Unchanged:
                 return FileEditStatus::Unchanged;
@@ -120,6 +126,8 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
             default:
                 return Fail(*paths[p], std::string(CriterionFailureReason(result)));
         }
+        if (logHunks && chain.empty()) std::swap(m_hunks, m_stepHunks);
+        else m_hunks.bUsable = false;
         current = out.view();
         holder = &out;
         m_nEdits += edits;

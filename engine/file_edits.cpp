@@ -127,17 +127,17 @@ FileEditStatus CEditSession::Commit(std::unique_ptr<CExclusiveFile>& file, const
     const std::string_view former = m_former, fresh = m_newContent.view();
     if (m_bDurable && m_nStageLimit > 0 && std::max(former.size(), fresh.size()) <= kStageUpTo)
         return Stage(std::move(file), path, former, fresh, std::move(chain));
-    return WriteJournaled(*file, path, former, fresh, std::move(chain));
+    return WriteJournaled(*file, path, former, fresh, std::move(chain), &m_hunks);
 }
 
 FileEditStatus CEditSession::WriteContent(CExclusiveFile& file, const std::string& path,
                                           std::string_view former, std::string_view fresh) {
-    return WriteJournaled(file, path, former, fresh, {});
+    return WriteJournaled(file, path, former, fresh, {}, nullptr);
 }
 
 bool CEditSession::MakeRecord(const CExclusiveFile& file, std::string_view former,
                               std::string_view fresh, std::vector<EditCriterion> chain,
-                              CLedgerRecord& record) {
+                              CLedgerRecord& record, CHunkLog* hunks) {
     record.strPath = file.CanonicalPath();
     if (record.strPath.empty()) return false;
     record.identity = file.Identity();
@@ -147,6 +147,10 @@ bool CEditSession::MakeRecord(const CExclusiveFile& file, std::string_view forme
     record.bKeepLineBreaks = m_lineBreaks == LineBreaks::File;
     record.bStoresNew = record.chain.empty();
     HashAndPlan(former, fresh, record);
+    // A large growing or shrinking Replace keeps only its replaced parts; a durable
+    // run keeps the tail, which one flush puts on the disk before the file is written.
+    if (hunks && hunks->bUsable && !m_bDurable && std::max(former.size(), fresh.size()) >= m_nShiftFrom)
+        MakeShiftedPlan(*hunks, former.size(), fresh.size(), m_nShiftChunk, record.plan);
     return true;
 }
 
@@ -155,9 +159,9 @@ bool CEditSession::MakeRecord(const CExclusiveFile& file, std::string_view forme
 // keeps the new bytes too.
 FileEditStatus CEditSession::WriteJournaled(CExclusiveFile& file, const std::string& path,
                                             std::string_view former, std::string_view fresh,
-                                            std::vector<EditCriterion> chain) {
+                                            std::vector<EditCriterion> chain, CHunkLog* hunks) {
     CLedgerRecord record;
-    if (!MakeRecord(file, former, fresh, std::move(chain), record))
+    if (!MakeRecord(file, former, fresh, std::move(chain), record, hunks))
         return Fail(path, "its place on the disk cannot be told");
     const std::vector<CChangeRange> spans = WriteSpans(record.plan);
 
@@ -193,7 +197,9 @@ FileEditStatus CEditSession::WriteAppended(CExclusiveFile& file, const std::stri
         m_ledger.MarkDone(offset);
         return Fail(path, std::strerror(errno));
     }
-    if (!WriteSpansOf(file, spans, fresh)) return RollBack(file, path, plan, spans, former, offset);
+    if (plan.bShifted ? !WriteShiftedRecord(file, plan, former, fresh, offset)
+                      : !WriteSpansOf(file, spans, fresh))
+        return RollBack(file, path, plan, spans, former, offset);
     // Before the cut: a file now longer than what was written holds bytes that another
     // process added meanwhile (at its former end), and cutting would destroy them. So
     // it is not cut and is told; its record stays done, with the former bytes for undo.
@@ -309,8 +315,10 @@ FileEditStatus CEditSession::RollBack(CExclusiveFile& file, const std::string& p
     const bool mapped = m_formerMapping.IsMapped() && former.data() == m_formerMapping.view().data();
     // Put the former bytes back; should that fail too, the record stays active and
     // the next start restores the file.
-    if ((mapped ? CopyFormerFromLedger(file, plan, former.size(), offset)
-                : WriteSpansOf(file, spans, former)) &&
+    const bool back = plan.bShifted ? RestoreShiftedRecord(file)
+                      : mapped      ? CopyFormerFromLedger(file, plan, former.size(), offset)
+                                    : WriteSpansOf(file, spans, former);
+    if (back &&
         file.CutTo(former.size()) &&
         (!m_bDurable || file.Sync()) && m_ledger.MarkDone(offset))
         return Fail(path, why);
@@ -319,6 +327,56 @@ FileEditStatus CEditSession::RollBack(CExclusiveFile& file, const std::string& p
                    "; the former content could not be put back yet, and will be at the "
                    "next start");
     return FileEditStatus::Failed;
+}
+
+bool CEditSession::WriteShiftedRecord(CExclusiveFile& file, const CChangePlan& plan,
+                                      std::string_view former, std::string_view fresh,
+                                      std::uint64_t offset) {
+    m_shift.seq = 0;
+    m_shift.started = 0;
+    m_shift.plan = &plan;
+    m_shift.offset = offset;
+    m_shift.formerSize = former.size();
+    m_shift.newSize = fresh.size();
+    m_shift.fresh = fresh;
+    // All a rollback needs is made before the first byte changes, so that it needs no
+    // memory then: the replaced parts' former bytes and a chunk's room.
+    try {
+        m_shift.kept.clear();
+        for (const CChangeRange& range : plan.ranges) m_shift.kept += RangeBytes(former, range);
+        m_shift.scratch.resize(plan.nShiftChunk);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return false;
+    }
+    const CShiftLayout layout(plan, former.size(), fresh.size());
+    return WriteShifted(file, layout, former, fresh,
+                        [this](std::uint64_t seq, std::uint64_t chunk, std::string_view bytes) {
+                            return WriteShiftSlot(seq, chunk, bytes);
+                        },
+                        m_shift.seq, m_shift.started);
+}
+
+bool CEditSession::WriteShiftSlot(std::uint64_t seq, std::uint64_t chunk, std::string_view bytes) {
+    char head[kShiftSlotHeadSize];
+    EncodeShiftSlotHead(m_shift.offset, seq, chunk, bytes, head);
+    return m_ledger.WriteShiftSlot(m_shift.offset, *m_shift.plan, seq, std::string_view(head, sizeof head),
+                                   bytes);
+}
+
+bool CEditSession::RestoreShiftedRecord(CExclusiveFile& file) {
+    if (m_shift.started == 0) return true;  // not a byte of the file changed
+    const CShiftLayout layout(*m_shift.plan, m_shift.formerSize, m_shift.newSize);
+    const CFormerFromNew rebuild(*m_shift.plan, m_shift.formerSize, m_shift.newSize, m_shift.kept);
+    return RestoreShifted(
+        file, layout, m_shift.started - 1,
+        [this, &rebuild](std::uint64_t begin, std::uint64_t end, char* out) {
+            return rebuild.Copy(m_shift.fresh, begin, end, out);
+        },
+        [this](std::uint64_t seq, std::uint64_t chunk, std::string_view bytes) {
+            return WriteShiftSlot(seq, chunk, bytes);
+        },
+        m_shift.seq, m_shift.scratch);
 }
 
 bool CEditSession::CopyFormerFromLedger(CExclusiveFile& file, const CChangePlan& plan,

@@ -33,6 +33,7 @@
 #include "engine/criterion.h"
 #include "engine/file_edit_status.h"
 #include "engine/ledger.h"
+#include "engine/shifted_write.h"
 #include "platform/byte_buffer.h"
 #include "platform/exclusive_file.h"
 
@@ -86,6 +87,13 @@ public:
     void SetMaxFileSize(std::uint64_t bytes) { m_nMaxFileSize = bytes; }
     // Flush the journal and each file to the disk before an edit counts as done.
     void SetDurable(bool durable) { m_bDurable = durable; }
+    // A large file's growing or shrinking Replace is written in place with only the
+    // replaced parts in its record (shifted_write.h), from contents of 'from' bytes
+    // on, 'chunk' bytes at a time; not in a durable session.
+    void SetShiftedWrites(std::uint64_t from, std::uint64_t chunk) {
+        m_nShiftFrom = from;
+        m_nShiftChunk = chunk;
+    }
     // A durable session may stage the writes of up to 'files' small files (none: 0):
     // ApplyAll then gives a changed file's outcomes as if written, and FlushStaged writes
     // the staged files together, their records flushed to the disk by one flush of the
@@ -167,13 +175,15 @@ private:
     bool OutsideChosenFolders(const CExclusiveFile& file) const;
     FileEditStatus Commit(std::unique_ptr<CExclusiveFile>& file, const std::string& path,
                           std::vector<EditCriterion> chain);
+    // 'hunks': what the chain wrote over in 'former', when it can tell (else null).
     FileEditStatus WriteJournaled(CExclusiveFile& file, const std::string& path,
                                   std::string_view former, std::string_view fresh,
-                                  std::vector<EditCriterion> chain);
+                                  std::vector<EditCriterion> chain, CHunkLog* hunks);
     // The record of the edit of 'file' from 'former' to 'fresh', plan and hashes made;
     // false when the file's place on the disk cannot be told.
     bool MakeRecord(const CExclusiveFile& file, std::string_view former, std::string_view fresh,
-                    std::vector<EditCriterion> chain, CLedgerRecord& record);
+                    std::vector<EditCriterion> chain, CLedgerRecord& record,
+                    CHunkLog* hunks = nullptr);
     // After the record at 'offset' went to the ledger: the file looked at once more,
     // then written and cut. Updated when it holds the new content (not flushed, its
     // record not marked done yet); otherwise it was told, rolled back where needed,
@@ -198,6 +208,11 @@ private:
     // Whether the file is still as it was read; if not, it has been told and 'outcome'
     // is what the edit gives.
     bool StillAsRead(CExclusiveFile& file, const std::string& path, FileEditStatus& outcome);
+    // The write and the rollback of a shifted record at 'offset'.
+    bool WriteShiftedRecord(CExclusiveFile& file, const CChangePlan& plan, std::string_view former,
+                            std::string_view fresh, std::uint64_t offset);
+    bool RestoreShiftedRecord(CExclusiveFile& file);
+    bool WriteShiftSlot(std::uint64_t seq, std::uint64_t chunk, std::string_view bytes);
 
     FileAccessReporter m_reporter;
     CLedger m_ledger;
@@ -229,6 +244,24 @@ private:
     std::size_t m_nStagedBytes = 0;
     std::size_t m_nStageLimit = 0;
     LineBreaks m_lineBreaks = LineBreaks::CrLf;
+
+    // Shifted writes: from which size, in which chunks; what the last content's one
+    // changing step wrote over; and the state of the write under way.
+    static constexpr std::uint64_t kShiftFrom = std::uint64_t{4} << 20;
+    static constexpr std::uint64_t kShiftChunk = std::uint64_t{1} << 20;
+    std::uint64_t m_nShiftFrom = kShiftFrom;
+    std::uint64_t m_nShiftChunk = kShiftChunk;
+    CHunkLog m_hunks, m_stepHunks;
+    struct CShiftState {
+        std::string kept;                       // the replaced parts' former bytes
+        std::vector<char> scratch;              // one chunk
+        std::string_view fresh;
+        const CChangePlan* plan = nullptr;
+        std::uint64_t offset = 0;  // the record's, in the ledger
+        std::uint64_t formerSize = 0, newSize = 0;
+        std::uint64_t seq = 0;
+        std::uint64_t started = 0;  // chunks whose slot was written
+    } m_shift;
 };
 
 }  // namespace qf

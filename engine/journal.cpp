@@ -10,6 +10,7 @@
 #include "engine/kept_runs.h"
 #include "engine/ledger.h"
 #include "engine/ledger_record.h"
+#include "engine/shifted_write.h"
 #include "platform/byte_buffer.h"
 #include "platform/dir_listing.h"
 #include "platform/exclusive_file.h"
@@ -111,6 +112,90 @@ bool PatchFormerRanges(std::string_view current, const CLedgerRecord& record,
     return true;
 }
 
+// Where a shifted write stopped, as its slots tell: 'any' is false before its first
+// slot, else 'chunk' may be half written and 'seq' is the highest number used.
+struct CShiftProgress {
+    bool any = false;
+    std::uint64_t seq = 0;
+    std::uint64_t chunk = 0;
+    std::vector<char> slotBytes;  // the former bytes of that chunk
+};
+
+bool ReadShiftProgress(CJournalFile& ledger, const CFoundRecord& found, const CShiftLayout& layout,
+                       CShiftProgress& progress) {
+    const std::uint64_t chunkRoom = found.record.plan.nShiftChunk;
+    std::vector<char> slot(kShiftSlotHeadSize + chunkRoom);
+    for (std::uint64_t s = 0; s < 2; ++s) {
+        if (!ledger.ReadAt(found.nSlotsOffset + ShiftSlotOffset(found.record.plan, s), slot.data(), slot.size()))
+            return false;
+        std::uint64_t seq = 0, chunk = 0;
+        const std::string_view head(slot.data(), kShiftSlotHeadSize);
+        const std::string_view bytes(slot.data() + kShiftSlotHeadSize, chunkRoom);
+        if (!DecodeShiftSlot(head, found.nOffset, layout, bytes, seq, chunk)) continue;
+        if (progress.any && seq <= progress.seq) continue;
+        progress.any = true;
+        progress.seq = seq;
+        progress.chunk = chunk;
+        progress.slotBytes.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(layout.FormerPart(chunk).length));
+    }
+    return true;
+}
+
+// The former content of a file that a shifted write may have left part way: the file's
+// own bytes where it was not written yet, the slot's in the chunk it may have been
+// writing, and the moved bytes where they went. False unless it is exactly what was
+// recorded.
+bool RebuildShiftedFormer(std::string_view current, const CLedgerRecord& record,
+                          std::string_view kept, const CShiftLayout& layout,
+                          const CShiftProgress& progress, CByteBuffer& out) {
+    const std::uint64_t formerSize = record.nOldSize;
+    if (!progress.any) {
+        return current.size() >= formerSize && out.Assign(current.substr(0, formerSize)) &&
+               ContentHash(out.view()) == record.nOldHash;
+    }
+    if (!out.Resize(formerSize)) return false;
+    const CFormerFromNew rebuild(record.plan, formerSize, record.nNewSize, kept);
+    const CChangeRange chunk = layout.Chunk(progress.chunk);
+    const CChangeRange part = layout.FormerPart(progress.chunk);
+    const std::uint64_t chunkEnd = std::min(chunk.offset + chunk.length, formerSize);
+    char* const to = out.data();
+    // Before the chunk: untouched by a growing write; a shrinking one wrote it.
+    const std::uint64_t before = std::min(chunk.offset, formerSize);
+    const std::uint64_t untouched = layout.Growing() ? before : std::min(record.plan.ranges.front().offset, before);
+    if (current.size() < untouched) return false;
+    std::memcpy(to, current.data(), untouched);
+    if (!rebuild.Copy(current, untouched, before, to + untouched)) return false;
+    if (part.length) std::memcpy(to + part.offset, progress.slotBytes.data(), part.length);
+    // After it: written by a growing write; a shrinking one has not come there, unless
+    // it cut the file at its end.
+    std::uint64_t from = chunkEnd;
+    if (!layout.Growing() && current.size() > from) {
+        const std::uint64_t own = std::min<std::uint64_t>(current.size(), formerSize);
+        std::memcpy(to + from, current.data() + from, own - from);
+        from = own;
+    }
+    return rebuild.Copy(current, from, formerSize, to + from) && ContentHash(out.view()) == record.nOldHash;
+}
+
+// Puts the former content back into a file a shifted write left part way, in the
+// slots' order, so that a kill meanwhile leaves a state the next start can read.
+bool RestoreShiftedFile(CExclusiveFile& file, CJournalFile& ledger, const CFoundRecord& found,
+                        const CShiftLayout& layout, CShiftProgress& progress, std::string_view former) {
+    std::vector<char> scratch(found.record.plan.nShiftChunk);
+    const auto source = [former](std::uint64_t begin, std::uint64_t end, char* out) {
+        if (end > former.size()) return false;
+        std::memcpy(out, former.data() + begin, end - begin);
+        return true;
+    };
+    const auto slot = [&](std::uint64_t seq, std::uint64_t chunk, std::string_view bytes) {
+        char head[kShiftSlotHeadSize];
+        EncodeShiftSlotHead(found.nOffset, seq, chunk, bytes, head);
+        const std::string_view parts[] = {{head, sizeof head}, bytes};
+        return ledger.WriteAt(found.nSlotsOffset + ShiftSlotOffset(found.record.plan, seq), parts);
+    };
+    return RestoreShifted(file, layout, progress.chunk, source, slot, progress.seq, scratch);
+}
+
 // Why a file that cannot be opened now waits for a later start.
 std::string WhyNotNow(const std::string& path, OpenError error) {
     switch (error) {
@@ -162,7 +247,16 @@ bool Settle(const std::string& folder, CJournalFile& ledger, const CFoundRecord&
         torn = true;
         return true;
     }
-    const bool knowFormer = RebuildFormer(current.view(), record, formerBytes.view(), former);
+    const bool shifted = record.plan.bShifted;
+    const CShiftLayout layout(record.plan, record.nOldSize, record.nNewSize);
+    CShiftProgress progress;
+    if (shifted && !ReadShiftProgress(ledger, found, layout, progress)) {
+        tell(Kind::TryLater, std::strerror(errno ? errno : EIO));
+        return false;
+    }
+    const bool knowFormer =
+        shifted ? RebuildShiftedFormer(current.view(), record, formerBytes.view(), layout, progress, former)
+                : RebuildFormer(current.view(), record, formerBytes.view(), former);
     if (knowFormer && current.view() == former.view()) return true;  // never touched
     const bool knowNew =
         knowFormer && RebuildNew(former.view(), record, newBytes.view(), fresh);
@@ -171,8 +265,10 @@ bool Settle(const std::string& folder, CJournalFile& ledger, const CFoundRecord&
     if (knowNew && !givenUp && current.view() == fresh.view()) return true;
 
     if (sameFile && knowNew && IsInterruptedMix(current.view(), former.view(), fresh.view())) {
-        if (file.WriteAtStart(former.view()) && file.CutTo(former.size()) && file.Sync() &&
-            file.Close()) {
+        const bool back = shifted && progress.any
+                              ? RestoreShiftedFile(file, ledger, found, layout, progress, former.view())
+                              : file.WriteAtStart(former.view()) && file.CutTo(former.size());
+        if (back && file.Sync() && file.Close()) {
             tell(Kind::Restored);
             return true;
         }
@@ -184,7 +280,9 @@ bool Settle(const std::string& folder, CJournalFile& ledger, const CFoundRecord&
     // edit's ranges too, the copy is the file as it is with the former bytes put back;
     // another file at the path, that differs from the former content outside the
     // ranges, shares nothing with it that could be kept.
-    if (!knowFormer && !sameFile) {
+    // A shifted record keeps only the replaced parts: without the moved bytes where the
+    // write left them there is nothing of the former content to keep.
+    if (!knowFormer && (!sameFile || shifted)) {
         tell(Kind::LeftAlone);
         return true;
     }

@@ -1,5 +1,6 @@
 #include "engine/ledger.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -164,6 +165,16 @@ bool CLedger::AppendAll(std::span<const CLedgerAppend> items, bool durable,
         lastFormerAt = at + metas.back().size();
         lastFormerSize = formerSize;
         at += metas.back().size() + formerSize + newSize;
+        if (const std::uint64_t slots = ShiftSlotsSize(record.plan)) {
+            // The slots are filled during the write; zeros are no slot.
+            static const char kZeros[64 * 1024] = {};
+            for (std::uint64_t left = slots; left > 0;) {
+                const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof kZeros));
+                parts.push_back(std::string_view(kZeros, n));
+                left -= n;
+            }
+            at += slots;
+        }
     }
     if (!WriteAll(parts, m_nEnd) || (durable && !m_file.Sync())) {
         reason = JournalFolderErrorText(m_strFolder, std::strerror(errno));
@@ -193,6 +204,13 @@ bool CLedger::ReadFormerBytes(std::uint64_t offset, std::uint64_t at, char* into
         size > m_nLastFormerSize - at)
         return false;
     return m_file.ReadAt(m_nLastFormerAt + at, into, size);
+}
+
+bool CLedger::WriteShiftSlot(std::uint64_t offset, const CChangePlan& plan, std::uint64_t seq,
+                             std::string_view head, std::string_view bytes) {
+    if (!m_file.IsOpen() || offset != m_nLast || !FileOpAllowed(FileOp::JournalWrite)) return false;
+    std::string_view parts[] = {head, bytes};
+    return WriteAll(parts, m_nLastFormerAt + m_nLastFormerSize + ShiftSlotOffset(plan, seq));
 }
 
 bool CLedger::MarkDone(std::uint64_t offset) {

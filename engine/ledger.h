@@ -95,6 +95,10 @@ public:
     // Reads 'size' of the former bytes that the record at 'offset', the last one
     // appended, keeps, from 'at' bytes into them (its ranges' bytes one after another).
     bool ReadFormerBytes(std::uint64_t offset, std::uint64_t at, char* into, std::size_t size);
+    // Writes the slot of sequence number 'seq' (shifted_write.h) of the record at
+    // 'offset', the last one appended, with the plan 'plan'.
+    bool WriteShiftSlot(std::uint64_t offset, const CChangePlan& plan, std::uint64_t seq,
+                        std::string_view head, std::string_view bytes);
     // Marks the record at 'offset' done.
     bool MarkDone(std::uint64_t offset);
     // Marks it given up: the rollback failed, the next start puts the former content

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/content_hash.h"
+#include "engine/shifted_write.h"
 #include "platform/paths.h"
 
 namespace qf {
@@ -43,6 +44,9 @@ constexpr std::uint32_t kTail = 2;
 constexpr std::uint32_t kKeepLineBreaks = 4;
 constexpr std::uint32_t kStoresNew = 8;
 constexpr std::uint32_t kBytesHashed = 16;
+constexpr std::uint32_t kShifted = 32;
+// The largest chunk a shifted record's slots may hold.
+constexpr std::uint64_t kMaxShiftChunk = std::uint64_t{64} << 20;
 
 // One hash over parts in turn, each hashed on its own: the parts need not lie together.
 void MixPart(std::uint64_t& hash, std::string_view part) {
@@ -113,6 +117,7 @@ bool DecodeChain(std::string_view in, std::vector<EditCriterion>& chain) {
 
 // The ranges must be what PlanChanges could have made for these sizes.
 bool PlausiblePlan(const CChangePlan& plan, std::uint64_t oldSize, std::uint64_t newSize) {
+    if (plan.bShifted) return PlausibleShiftedPlan(plan, oldSize, newSize);
     const std::uint64_t end = std::max(oldSize, newSize);
     if (plan.bTail) {
         return plan.ranges.size() == 1 && oldSize != newSize &&
@@ -151,6 +156,14 @@ bool RecordBytesWhole(const CLedgerRecord& record, std::string_view formerBytes,
     return hash == record.nBytesHash;
 }
 
+std::uint64_t ShiftSlotsSize(const CChangePlan& plan) {
+    return plan.bShifted ? 2 * (kShiftSlotHeadSize + plan.nShiftChunk) : 0;
+}
+
+std::uint64_t ShiftSlotOffset(const CChangePlan& plan, std::uint64_t seq) {
+    return (seq % 2) * (kShiftSlotHeadSize + plan.nShiftChunk);
+}
+
 std::uint64_t FormerBytesSize(const CChangePlan& plan, std::uint64_t formerSize) {
     std::uint64_t total = 0;
     for (const CChangeRange& range : plan.ranges)
@@ -160,6 +173,15 @@ std::uint64_t FormerBytesSize(const CChangePlan& plan, std::uint64_t formerSize)
 
 bool RebuildContent(std::string_view base, const CChangePlan& plan, std::uint64_t size,
                     std::uint64_t hash, std::string_view rangeBytes, CByteBuffer& out) {
+    if (plan.bShifted) {
+        // The former content from the new one, whole: 'base' is the new content.
+        const std::uint64_t first = plan.ranges.front().offset;
+        if (base.size() < first || first > size || !out.Resize(size)) return false;
+        std::memcpy(out.data(), base.data(), first);
+        const CFormerFromNew rebuild(plan, size, base.size(), rangeBytes);
+        return rebuild.Copy(base, first, size, out.data() + first) &&
+               ContentHash(out.view()) == hash;
+    }
     const std::uint64_t unchangedEnd = plan.bTail ? plan.ranges.front().offset : size;
     if (base.size() < unchangedEnd || !out.Assign(base.substr(0, unchangedEnd))) return false;
     if (plan.bTail) {
@@ -191,7 +213,8 @@ std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSi
     head.birthNanoseconds = record.identity.birthNanoseconds;
     head.flags = (record.identity.bHasBirth ? kHasBirth : 0) | (record.plan.bTail ? kTail : 0) |
                  (record.bKeepLineBreaks ? kKeepLineBreaks : 0) |
-                 (record.bStoresNew ? kStoresNew : 0) | (bytesHashed ? kBytesHashed : 0);
+                 (record.bStoresNew ? kStoresNew : 0) | (bytesHashed ? kBytesHashed : 0) |
+                 (record.plan.bShifted ? kShifted : 0);
     head.oldSize = record.nOldSize;
     head.oldHash = record.nOldHash;
     head.newSize = record.nNewSize;
@@ -208,9 +231,14 @@ std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSi
         Put(meta, range.offset);
         Put(meta, range.length);
     }
+    if (record.plan.bShifted) {
+        for (const std::uint64_t length : record.plan.newLengths) Put(meta, length);
+        Put(meta, record.plan.nShiftChunk);
+    }
     if (bytesHashed) Put(meta, bytesHash);
     head.recordSize = meta.size() + formerSize +
-                      (record.bStoresNew ? FormerBytesSize(record.plan, record.nNewSize) : 0);
+                      (record.bStoresNew ? FormerBytesSize(record.plan, record.nNewSize) : 0) +
+                      ShiftSlotsSize(record.plan);
     head.metaHash = ContentHash(std::string_view(meta).substr(kHashedFrom));
     std::memcpy(meta.data(), &head, kHashedFrom);
     return meta;
@@ -230,8 +258,10 @@ std::vector<CFoundRecord> ReadLedgerRecords(const LedgerReader& read, std::uint6
         if (head.pathSize == 0 || head.pathSize > kMaxPath || head.rangeCount > kMaxMeta / 16)
             break;
         const bool bytesHashed = (head.flags & kBytesHashed) != 0;
+        const bool shifted = (head.flags & kShifted) != 0;
         const std::uint64_t metaSize = kRecordHeadSize + head.pathSize +
                                        std::uint64_t{head.chainSize} + 16 * head.rangeCount +
+                                       (shifted ? 8 * head.rangeCount + 8 : 0) +
                                        (bytesHashed ? 8 : 0);
         if (metaSize > kMaxMeta || metaSize > room || head.formerSize > room - metaSize ||
             head.recordSize < metaSize + head.formerSize || head.recordSize > room)
@@ -266,6 +296,15 @@ std::vector<CFoundRecord> ReadLedgerRecords(const LedgerReader& read, std::uint6
         record.plan.ranges.resize(head.rangeCount);
         for (CChangeRange& range : record.plan.ranges)
             if (!Take(in, range.offset) || !Take(in, range.length)) break;
+        record.plan.bShifted = shifted;
+        if (shifted) {
+            record.plan.newLengths.resize(head.rangeCount);
+            for (std::uint64_t& length : record.plan.newLengths)
+                if (!Take(in, length)) break;
+            if (!Take(in, record.plan.nShiftChunk) || record.plan.nShiftChunk > kMaxShiftChunk ||
+                record.bStoresNew)
+                break;
+        }
         record.bBytesHashed = bytesHashed;
         if (bytesHashed && !Take(in, record.nBytesHash)) break;
         if (!PlausiblePlan(record.plan, head.oldSize, head.newSize) ||
@@ -273,7 +312,8 @@ std::vector<CFoundRecord> ReadLedgerRecords(const LedgerReader& read, std::uint6
             break;
         entry.nNewBytesOffset = entry.nFormerOffset + head.formerSize;
         entry.nNewBytesSize = record.bStoresNew ? FormerBytesSize(record.plan, head.newSize) : 0;
-        if (head.recordSize != metaSize + head.formerSize + entry.nNewBytesSize ||
+        entry.nSlotsOffset = entry.nNewBytesOffset + entry.nNewBytesSize;
+        if (head.recordSize != metaSize + head.formerSize + entry.nNewBytesSize + ShiftSlotsSize(record.plan) ||
             (record.bStoresNew && !record.chain.empty()))
             break;
         entry.nEnd = offset + head.recordSize;

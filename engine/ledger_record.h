@@ -14,6 +14,8 @@
 //   chain:            the criteria that made the new content, in order, each as kind,
 //                     text size, replacement size, text, replacement
 //   ranges:           offset and length of each changed range (CChangePlan)
+//   new lengths:      with the shifted flag (shifted_write.h): the length of what took
+//                     each range's place, then the bytes a chunk of its write holds
 //   bytes hash:       with the bytes-hashed flag (records written into room reserved
 //                     beforehand, as an undo's): 8 bytes, a hash of the former and new
 //                     bytes below (RecordBytesHash)
@@ -21,6 +23,8 @@
 //   new bytes:        only with the stored-new flag: the new content of each range,
 //                     cut at the new end. An undo writes content that no criteria can
 //                     make again, so it keeps what it writes beside what it replaces.
+//   slots:            with the shifted flag: two slots, each a head and room for a
+//                     chunk, that the write fills in turn (shifted_write.h)
 //
 // The state is the one field written after the append, so the hash leaves it out. A
 // record cut short by a crash while it was appended fails its checks: its file was
@@ -82,6 +86,10 @@ std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSi
 // The same with the given bytes hash (RecordBytesHash) in place of the record's own.
 std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSize,
                              bool bytesHashed, std::uint64_t bytesHash);
+// The room a record of the plan keeps for its slots (none unless it is shifted), and
+// where in that room the slot of sequence number 'seq' lies.
+std::uint64_t ShiftSlotsSize(const CChangePlan& plan);
+std::uint64_t ShiftSlotOffset(const CChangePlan& plan, std::uint64_t seq);
 // The number of former bytes the plan keeps of a former content of 'formerSize'.
 std::uint64_t FormerBytesSize(const CChangePlan& plan, std::uint64_t formerSize);
 
@@ -89,7 +97,8 @@ std::uint64_t FormerBytesSize(const CChangePlan& plan, std::uint64_t formerSize)
 // to the first range, for a tail) and 'rangeBytes' the bytes inside them, as kept in
 // the ledger. True only when the result has the recorded size and hash. With the
 // file's present bytes as base and the former bytes it gives the former content; with
-// the former content as base and a record's new bytes, the new one.
+// the former content as base and a record's new bytes, the new one. A shifted plan
+// makes only the former content, from the new content whole as base.
 bool RebuildContent(std::string_view base, const CChangePlan& plan, std::uint64_t size,
                     std::uint64_t hash, std::string_view rangeBytes, CByteBuffer& out);
 
@@ -101,6 +110,7 @@ struct CFoundRecord {
     std::uint64_t nFormerSize = 0;
     std::uint64_t nNewBytesOffset = 0;  // with bStoresNew: where its new bytes start
     std::uint64_t nNewBytesSize = 0;
+    std::uint64_t nSlotsOffset = 0;  // with a shifted plan: where its slots start
     std::uint64_t nEnd = 0;  // where the record ends in the ledger
     LedgerState state = LedgerState::Active;
     CLedgerRecord record;

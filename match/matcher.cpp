@@ -196,7 +196,7 @@ std::unique_ptr<CMatcher> CMatcher::Compile(std::string_view text, std::string_v
 }
 
 std::size_t CMatcher::ReplaceAll(std::string_view content, bool lfReplacement,
-                                 CByteBuffer& out) const {
+                                 CByteBuffer& out, const ReplacedPart* replaced) const {
     // All of a worker's buffers stay with it between contents.
     QF_THREAD_SCRATCH CLineBreakView view;
     QF_THREAD_SCRATCH std::vector<re2::StringPiece> groups;
@@ -349,6 +349,7 @@ std::size_t CMatcher::ReplaceAll(std::string_view content, bool lfReplacement,
         }
         if (!out.Append(content.substr(copied, from - copied)) || !out.Append(expansion.view()))
             return false;
+        if (replaced) (*replaced)(from, to - from, expansion.size());
         copied = to;
         return true;
     };

@@ -16,6 +16,7 @@
 //   - Bytes that are not UTF-8 match only "\C"; every byte outside a match is kept.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,7 +59,12 @@ public:
     // SIZE_MAX when 'out' cannot grow. With 'lfReplacement', a CR LF in the replacement
     // is written as LF. Safe to call from several threads at once. The output is written
     // as the matches are found, into 'out' (which keeps its memory between files).
-    std::size_t ReplaceAll(std::string_view content, bool lfReplacement, CByteBuffer& out) const;
+    // 'replaced', when given, is told each part of 'content' written over, from the
+    // first that changes on, in order: its offset, its length and the length of what
+    // took its place.
+    using ReplacedPart = std::function<void(std::size_t offset, std::size_t length, std::size_t newLength)>;
+    std::size_t ReplaceAll(std::string_view content, bool lfReplacement, CByteBuffer& out,
+                           const ReplacedPart* replaced = nullptr) const;
 
 private:
     // How the matches are looked for: by the pattern, or, for a text without line
