@@ -167,14 +167,19 @@ bool RebuildShiftedFormer(std::string_view current, const CLedgerRecord& record,
     if (!rebuild.Copy(current, untouched, before, to + untouched)) return false;
     if (part.length) std::memcpy(to + part.offset, progress.slotBytes.data(), part.length);
     // After it: written by a growing write; a shrinking one has not come there, unless
-    // it cut the file at its end.
-    std::uint64_t from = chunkEnd;
-    if (!layout.Growing() && current.size() > from) {
-        const std::uint64_t own = std::min<std::uint64_t>(current.size(), formerSize);
-        std::memcpy(to + from, current.data() + from, own - from);
-        from = own;
-    }
-    return rebuild.Copy(current, from, formerSize, to + from) && ContentHash(out.view()) == record.nOldHash;
+    // it cut the file at its end (and the file may have grown again since).
+    const auto rest = [&](bool ownBytes) {
+        std::uint64_t from = chunkEnd;
+        if (ownBytes && current.size() > from) {
+            const std::uint64_t own = std::min<std::uint64_t>(current.size(), formerSize);
+            std::memcpy(to + from, current.data() + from, own - from);
+            from = own;
+        }
+        return rebuild.Copy(current, from, formerSize, to + from) &&
+               ContentHash(out.view()) == record.nOldHash;
+    };
+    if (layout.Growing()) return rest(false);
+    return rest(true) || (progress.chunk + 1 == layout.Count() && rest(false));
 }
 
 // Puts the former content back into a file a shifted write left part way, in the

@@ -97,15 +97,24 @@ CShiftLayout::CShiftLayout(const CChangePlan& plan, std::uint64_t formerSize, st
       m_nFormerSize(formerSize),
       m_nNewSize(newSize),
       m_nChunk(std::max<std::uint64_t>(plan.nShiftChunk, 1)) {
-    const std::uint64_t span = newSize > m_nFirst ? newSize - m_nFirst : 0;
+    m_nFirst = std::min({m_nFirst, formerSize, newSize});
+    if (Growing()) {
+        // The first chunk runs from within the former content to the new end, so that
+        // no write ever leaves a gap past the file's end; its former part is a chunk
+        // at most.
+        m_nGrowFrom = std::max(m_nFirst, formerSize > m_nChunk ? formerSize - m_nChunk : 0);
+        m_nCount = 1 + (m_nGrowFrom - m_nFirst + m_nChunk - 1) / m_nChunk;
+        return;
+    }
     // A shrinking edit that keeps nothing after its first change still has one, empty,
     // chunk: its slot tells that the cut may have come.
-    m_nCount = std::max<std::uint64_t>(1, (span + m_nChunk - 1) / m_nChunk);
+    m_nCount = std::max<std::uint64_t>(1, (newSize - m_nFirst + m_nChunk - 1) / m_nChunk);
 }
 
 CChangeRange CShiftLayout::Chunk(std::uint64_t i) const {
     if (Growing()) {
-        const std::uint64_t end = m_nNewSize - i * m_nChunk;
+        if (i == 0) return {m_nGrowFrom, m_nNewSize - m_nGrowFrom};
+        const std::uint64_t end = m_nGrowFrom - (i - 1) * m_nChunk;
         const std::uint64_t begin = end - m_nFirst > m_nChunk ? end - m_nChunk : m_nFirst;
         return {begin, end - begin};
     }

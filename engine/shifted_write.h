@@ -64,7 +64,9 @@ public:
 
     bool Growing() const { return m_nNewSize > m_nFormerSize; }
     std::uint64_t Count() const { return m_nCount; }
-    // Where chunk i lies in the new content.
+    // Where chunk i lies in the new content. The first chunk of a growing write reaches
+    // from a chunk before the former end to the new end: its former part is one chunk
+    // at most, though it writes more.
     CChangeRange Chunk(std::uint64_t i) const;
     // The former bytes chunk i writes over: the chunk cut at the former end.
     CChangeRange FormerPart(std::uint64_t i) const;
@@ -73,6 +75,7 @@ public:
 
 private:
     std::uint64_t m_nFirst, m_nFormerSize, m_nNewSize, m_nChunk, m_nCount;
+    std::uint64_t m_nGrowFrom = 0;  // where the first chunk of a growing write starts
 };
 
 // The former content's bytes made again from the new content's, and the replaced

@@ -20,6 +20,7 @@
 #include "engine/change_ranges.h"
 #include "engine/file_edits.h"
 #include "engine/journal.h"
+#include "engine/shifted_write.h"
 #include "platform/fault_seam.h"
 #include "tests/support/killed_child.h"
 #include "tests/support/temp_folder.h"
@@ -50,7 +51,14 @@ struct CScenario {
     EditCriterion criterion;
     std::vector<CFileEdit> files;
     bool bFailCuts = false;  // every cut fails: the rollback of a shrinking edit fails
+    bool bShifted = false;   // written as a large file's moving edit is, in small chunks
+    bool bFailMarks = false; // every done mark fails: the edit is rolled back after its write
+
+    bool Fails() const { return bFailCuts || bFailMarks; }
 };
+
+// The chunk of the shifted scenarios: small, so that a file of a few KiB takes many.
+constexpr std::uint64_t kShiftChunk = 4096;
 
 enum class After { Nothing, UserAppends, NewFileAtPath, OtherWorkingFolder, SavedOver, Absent };
 constexpr After kAfters[] = {After::Nothing,   After::UserAppends, After::NewFileAtPath,
@@ -62,6 +70,7 @@ const CScenario* FindScenario(const std::string& name);
 const test::CChildWork kEditScenario("crash-state-edit", [](const std::vector<std::string>& args) {
     const CScenario& scenario = *FindScenario(args[0]);
     CEditSession session(nullptr, args[2]);
+    if (scenario.bShifted) session.SetShiftedWrites(0, kShiftChunk);
     for (const CFileEdit& file : scenario.files) session.Apply(scenario.criterion, args[1] + file.strName);
 });
 
@@ -71,10 +80,29 @@ std::vector<FileOp> RunChild(const CScenario& scenario, const std::string& root,
                              const std::string& journal, int killBefore) {
     std::vector<FileOp> failing;
     if (scenario.bFailCuts) failing.push_back(FileOp::Truncate);
+    if (scenario.bFailMarks) failing.push_back(FileOp::JournalMark);
     return test::RunKilledChild("crash-state-edit", {scenario.name, root, journal}, killBefore, failing);
 }
 
 void PrintTo(const CScenario& scenario, std::ostream* os) { *os << scenario.name; }
+
+// The ranges the edit of 'file' writes its new bytes to, in the order it writes them.
+std::vector<CChangeRange> WriteOrder(const CScenario& scenario, const CFileEdit& file) {
+    if (!scenario.bShifted) return WriteSpans(PlanChanges(file.strFormer, file.strNew));
+    CHunkLog log;
+    CByteBuffer out;
+    std::size_t edits = 0;
+    ApplyCriterion(scenario.criterion, file.strFormer, out, edits, LineBreaks::CrLf, log);
+    CChangePlan plan;
+    if (!MakeShiftedPlan(log, file.strFormer.size(), file.strNew.size(), kShiftChunk, plan)) {
+        ADD_FAILURE() << scenario.name << " is not written as a shifted edit";
+        return {};
+    }
+    const CShiftLayout layout(plan, file.strFormer.size(), file.strNew.size());
+    std::vector<CChangeRange> chunks;
+    for (std::uint64_t c = 0; c < layout.Count(); ++c) chunks.push_back(layout.Chunk(c));
+    return chunks;
+}
 
 class CrashStateTest : public ::testing::TestWithParam<CScenario> {
 protected:
@@ -91,8 +119,7 @@ protected:
         if (partial) {
             // The kill came in the middle of a write of the first file's new bytes.
             const std::string state = ReadFile(temp / first.strName);
-            const CChangePlan plan = PlanChanges(first.strFormer, first.strNew);
-            const std::vector<CChangeRange> spans = WriteSpans(plan);
+            const std::vector<CChangeRange> spans = WriteOrder(scenario, first);
             std::string partly = state;
             for (const CChangeRange& span : spans) {
                 // The first span not written yet gets 'partial' bytes.
@@ -185,8 +212,8 @@ protected:
                 case After::Nothing:
                 case After::OtherWorkingFolder:
                 case After::Absent:
-                    if (!killed && !scenario.bFailCuts) EXPECT_EQ(now, file.strNew);
-                    else if (finished && !scenario.bFailCuts) EXPECT_EQ(now, file.strNew);
+                    if (!killed && !scenario.Fails()) EXPECT_EQ(now, file.strNew);
+                    else if (finished && !scenario.Fails()) EXPECT_EQ(now, file.strNew);
                     else EXPECT_TRUE(now == file.strFormer || now == file.strNew) << now;
                     if (now != atKill[i]) {
                         EXPECT_TRUE(restored);
@@ -223,7 +250,7 @@ TEST_P(CrashStateTest, NoByteLost) {
     ASSERT_FALSE(ops.empty());
     for (std::size_t n = 0; n <= ops.size(); ++n) {
         // Inside a write of new bytes, too (a rollback's writes are not split).
-        const bool inWrite = n < ops.size() && ops[n] == FileOp::Write && !scenario.bFailCuts;
+        const bool inWrite = n < ops.size() && ops[n] == FileOp::Write && !scenario.Fails();
         for (const std::uint64_t partial : {0, 1, 4095, 4097, 1 << 20}) {
             if (partial && !inWrite) continue;
             for (const After after : kAfters) CheckState(static_cast<int>(n), partial, after);
@@ -254,6 +281,34 @@ const CScenario kScenarios[] = {
     CScenario{"FailedRollback",
               {CriterionKind::Replace, "old text", "x"},
               {{"a.txt", "old text\n" + kBlock, "x\n" + kBlock}},
+              true},
+    // Large files' moving edits: only the replaced parts are recorded, and the chunks
+    // go out after their slots (from the end for growth, from the front for shrinking).
+    CScenario{"ShiftedGrowing",
+              {CriterionKind::Replace, "words", "longer words"},
+              {{"a.txt", Repeat(kBlock, 2), Repeat(Repeat("ordinary longer words on a line of text\n", 300), 2)}},
+              false,
+              true},
+    CScenario{"ShiftedShrinking",
+              {CriterionKind::Replace, "ordinary ", ""},
+              {{"a.txt", Repeat(kBlock, 2), Repeat(Repeat("words on a line of text\n", 300), 2)}},
+              false,
+              true},
+    CScenario{"ShiftedEmptyMatches",
+              {CriterionKind::Replace, "^", "> ", CMatchOptions{true, true, false}},
+              {{"a.txt", kBlock, Repeat("> ordinary words on a line of text\n", 300)}},
+              false,
+              true},
+    CScenario{"ShiftedGrowingRolledBack",
+              {CriterionKind::Replace, "words", "longer words"},
+              {{"a.txt", Repeat(kBlock, 2), Repeat(Repeat("ordinary longer words on a line of text\n", 300), 2)}},
+              false,
+              true,
+              true},
+    CScenario{"ShiftedFailedRollback",
+              {CriterionKind::Replace, "ordinary ", ""},
+              {{"a.txt", Repeat(kBlock, 2), Repeat(Repeat("words on a line of text\n", 300), 2)}},
+              true,
               true}};
 
 const CScenario* FindScenario(const std::string& name) {
