@@ -149,7 +149,8 @@ bool CEditSession::MakeRecord(const CExclusiveFile& file, std::string_view forme
     HashAndPlan(former, fresh, record);
     // A large growing or shrinking Replace keeps only its replaced parts; a durable
     // run keeps the tail, which one flush puts on the disk before the file is written.
-    if (hunks && hunks->bUsable && !m_bDurable && std::max(former.size(), fresh.size()) >= m_nShiftFrom)
+    if (hunks && hunks->bUsable && !m_bDurable && std::max(former.size(), fresh.size()) >= m_nShiftFrom &&
+        ShiftedRecordBytes(*hunks, m_nShiftChunk) < FormerBytesSize(record.plan, former.size()))
         MakeShiftedPlan(*hunks, former.size(), fresh.size(), m_nShiftChunk, record.plan);
     return true;
 }

@@ -71,6 +71,12 @@ bool MakeShiftedPlan(CHunkLog& log, std::uint64_t formerSize, std::uint64_t newS
     return true;
 }
 
+std::uint64_t ShiftedRecordBytes(const CHunkLog& log, std::uint64_t chunk) {
+    std::uint64_t bytes = 2 * (kShiftSlotHeadSize + chunk);
+    for (const CChangeRange& range : log.ranges) bytes += 24 + range.length;
+    return bytes;
+}
+
 bool PlausibleShiftedPlan(const CChangePlan& plan, std::uint64_t formerSize, std::uint64_t newSize) {
     if (!plan.bShifted || plan.bTail || plan.ranges.empty() || formerSize == newSize ||
         plan.nShiftChunk == 0 || plan.ranges.size() != plan.newLengths.size())

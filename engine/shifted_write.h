@@ -54,6 +54,9 @@ struct CHunkLog {
 // plan does then).
 bool MakeShiftedPlan(CHunkLog& log, std::uint64_t formerSize, std::uint64_t newSize,
                      std::uint64_t chunk, CChangePlan& plan);
+// About what a shifted record of 'log' takes in a ledger: replaced parts so many and so
+// close that a tail record is smaller are kept as a tail.
+std::uint64_t ShiftedRecordBytes(const CHunkLog& log, std::uint64_t chunk);
 // Whether a plan read from a ledger is one MakeShiftedPlan could have made.
 bool PlausibleShiftedPlan(const CChangePlan& plan, std::uint64_t formerSize, std::uint64_t newSize);
 
