@@ -313,11 +313,8 @@ std::size_t ReplaceAllLogged(std::string_view content, std::string_view text,
         content.size() - found.size() * text.size() + found.size() * replacement.size();
     if (!out.Resize(newSize)) return kOutOfMemory;
     BuildReplaced(content, text.size(), replacement, found, out.data());
-    if (hunks) {
-        hunks->ranges.reserve(found.size());
-        hunks->newLengths.reserve(found.size());
+    if (hunks)
         for (const std::size_t at : found) hunks->Add(at, text.size(), replacement.size());
-    }
     return found.size();
 }
 

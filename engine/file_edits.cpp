@@ -150,7 +150,8 @@ bool CEditSession::MakeRecord(const CExclusiveFile& file, std::string_view forme
     // A large growing or shrinking Replace keeps only its replaced parts; a durable
     // run keeps the tail, which one flush puts on the disk before the file is written.
     if (hunks && hunks->bUsable && !m_bDurable && std::max(former.size(), fresh.size()) >= m_nShiftFrom &&
-        ShiftedRecordBytes(*hunks, m_nShiftChunk) < FormerBytesSize(record.plan, former.size()))
+        (!m_bShiftWhenCheaper ||
+         ShiftedRecordPays(*hunks, m_nShiftChunk, FormerBytesSize(record.plan, former.size()))))
         MakeShiftedPlan(*hunks, former.size(), fresh.size(), m_nShiftChunk, record.plan);
     return true;
 }
@@ -172,7 +173,13 @@ FileEditStatus CEditSession::WriteJournaled(CExclusiveFile& file, const std::str
     if (FileEditStatus outcome; !StillAsRead(file, path, outcome)) return outcome;
     std::uint64_t offset = 0;
     std::string reason;
-    if (!m_ledger.Append(record, former, fresh, m_bDurable, offset, reason)) return Fail(path, reason);
+    // A shifted record's replaced parts are many and small: their former bytes are
+    // gathered once, for the ledger and for a rollback.
+    if (record.plan.bShifted && !GatherReplacedParts(record.plan, former))
+        return Fail(path, std::string(kNoMemoryReason));
+    if (!m_ledger.Append(record, former, fresh, m_bDurable, offset, reason,
+                         record.plan.bShifted ? &m_shift.kept : nullptr))
+        return Fail(path, reason);
     if (const FileEditStatus outcome = WriteAppended(file, path, record.plan, spans, former, fresh, offset);
         outcome != FileEditStatus::Updated)
         return outcome;
@@ -341,10 +348,9 @@ bool CEditSession::WriteShiftedRecord(CExclusiveFile& file, const CChangePlan& p
     m_shift.newSize = fresh.size();
     m_shift.fresh = fresh;
     // All a rollback needs is made before the first byte changes, so that it needs no
-    // memory then: the replaced parts' former bytes and a chunk's room.
+    // memory then: the replaced parts' former bytes (gathered before the record was
+    // appended) and a chunk's room.
     try {
-        m_shift.kept.clear();
-        for (const CChangeRange& range : plan.ranges) m_shift.kept += RangeBytes(former, range);
         m_shift.scratch.resize(plan.nShiftChunk);
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
@@ -356,6 +362,17 @@ bool CEditSession::WriteShiftedRecord(CExclusiveFile& file, const CChangePlan& p
                             return WriteShiftSlot(seq, chunk, bytes);
                         },
                         m_shift.seq, m_shift.started);
+}
+
+bool CEditSession::GatherReplacedParts(const CChangePlan& plan, std::string_view former) {
+    try {
+        m_shift.kept.clear();
+        m_shift.kept.reserve(FormerBytesSize(plan, former.size()));
+        for (const CChangeRange& range : plan.ranges) m_shift.kept += RangeBytes(former, range);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 bool CEditSession::WriteShiftSlot(std::uint64_t seq, std::uint64_t chunk, std::string_view bytes) {

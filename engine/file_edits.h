@@ -89,10 +89,12 @@ public:
     void SetDurable(bool durable) { m_bDurable = durable; }
     // A large file's growing or shrinking Replace is written in place with only the
     // replaced parts in its record (shifted_write.h), from contents of 'from' bytes
-    // on, 'chunk' bytes at a time; not in a durable session.
-    void SetShiftedWrites(std::uint64_t from, std::uint64_t chunk) {
+    // on, 'chunk' bytes at a time, where that costs less than the tail (or, with
+    // 'whenCheaper' false, wherever it can be); not in a durable session.
+    void SetShiftedWrites(std::uint64_t from, std::uint64_t chunk, bool whenCheaper = true) {
         m_nShiftFrom = from;
         m_nShiftChunk = chunk;
+        m_bShiftWhenCheaper = whenCheaper;
     }
     // A durable session may stage the writes of up to 'files' small files (none: 0):
     // ApplyAll then gives a changed file's outcomes as if written, and FlushStaged writes
@@ -213,6 +215,7 @@ private:
                             std::string_view fresh, std::uint64_t offset);
     bool RestoreShiftedRecord(CExclusiveFile& file);
     bool WriteShiftSlot(std::uint64_t seq, std::uint64_t chunk, std::string_view bytes);
+    bool GatherReplacedParts(const CChangePlan& plan, std::string_view former);
 
     FileAccessReporter m_reporter;
     CLedger m_ledger;
@@ -251,6 +254,7 @@ private:
     static constexpr std::uint64_t kShiftChunk = std::uint64_t{1} << 20;
     std::uint64_t m_nShiftFrom = kShiftFrom;
     std::uint64_t m_nShiftChunk = kShiftChunk;
+    bool m_bShiftWhenCheaper = true;
     CHunkLog m_hunks, m_stepHunks;
     struct CShiftState {
         std::string kept;                       // the replaced parts' former bytes

@@ -120,8 +120,9 @@ bool CLedger::Reserve(std::uint64_t bytes, std::string& reason) {
 }
 
 bool CLedger::Append(const CLedgerRecord& record, std::string_view former, std::string_view fresh,
-                     bool durable, std::uint64_t& offset, std::string& reason) {
-    const CLedgerAppend item{&record, former, fresh};
+                     bool durable, std::uint64_t& offset, std::string& reason,
+                     const std::string* gathered) {
+    const CLedgerAppend item{&record, former, fresh, gathered};
     return AppendAll({&item, 1}, durable, {&offset, 1}, reason);
 }
 
@@ -151,9 +152,13 @@ bool CLedger::AppendAll(std::span<const CLedgerAppend> items, bool durable,
                                          m_bReserved ? RecordBytesHash(record, former, fresh) : 0));
         parts.push_back(metas.back());
         std::uint64_t newSize = 0;
-        for (const CChangeRange& range : record.plan.ranges)
-            if (const std::string_view bytes = RangeBytes(former, range); !bytes.empty())
-                parts.push_back(bytes);
+        if (items[i].pGathered) {
+            parts.push_back(*items[i].pGathered);
+        } else {
+            for (const CChangeRange& range : record.plan.ranges)
+                if (const std::string_view bytes = RangeBytes(former, range); !bytes.empty())
+                    parts.push_back(bytes);
+        }
         if (record.bStoresNew) {
             for (const CChangeRange& range : record.plan.ranges)
                 if (const std::string_view bytes = RangeBytes(fresh, range); !bytes.empty()) {

@@ -67,6 +67,9 @@ struct CLedgerAppend {
     const CLedgerRecord* pRecord = nullptr;
     std::string_view former;
     std::string_view fresh;
+    // The former bytes of the record's ranges gathered one after another beforehand
+    // (for a record of many small ranges), else null.
+    const std::string* pGathered = nullptr;
 };
 
 class CLedger {
@@ -84,7 +87,8 @@ public:
     // With 'durable', the record reaches the disk before this returns. On failure
     // 'reason' says why, naming the journal folder.
     bool Append(const CLedgerRecord& record, std::string_view former, std::string_view fresh,
-                bool durable, std::uint64_t& offset, std::string& reason);
+                bool durable, std::uint64_t& offset, std::string& reason,
+                const std::string* gathered = nullptr);
     // Appends several active records with one write (and, with 'durable', one flush),
     // in order; offsets[i] receives where items[i] starts. All or none are appended.
     bool AppendAll(std::span<const CLedgerAppend> items, bool durable,

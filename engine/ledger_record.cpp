@@ -1,6 +1,7 @@
 #include "engine/ledger_record.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/content_hash.h"
@@ -227,12 +228,14 @@ std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSi
     std::string meta(reinterpret_cast<const char*>(&head), sizeof head);
     meta += record.strPath;
     meta += chain;
-    for (const CChangeRange& range : record.plan.ranges) {
-        Put(meta, range.offset);
-        Put(meta, range.length);
-    }
+    // The ranges as they lie in memory: offset and length, host byte order, as Put
+    // writes them, in one copy (a shifted plan may hold a million).
+    static_assert(sizeof(CChangeRange) == 16 && offsetof(CChangeRange, length) == 8);
+    meta.reserve(meta.size() + 24 * record.plan.ranges.size() + 16);
+    meta.append(reinterpret_cast<const char*>(record.plan.ranges.data()), 16 * record.plan.ranges.size());
     if (record.plan.bShifted) {
-        for (const std::uint64_t length : record.plan.newLengths) Put(meta, length);
+        meta.append(reinterpret_cast<const char*>(record.plan.newLengths.data()),
+                    8 * record.plan.newLengths.size());
         Put(meta, record.plan.nShiftChunk);
     }
     if (bytesHashed) Put(meta, bytesHash);

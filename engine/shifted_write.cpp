@@ -77,6 +77,14 @@ std::uint64_t ShiftedRecordBytes(const CHunkLog& log, std::uint64_t chunk) {
     return bytes;
 }
 
+bool ShiftedRecordPays(const CHunkLog& log, std::uint64_t chunk, std::uint64_t tailBytes) {
+    // Each replaced part costs more than its bytes in the ledger: it is logged, planned
+    // and gathered in fresh memory, which costs about what a new page of the ledger
+    // does. Measured, a part costs about what 200 bytes of tail cost.
+    constexpr std::uint64_t kCostPerPart = CHunkLog::kLeastGap;
+    return ShiftedRecordBytes(log, chunk) + kCostPerPart * log.ranges.size() < tailBytes;
+}
+
 bool PlausibleShiftedPlan(const CChangePlan& plan, std::uint64_t formerSize, std::uint64_t newSize) {
     if (!plan.bShifted || plan.bTail || plan.ranges.empty() || formerSize == newSize ||
         plan.nShiftChunk == 0 || plan.ranges.size() != plan.newLengths.size())

@@ -44,9 +44,21 @@ struct CHunkLog {
         bUsable = true;
     }
     void Add(std::uint64_t offset, std::uint64_t length, std::uint64_t newLength) {
+        if (!bUsable) return;
+        // Parts this close together cost more than the tail they would spare
+        // (ShiftedRecordPays): the log gives up at once rather than grow.
+        if (ranges.size() == kProbeParts && offset < kProbeParts * kLeastGap) {
+            bUsable = false;
+            std::vector<CChangeRange>().swap(ranges);
+            std::vector<std::uint64_t>().swap(newLengths);
+            return;
+        }
         ranges.push_back({offset, length});
         newLengths.push_back(newLength);
     }
+
+    static constexpr std::size_t kProbeParts = 4096;
+    static constexpr std::uint64_t kLeastGap = 200;
 };
 
 // The shifted plan of 'log' (whose parts it takes) for contents of these sizes when no
@@ -57,6 +69,9 @@ bool MakeShiftedPlan(CHunkLog& log, std::uint64_t formerSize, std::uint64_t newS
 // About what a shifted record of 'log' takes in a ledger: replaced parts so many and so
 // close that a tail record is smaller are kept as a tail.
 std::uint64_t ShiftedRecordBytes(const CHunkLog& log, std::uint64_t chunk);
+// Whether a shifted record of 'log' costs less than a tail record of 'tailBytes':
+// many parts close together cost more in memory than the tail does in the ledger.
+bool ShiftedRecordPays(const CHunkLog& log, std::uint64_t chunk, std::uint64_t tailBytes);
 // Whether a plan read from a ledger is one MakeShiftedPlan could have made.
 bool PlausibleShiftedPlan(const CChangePlan& plan, std::uint64_t formerSize, std::uint64_t newSize);
 

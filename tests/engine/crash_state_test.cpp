@@ -70,7 +70,7 @@ const CScenario* FindScenario(const std::string& name);
 const test::CChildWork kEditScenario("crash-state-edit", [](const std::vector<std::string>& args) {
     const CScenario& scenario = *FindScenario(args[0]);
     CEditSession session(nullptr, args[2]);
-    if (scenario.bShifted) session.SetShiftedWrites(0, kShiftChunk);
+    if (scenario.bShifted) session.SetShiftedWrites(0, kShiftChunk, false);
     for (const CFileEdit& file : scenario.files) session.Apply(scenario.criterion, args[1] + file.strName);
 });
 
@@ -248,6 +248,10 @@ TEST_P(CrashStateTest, NoByteLost) {
     for (const CFileEdit& file : scenario.files) WriteFile(temp / file.strName, file.strFormer);
     const std::vector<FileOp> ops = RunChild(scenario, temp.path(), folders.JournalFolder(), -1);
     ASSERT_FALSE(ops.empty());
+    // A shifted write fills a slot before each chunk: more ledger writes than records.
+    if (scenario.bShifted) {
+        EXPECT_GT(std::count(ops.begin(), ops.end(), FileOp::JournalWrite), 3) << "not written as a shifted edit";
+    }
     for (std::size_t n = 0; n <= ops.size(); ++n) {
         // Inside a write of new bytes, too (a rollback's writes are not split).
         const bool inWrite = n < ops.size() && ops[n] == FileOp::Write && !scenario.Fails();

@@ -64,6 +64,17 @@ TEST(ShiftedPlanTest, TakenOnlyWhenNoByteMovesAgainstTheChange) {
     }
 }
 
+// A log whose first parts lie closer together than a part costs gives up at once
+// (and keeps no memory); one of parts far apart goes on.
+TEST(ShiftedPlanTest, ALogOfPartsCloseTogetherGivesUp) {
+    for (const std::uint64_t gap : {std::uint64_t{10}, std::uint64_t{1000}}) {
+        CHunkLog log;
+        for (std::uint64_t i = 0; i < 2 * CHunkLog::kProbeParts; ++i) log.Add(i * gap, 3, 5);
+        EXPECT_EQ(log.bUsable, gap > CHunkLog::kLeastGap) << gap;
+        EXPECT_EQ(log.ranges.size(), log.bUsable ? 2 * CHunkLog::kProbeParts : 0u) << gap;
+    }
+}
+
 // Random contents with random growing (or shrinking) replacements: every range of the
 // former content comes back from the new one and the replaced parts.
 TEST(ShiftedPlanTest, TheFormerContentComesBackFromTheNewOne) {
@@ -137,7 +148,7 @@ TEST(ShiftedRunTest, LargeMovingEditsAreKeptSmallAndUndoneExactly) {
     test::CScopedUserFolders folders;
     test::CTempFolder temp;
     const std::string state = folders.JournalFolder();
-    const std::string line = "a colour, the old name, 2024: " + std::string(370, '.') + "\n";
+    const std::string line = "a colour, the old name, 2024: " + std::string(4000, '.') + "\n";
     std::string big;
     while (big.size() < (std::size_t{5} << 20)) big += line;
     const std::vector<std::string> files = {temp / "grow.txt", temp / "shrink.txt", temp / "both.txt"};
