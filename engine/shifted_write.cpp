@@ -86,8 +86,11 @@ bool ShiftedRecordPays(const CHunkLog& log, std::uint64_t chunk, std::uint64_t t
 }
 
 bool PlausibleShiftedPlan(const CChangePlan& plan, std::uint64_t formerSize, std::uint64_t newSize) {
+    // Sizes far beyond any file keep the sums below from overflowing on a damaged ledger.
+    constexpr std::uint64_t kLargest = std::uint64_t{1} << 56;
     if (!plan.bShifted || plan.bTail || plan.ranges.empty() || formerSize == newSize ||
-        plan.nShiftChunk == 0 || plan.ranges.size() != plan.newLengths.size())
+        formerSize > kLargest || newSize > kLargest || plan.nShiftChunk == 0 ||
+        plan.ranges.size() != plan.newLengths.size())
         return false;
     std::uint64_t next = 0;
     for (std::size_t i = 0; i < plan.ranges.size(); ++i) {
@@ -99,9 +102,11 @@ bool PlausibleShiftedPlan(const CChangePlan& plan, std::uint64_t formerSize, std
     }
     const bool growing = newSize > formerSize;
     std::int64_t last = 0;
+    // Every moved byte stays within both contents.
+    const auto newEnd = static_cast<std::int64_t>(newSize), formerEnd = static_cast<std::int64_t>(formerSize);
     const bool oneWay = ForEachShift(plan, [&](std::int64_t shift) {
         last = shift;
-        return growing ? shift >= 0 : shift <= 0;
+        return (growing ? shift >= 0 : shift <= 0) && shift <= newEnd && -shift <= formerEnd;
     });
     return oneWay && last == static_cast<std::int64_t>(newSize) - static_cast<std::int64_t>(formerSize);
 }
