@@ -349,7 +349,9 @@ std::size_t CMatcher::ReplaceAll(std::string_view content, bool lfReplacement,
         }
         if (!out.Append(content.substr(copied, from - copied)) || !out.Append(expansion.view()))
             return false;
-        if (replaced) (*replaced)(from, to - from, expansion.size());
+        // A match replaced by its own bytes changed nothing: its bytes only moved.
+        if (replaced && expansion.view() != content.substr(from, to - from))
+            (*replaced)(from, to - from, expansion.size());
         copied = to;
         return true;
     };

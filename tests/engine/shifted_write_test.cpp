@@ -151,8 +151,13 @@ TEST(ShiftedRunTest, LargeMovingEditsAreKeptSmallAndUndoneExactly) {
     const std::string line = "a colour, the old name, 2024: " + std::string(4000, '.') + "\n";
     std::string big;
     while (big.size() < (std::size_t{5} << 20)) big += line;
-    const std::vector<std::string> files = {temp / "grow.txt", temp / "shrink.txt", temp / "both.txt"};
-    const std::vector<std::string> former = {big, big, "x" + big};
+    // "color" matched many times a line but replaced by itself: only "colour" changes.
+    std::string same;
+    while (same.size() < (std::size_t{5} << 20))
+        same += std::string(400, 'x') + " colour color color color color color color color\n";
+    const std::vector<std::string> files = {temp / "grow.txt", temp / "shrink.txt", temp / "both.txt",
+                                            temp / "same.txt"};
+    const std::vector<std::string> former = {big, big, "x" + big, same};
     for (std::size_t i = 0; i < files.size(); ++i) WriteFile(files[i], former[i]);
 
     struct CRun {
@@ -173,6 +178,9 @@ TEST(ShiftedRunTest, LargeMovingEditsAreKeptSmallAndUndoneExactly) {
          {{CriterionKind::Replace, "(colo)ur|(old )", "$2$2$2", CMatchOptions{true, true, false}}},
          5 * kMiB,
          6 * kMiB},
+        // A match replaced by its own bytes is no replaced part: the parts that change
+        // lie far enough apart to be kept alone.
+        {{files[3]}, {{CriterionKind::Replace, "colou?r", "color", CMatchOptions{true, true, false}}}, 0, 3 * kMiB},
     };
     for (const CRun& run : runs) {
         SCOPED_TRACE(run.files.front());
