@@ -163,6 +163,17 @@ FileEditStatus CEditSession::WriteJournaled(CExclusiveFile& file, const std::str
                                             std::string_view former, std::string_view fresh,
                                             std::vector<EditCriterion> chain, CHunkLog* hunks) {
     CLedgerRecord record;
+    const FileEditStatus outcome = WriteRecorded(file, path, former, fresh, std::move(chain), hunks, record);
+    // A shifted plan's arrays go back to the log that the next file's Replace fills, so
+    // that it writes into memory already had rather than fresh pages.
+    if (record.plan.bShifted) m_stepHunks.TakeBack(record.plan);
+    return outcome;
+}
+
+FileEditStatus CEditSession::WriteRecorded(CExclusiveFile& file, const std::string& path,
+                                           std::string_view former, std::string_view fresh,
+                                           std::vector<EditCriterion> chain, CHunkLog* hunks,
+                                           CLedgerRecord& record) {
     if (!MakeRecord(file, former, fresh, std::move(chain), record, hunks))
         return Fail(path, "its place on the disk cannot be told");
     const std::vector<CChangeRange> spans = WriteSpans(record.plan);

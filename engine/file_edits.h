@@ -181,6 +181,11 @@ private:
     FileEditStatus WriteJournaled(CExclusiveFile& file, const std::string& path,
                                   std::string_view former, std::string_view fresh,
                                   std::vector<EditCriterion> chain, CHunkLog* hunks);
+    // The same, with the record it makes left in 'record'.
+    FileEditStatus WriteRecorded(CExclusiveFile& file, const std::string& path,
+                                 std::string_view former, std::string_view fresh,
+                                 std::vector<EditCriterion> chain, CHunkLog* hunks,
+                                 CLedgerRecord& record);
     // The record of the edit of 'file' from 'former' to 'fresh', plan and hashes made;
     // false when the file's place on the disk cannot be told.
     bool MakeRecord(const CExclusiveFile& file, std::string_view former, std::string_view fresh,

@@ -136,7 +136,7 @@ bool CLedger::AppendAll(std::span<const CLedgerAppend> items, bool durable,
         reason = JournalFolderErrorText(m_strFolder, std::strerror(errno));
         return false;
     }
-    std::vector<std::string> metas;
+    std::vector<CRecordMeta> metas;
     metas.reserve(items.size());  // the parts point into them
     std::vector<std::string_view> parts;
     std::uint64_t at = m_nEnd;
@@ -148,9 +148,11 @@ bool CLedger::AppendAll(std::span<const CLedgerAppend> items, bool durable,
         // Where room was reserved, a record cut short reads as whole up to its end, with
         // zeros for the bytes not written: its bytes hash tells it. Elsewhere the ledger
         // ends where the append stopped, which its size tells, and the hash is not paid for.
-        metas.push_back(EncodeRecordMeta(record, formerSize, m_bReserved,
-                                         m_bReserved ? RecordBytesHash(record, former, fresh) : 0));
-        parts.push_back(metas.back());
+        metas.push_back(EncodeRecordMetaParts(record, formerSize, m_bReserved,
+                                              m_bReserved ? RecordBytesHash(record, former, fresh) : 0));
+        for (const std::string_view part : {std::string_view(metas.back().front), metas.back().ranges,
+                                            metas.back().newLengths, std::string_view(metas.back().back)})
+            if (!part.empty()) parts.push_back(part);
         std::uint64_t newSize = 0;
         if (items[i].pGathered) {
             parts.push_back(*items[i].pGathered);
@@ -167,9 +169,9 @@ bool CLedger::AppendAll(std::span<const CLedgerAppend> items, bool durable,
                 }
         }
         offsets[i] = at;
-        lastFormerAt = at + metas.back().size();
+        lastFormerAt = at + metas.back().Size();
         lastFormerSize = formerSize;
-        at += metas.back().size() + formerSize + newSize;
+        at += metas.back().Size() + formerSize + newSize;
         if (const std::uint64_t slots = ShiftSlotsSize(record.plan)) {
             // The slots are filled during the write; zeros are no slot.
             static const char kZeros[64 * 1024] = {};

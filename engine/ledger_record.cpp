@@ -198,12 +198,22 @@ bool RebuildContent(std::string_view base, const CChangePlan& plan, std::uint64_
     return out.size() == size && ContentHash(out.view()) == hash;
 }
 
-std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSize) {
-    return EncodeRecordMeta(record, formerSize, record.bBytesHashed, record.nBytesHash);
+std::string CRecordMeta::Joined() const {
+    std::string joined;
+    joined.reserve(Size());
+    joined += front;
+    joined += ranges;
+    joined += newLengths;
+    joined += back;
+    return joined;
 }
 
-std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSize,
-                             bool bytesHashed, std::uint64_t bytesHash) {
+std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSize) {
+    return EncodeRecordMetaParts(record, formerSize, record.bBytesHashed, record.nBytesHash).Joined();
+}
+
+CRecordMeta EncodeRecordMetaParts(const CLedgerRecord& record, std::uint64_t formerSize,
+                                  bool bytesHashed, std::uint64_t bytesHash) {
     const std::string chain = EncodeChain(record.chain);
     CHead head{};
     std::memcpy(head.magic, kMagic, sizeof kMagic);
@@ -225,25 +235,30 @@ std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSi
     head.rangeCount = record.plan.ranges.size();
     head.formerSize = formerSize;
 
-    std::string meta(reinterpret_cast<const char*>(&head), sizeof head);
-    meta += record.strPath;
-    meta += chain;
+    CRecordMeta meta;
+    meta.front.assign(reinterpret_cast<const char*>(&head), sizeof head);
+    meta.front += record.strPath;
+    meta.front += chain;
     // The ranges as they lie in memory: offset and length, host byte order, as Put
-    // writes them, in one copy (a shifted plan may hold a million).
+    // writes them.
     static_assert(sizeof(CChangeRange) == 16 && offsetof(CChangeRange, length) == 8);
-    meta.reserve(meta.size() + 24 * record.plan.ranges.size() + 16);
-    meta.append(reinterpret_cast<const char*>(record.plan.ranges.data()), 16 * record.plan.ranges.size());
+    meta.ranges = {reinterpret_cast<const char*>(record.plan.ranges.data()), 16 * record.plan.ranges.size()};
     if (record.plan.bShifted) {
-        meta.append(reinterpret_cast<const char*>(record.plan.newLengths.data()),
-                    8 * record.plan.newLengths.size());
-        Put(meta, record.plan.nShiftChunk);
+        meta.newLengths = {reinterpret_cast<const char*>(record.plan.newLengths.data()),
+                           8 * record.plan.newLengths.size()};
+        Put(meta.back, record.plan.nShiftChunk);
     }
-    if (bytesHashed) Put(meta, bytesHash);
-    head.recordSize = meta.size() + formerSize +
+    if (bytesHashed) Put(meta.back, bytesHash);
+    head.recordSize = meta.Size() + formerSize +
                       (record.bStoresNew ? FormerBytesSize(record.plan, record.nNewSize) : 0) +
                       ShiftSlotsSize(record.plan);
-    head.metaHash = ContentHash(std::string_view(meta).substr(kHashedFrom));
-    std::memcpy(meta.data(), &head, kHashedFrom);
+    CContentHasher hasher;
+    hasher.Add(std::string_view(meta.front).substr(kHashedFrom));
+    hasher.Add(meta.ranges);
+    hasher.Add(meta.newLengths);
+    hasher.Add(meta.back);
+    head.metaHash = hasher.Finish();
+    std::memcpy(meta.front.data(), &head, kHashedFrom);
     return meta;
 }
 

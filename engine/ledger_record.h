@@ -79,13 +79,26 @@ bool RecordBytesWhole(const CLedgerRecord& record, std::string_view formerBytes,
 inline constexpr std::size_t kRecordHeadSize = 112;
 inline constexpr std::size_t kRecordStateOffset = 4;
 
+// The bytes of a record up to its former bytes, in the order they lie in a ledger. The
+// plan's ranges (and a shifted plan's new lengths) are the plan's own arrays, not
+// copies: a shifted plan may hold millions, which would be held twice while the record
+// is appended.
+struct CRecordMeta {
+    std::string front;  // head, path and chain
+    std::string_view ranges, newLengths;
+    std::string back;  // a shifted plan's chunk, the bytes hash
+    std::uint64_t Size() const { return front.size() + ranges.size() + newLengths.size() + back.size(); }
+    std::string Joined() const;
+};
+
 // The bytes of a record up to its former bytes, with the state Active; 'formerSize'
 // is the number of former bytes that will follow (and, with bStoresNew, the new bytes
 // of FormerBytesSize(plan, nNewSize) after them).
 std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSize);
-// The same with the given bytes hash (RecordBytesHash) in place of the record's own.
-std::string EncodeRecordMeta(const CLedgerRecord& record, std::uint64_t formerSize,
-                             bool bytesHashed, std::uint64_t bytesHash);
+// The same in parts, with the given bytes hash (RecordBytesHash) in place of the
+// record's own; the parts point into the record's plan.
+CRecordMeta EncodeRecordMetaParts(const CLedgerRecord& record, std::uint64_t formerSize,
+                                  bool bytesHashed, std::uint64_t bytesHash);
 // The room a record of the plan keeps for its slots (none unless it is shifted), and
 // where in that room the slot of sequence number 'seq' lies.
 std::uint64_t ShiftSlotsSize(const CChangePlan& plan);

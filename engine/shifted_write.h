@@ -43,6 +43,12 @@ struct CHunkLog {
         newLengths.clear();
         bUsable = true;
     }
+    // Takes the arrays of a plan made from a log, emptied, to fill them again.
+    void TakeBack(CChangePlan& plan) {
+        ranges.swap(plan.ranges);
+        newLengths.swap(plan.newLengths);
+        Clear();
+    }
     void Add(std::uint64_t offset, std::uint64_t length, std::uint64_t newLength) {
         if (!bUsable) return;
         // Parts this close together cost more than the tail they would spare
