@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine/beside_thread.h"
 #include "engine/shifted_write.h"
 #include "engine/text_search.h"
 #include "match/matcher.h"
@@ -364,8 +365,18 @@ Utf16Mark Utf16MarkOf(std::string_view content) {
 }
 
 bool IsBinaryContent(std::string_view content) {
-    return !content.empty() && std::memchr(content.data(), '\0', content.size()) != nullptr &&
-           Utf16MarkOf(content) == Utf16Mark::None;
+    if (content.empty() || Utf16MarkOf(content) != Utf16Mark::None) return false;
+    // Often the first pass over a large file just mapped: two cores share it.
+    constexpr std::size_t kSplitFrom = std::size_t{16} << 20;
+    const auto holdsNul = [](std::string_view bytes) {
+        return std::memchr(bytes.data(), '\0', bytes.size()) != nullptr;
+    };
+    if (content.size() < kSplitFrom) return holdsNul(content);
+    bool secondHalf = false;
+    CBesideThread second([&] { secondHalf = holdsNul(content.substr(content.size() / 2)); });
+    const bool firstHalf = holdsNul(content.substr(0, content.size() / 2));
+    second.Join();
+    return firstHalf || secondHalf;
 }
 
 std::size_t ReplaceAll(std::string_view content, std::string_view text,

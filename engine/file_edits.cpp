@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
+#include "engine/beside_thread.h"
 #include "engine/change_ranges.h"
 #include "engine/content_hash.h"
 #include "platform/memory_info.h"
@@ -44,26 +44,18 @@ bool WriteSpansOf(CExclusiveFile& file, const std::vector<CChangeRange>& spans,
     return true;
 }
 
-// The record's hashes of both contents and its plan of the changed ranges. A large
-// content's former bytes are hashed on a second thread meanwhile: each hash is a pass
-// over hundreds of MiB.
-void HashAndPlan(std::string_view former, std::string_view fresh, CLedgerRecord& record) {
+// The record's hashes of both contents. A large content's former bytes are hashed on a
+// second thread meanwhile: each hash is a pass over hundreds of MiB.
+void HashContents(std::string_view former, std::string_view fresh, CLedgerRecord& record) {
     constexpr std::size_t kLargeContent = std::size_t{8} << 20;
-    struct CHelper {  // joined however this function ends
-        std::thread thread;
-        ~CHelper() {
-            if (thread.joinable()) thread.join();
-        }
-    } helper;
     if (former.size() >= kLargeContent) {
-        try {
-            helper.thread = std::thread([&] { record.nOldHash = ContentHash(former); });
-        } catch (...) {  // no thread to be had: hashed here instead
-        }
+        CBesideThread formerHash([&] { record.nOldHash = ContentHash(former); });
+        record.nNewHash = ContentHash(fresh);
+        formerHash.Join();
+    } else {
+        record.nOldHash = ContentHash(former);
+        record.nNewHash = ContentHash(fresh);
     }
-    if (!helper.thread.joinable()) record.nOldHash = ContentHash(former);
-    record.nNewHash = ContentHash(fresh);
-    record.plan = PlanChanges(former, fresh);
 }
 
 }  // namespace
@@ -146,13 +138,22 @@ bool CEditSession::MakeRecord(const CExclusiveFile& file, std::string_view forme
     record.chain = std::move(chain);
     record.bKeepLineBreaks = m_lineBreaks == LineBreaks::File;
     record.bStoresNew = record.chain.empty();
-    HashAndPlan(former, fresh, record);
+    HashContents(former, fresh, record);
     // A large growing or shrinking Replace keeps only its replaced parts; a durable
     // run keeps the tail, which one flush puts on the disk before the file is written.
-    if (hunks && hunks->bUsable && !m_bDurable && std::max(former.size(), fresh.size()) >= m_nShiftFrom &&
-        (!m_bShiftWhenCheaper ||
-         ShiftedRecordPays(*hunks, m_nShiftChunk, FormerBytesSize(record.plan, former.size()))))
+    // What it spares is told by the tail from the first replaced part on (the contents
+    // differ there or a little after it), so that the contents are not compared for a
+    // plan that is not taken.
+    const auto tailFromFirstPart = [&] {
+        const std::uint64_t first = hunks->ranges.front().offset;
+        return first < former.size() ? former.size() - first : 0;
+    };
+    const bool shifted =
+        hunks && hunks->bUsable && !hunks->ranges.empty() && !m_bDurable &&
+        std::max(former.size(), fresh.size()) >= m_nShiftFrom &&
+        (!m_bShiftWhenCheaper || ShiftedRecordPays(*hunks, m_nShiftChunk, tailFromFirstPart())) &&
         MakeShiftedPlan(*hunks, former.size(), fresh.size(), m_nShiftChunk, record.plan);
+    if (!shifted) record.plan = PlanChanges(former, fresh);
     return true;
 }
 
