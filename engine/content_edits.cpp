@@ -462,10 +462,7 @@ CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view 
                                CByteBuffer& out, std::size_t& edits, LineBreaks lineBreaks,
                                CHunkLog& hunks) {
     hunks.Clear();
-    // Room for as many parts as can pay, reserved and not touched: growing the log
-    // would copy it, and hold the old copy and the new at once.
-    hunks.ranges.reserve(content.size() / CHunkLog::kLeastGap);
-    hunks.newLengths.reserve(content.size() / CHunkLog::kLeastGap);
+    hunks.ReserveFor(content.size());
     return ApplyLogged(criterion, content, out, edits, lineBreaks, SystemCodePage(), &hunks);
 }
 

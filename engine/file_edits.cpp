@@ -151,7 +151,8 @@ bool CEditSession::MakeRecord(const CExclusiveFile& file, std::string_view forme
     const bool shifted =
         hunks && hunks->bUsable && !hunks->ranges.empty() && !m_bDurable &&
         std::max(former.size(), fresh.size()) >= m_nShiftFrom &&
-        (!m_bShiftWhenCheaper || ShiftedRecordPays(*hunks, m_nShiftChunk, tailFromFirstPart())) &&
+        (!m_bShiftWhenCheaper || ShiftedRecordPays(*hunks, m_nShiftChunk, tailFromFirstPart(),
+                                                   std::max(former.size(), fresh.size()))) &&
         MakeShiftedPlan(*hunks, former.size(), fresh.size(), m_nShiftChunk, record.plan);
     if (!shifted) record.plan = PlanChanges(former, fresh);
     return true;

@@ -71,18 +71,20 @@ bool MakeShiftedPlan(CHunkLog& log, std::uint64_t formerSize, std::uint64_t newS
     return true;
 }
 
-std::uint64_t ShiftedRecordBytes(const CHunkLog& log, std::uint64_t chunk) {
-    std::uint64_t bytes = 2 * (kShiftSlotHeadSize + chunk);
-    for (const CChangeRange& range : log.ranges) bytes += 24 + range.length;
-    return bytes;
-}
-
-bool ShiftedRecordPays(const CHunkLog& log, std::uint64_t chunk, std::uint64_t tailBytes) {
-    // Each replaced part costs more than its bytes in the ledger: it is logged, planned
-    // and gathered in fresh memory, which costs about what a new page of the ledger
-    // does. Measured, a part costs about what 200 bytes of tail cost.
-    constexpr std::uint64_t kCostPerPart = CHunkLog::kLeastGap;
-    return ShiftedRecordBytes(log, chunk) + kCostPerPart * log.ranges.size() < tailBytes;
+bool ShiftedRecordPays(const CHunkLog& log, std::uint64_t chunk, std::uint64_t tailBytes,
+                       std::uint64_t contentSize) {
+    // What the record holds in memory while it is appended: the log's entry and the
+    // former bytes of each part.
+    std::uint64_t held = 0;
+    for (const CChangeRange& range : log.ranges) held += 24 + range.length;
+    // A sixth of the content at the most, so that a large edit takes little more than
+    // its two contents.
+    if (held > contentSize / 6) return false;
+    // Each replaced part costs more than its bytes in the ledger: it is logged and
+    // gathered in memory, and its bytes are found again when the file is written.
+    // Measured, a part costs about what 150 bytes of tail cost.
+    constexpr std::uint64_t kCostPerPart = 150;
+    return held + 2 * (kShiftSlotHeadSize + chunk) + kCostPerPart * log.ranges.size() < tailBytes;
 }
 
 bool PlausibleShiftedPlan(const CChangePlan& plan, std::uint64_t formerSize, std::uint64_t newSize) {

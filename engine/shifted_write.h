@@ -20,6 +20,7 @@
 // the chunks the other way round, each after its slot, so that the same rule holds
 // at every moment of it too.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -37,11 +38,16 @@ struct CHunkLog {
     std::vector<CChangeRange> ranges;
     std::vector<std::uint64_t> newLengths;
     bool bUsable = true;  // false: the edit was not one this log can describe
+    // The most parts the log takes before it gives up: parts of a content this many
+    // cost more than its tail (ShiftedRecordPays), and would hold more memory beside
+    // the two contents than a large edit may take.
+    std::size_t nMostParts = SIZE_MAX;
 
     void Clear() {
         ranges.clear();
         newLengths.clear();
         bUsable = true;
+        nMostParts = SIZE_MAX;
     }
     // Takes the arrays of a plan made from a log, emptied, to fill them again.
     void TakeBack(CChangePlan& plan) {
@@ -49,11 +55,18 @@ struct CHunkLog {
         newLengths.swap(plan.newLengths);
         Clear();
     }
+    // Room for the parts of a content of 'size' bytes that can pay, reserved and not
+    // touched: growing the log would copy it, and hold the old copy and the new at once.
+    void ReserveFor(std::uint64_t size) {
+        nMostParts = static_cast<std::size_t>(size / kLeastGap);
+        ranges.reserve(nMostParts);
+        newLengths.reserve(nMostParts);
+    }
     void Add(std::uint64_t offset, std::uint64_t length, std::uint64_t newLength) {
         if (!bUsable) return;
-        // Parts this close together cost more than the tail they would spare
-        // (ShiftedRecordPays): the log gives up at once rather than grow.
-        if (ranges.size() == kProbeParts && offset < kProbeParts * kLeastGap) {
+        // A log of parts too many, or whose first parts lie very close together, gives
+        // up at once rather than grow, and lets its memory go.
+        if (ranges.size() == nMostParts || (ranges.size() == kProbeParts && offset < kProbeParts * kProbeGap)) {
             bUsable = false;
             std::vector<CChangeRange>().swap(ranges);
             std::vector<std::uint64_t>().swap(newLengths);
@@ -64,7 +77,9 @@ struct CHunkLog {
     }
 
     static constexpr std::size_t kProbeParts = 4096;
-    static constexpr std::uint64_t kLeastGap = 200;
+    static constexpr std::uint64_t kProbeGap = 100;
+    // One part for so many bytes of content at the most, on average.
+    static constexpr std::uint64_t kLeastGap = 180;
 };
 
 // The shifted plan of 'log' (whose parts it takes) for contents of these sizes when no
@@ -72,12 +87,11 @@ struct CHunkLog {
 // plan does then).
 bool MakeShiftedPlan(CHunkLog& log, std::uint64_t formerSize, std::uint64_t newSize,
                      std::uint64_t chunk, CChangePlan& plan);
-// About what a shifted record of 'log' takes in a ledger: replaced parts so many and so
-// close that a tail record is smaller are kept as a tail.
-std::uint64_t ShiftedRecordBytes(const CHunkLog& log, std::uint64_t chunk);
-// Whether a shifted record of 'log' costs less than a tail record of 'tailBytes':
-// many parts close together cost more in memory than the tail does in the ledger.
-bool ShiftedRecordPays(const CHunkLog& log, std::uint64_t chunk, std::uint64_t tailBytes);
+// Whether a shifted record of 'log' costs less than a tail record of 'tailBytes', and
+// holds little enough beside the contents (of 'contentSize' bytes at the most): many
+// parts close together cost more in memory than the tail does in the ledger.
+bool ShiftedRecordPays(const CHunkLog& log, std::uint64_t chunk, std::uint64_t tailBytes,
+                       std::uint64_t contentSize);
 // Whether a plan read from a ledger is one MakeShiftedPlan could have made.
 bool PlausibleShiftedPlan(const CChangePlan& plan, std::uint64_t formerSize, std::uint64_t newSize);
 

@@ -64,14 +64,32 @@ TEST(ShiftedPlanTest, TakenOnlyWhenNoByteMovesAgainstTheChange) {
     }
 }
 
-// A log whose first parts lie closer together than a part costs gives up at once
-// (and keeps no memory); one of parts far apart goes on.
+// A log whose first parts lie very close together gives up at once, and so does one
+// of more parts than can pay for a content of its size; either keeps no memory. One of
+// parts far enough apart goes on.
 TEST(ShiftedPlanTest, ALogOfPartsCloseTogetherGivesUp) {
-    for (const std::uint64_t gap : {std::uint64_t{10}, std::uint64_t{1000}}) {
+    const struct {
+        std::uint64_t gap;  // between one part and the next
+        bool reserved;      // the log's room was made for the content the parts lie in
+        bool usable;
+    } cases[] = {
+        {10, false, false},
+        {1000, false, true},
+        // Past the first parts, the number of parts for the content's size tells.
+        {CHunkLog::kProbeGap + 10, false, true},
+        {CHunkLog::kProbeGap + 10, true, false},
+        {CHunkLog::kLeastGap, true, true},
+    };
+    constexpr std::uint64_t kParts = 2 * CHunkLog::kProbeParts;
+    for (const auto& c : cases) {
         CHunkLog log;
-        for (std::uint64_t i = 0; i < 2 * CHunkLog::kProbeParts; ++i) log.Add(i * gap, 3, 5);
-        EXPECT_EQ(log.bUsable, gap > CHunkLog::kLeastGap) << gap;
-        EXPECT_EQ(log.ranges.size(), log.bUsable ? 2 * CHunkLog::kProbeParts : 0u) << gap;
+        if (c.reserved) log.ReserveFor(kParts * c.gap);
+        for (std::uint64_t i = 0; i < kParts; ++i) log.Add(i * c.gap, 3, 5);
+        EXPECT_EQ(log.bUsable, c.usable) << c.gap;
+        EXPECT_EQ(log.ranges.size(), log.bUsable ? kParts : 0u) << c.gap;
+        if (!log.bUsable) {
+            EXPECT_EQ(log.ranges.capacity(), 0u) << c.gap;
+        }
     }
 }
 
@@ -181,6 +199,12 @@ TEST(ShiftedRunTest, LargeMovingEditsAreKeptSmallAndUndoneExactly) {
         // A match replaced by its own bytes is no replaced part: the parts that change
         // lie far enough apart to be kept alone.
         {{files[3]}, {{CriterionKind::Replace, "colou?r", "color", CMatchOptions{true, true, false}}}, 0, 3 * kMiB},
+        // Long replaced parts would be held in memory beside both contents: a quarter
+        // of the file here, so the tail is kept.
+        {{files[0]},
+         {{CriterionKind::Replace, R"(\.{1000}\n)", std::string(999, '.') + "\n", CMatchOptions{true, true, false}}},
+         4 * kMiB,
+         6 * kMiB},
     };
     for (const CRun& run : runs) {
         SCOPED_TRACE(run.files.front());
