@@ -461,8 +461,6 @@ CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view 
 CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
                                CByteBuffer& out, std::size_t& edits, LineBreaks lineBreaks,
                                CHunkLog& hunks) {
-    hunks.Clear();
-    hunks.ReserveFor(content.size());
     return ApplyLogged(criterion, content, out, edits, lineBreaks, SystemCodePage(), &hunks);
 }
 

@@ -106,8 +106,9 @@ CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view 
                                CByteBuffer& out, std::size_t& edits,
                                LineBreaks lineBreaks = LineBreaks::CrLf,
                                const CCodePage& codePage = SystemCodePage());
-// The same, with 'hunks' told what a Replace wrote over in 'content' (shifted_write.h);
-// any other edit, and one of UTF-16 text, leaves it unusable.
+// The same, with 'hunks' (empty, its room made by the caller) told what a Replace wrote
+// over in 'content' (shifted_write.h); any other edit, and one of UTF-16 text, leaves
+// it unusable.
 CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
                                CByteBuffer& out, std::size_t& edits, LineBreaks lineBreaks,
                                CHunkLog& hunks);

@@ -114,6 +114,11 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
         // A file read again that has outgrown the limit is refused, as on disk.
         if (current.size() > m_nMaxFileSize) return Fail(*paths[p], TooLargeReason(m_nMaxFileSize));
         CByteBuffer& out = holder == &m_newContent ? m_workContent : m_newContent;
+        if (logHunks) {
+            m_stepHunks.Clear();
+            // Bounded by what can pay, unless the session takes such a record always.
+            if (m_bShiftWhenCheaper) m_stepHunks.ReserveFor(current.size());
+        }
         std::size_t edits = 0;
         const CriterionResult result =
             logHunks ? ApplyCriterion(criteria[j], current, out, edits, m_lineBreaks, m_stepHunks)
