@@ -1,8 +1,10 @@
 #include "engine/content_edits.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 #include "engine/beside_thread.h"
@@ -38,10 +40,12 @@ void FindOccurrences(std::string_view content, std::string_view text, const CCod
     }
 }
 
-// Copies 'content' into 'out' with every occurrence replaced.
-void BuildReplaced(std::string_view content, std::size_t textSize, std::string_view replacement,
-                   const std::vector<std::size_t>& found, char* out) {
-    std::size_t from = 0;
+// Copies the content's bytes [begin, end) into 'out' with the occurrences 'found' (all
+// of them within those bytes) replaced.
+void BuildReplacedPart(std::string_view content, std::size_t begin, std::size_t end,
+                       std::size_t textSize, std::string_view replacement,
+                       std::span<const std::size_t> found, char* out) {
+    std::size_t from = begin;
     for (const std::size_t at : found) {
         std::memcpy(out, content.data() + from, at - from);
         out += at - from;
@@ -49,7 +53,31 @@ void BuildReplaced(std::string_view content, std::size_t textSize, std::string_v
         out += replacement.size();
         from = at + textSize;
     }
-    std::memcpy(out, content.data() + from, content.size() - from);
+    std::memcpy(out, content.data() + from, end - from);
+}
+
+// Copies 'content' into 'out' with every occurrence replaced. A large content is copied
+// in two halves at once, so that both cores copy and take the fresh pages of 'out'.
+void BuildReplaced(std::string_view content, std::size_t textSize, std::string_view replacement,
+                   const std::vector<std::size_t>& found, char* out) {
+    constexpr std::size_t kSplitFrom = std::size_t{16} << 20;
+    if (content.size() < kSplitFrom) {
+        BuildReplacedPart(content, 0, content.size(), textSize, replacement, found, out);
+        return;
+    }
+    // The second half begins at the middle, or after an occurrence that reaches past it;
+    // the occurrences do not overlap, so the next one begins there or later.
+    const std::size_t middle = content.size() / 2;
+    const auto k = static_cast<std::size_t>(std::lower_bound(found.begin(), found.end(), middle) - found.begin());
+    const std::size_t split = k > 0 ? std::max(middle, found[k - 1] + textSize) : middle;
+    const std::size_t splitOut = split - k * textSize + k * replacement.size();
+    const std::span<const std::size_t> all(found);
+    CBesideThread second([&] {
+        BuildReplacedPart(content, split, content.size(), textSize, replacement, all.subspan(k),
+                          out + splitOut);
+    });
+    BuildReplacedPart(content, 0, split, textSize, replacement, all.first(k), out);
+    second.Join();
 }
 
 // The bytes of CR and LF in a text form, and the width of its code units; a line end

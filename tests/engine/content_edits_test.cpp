@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/text_search.h"
+#include "platform/byte_buffer.h"
 
 namespace qf {
 namespace {
@@ -84,6 +85,38 @@ TEST(ReplaceAll, AgreesWithAPlainScanOnRandomTexts) {
         ReplaceAll(actual, text, replacement, kSingle);
         ASSERT_EQ(actual, ReferenceReplace(content, text, replacement))
             << "round " << round;
+    }
+}
+
+// A large content is built in two halves at once: occurrences on either side of the
+// middle, across it and right at it, and none in one half, give the bytes of one pass.
+TEST(ReplaceAll, LargeContentInTwoHalvesAsInOne) {
+    constexpr std::size_t kSize = std::size_t{17} << 20;
+    constexpr std::size_t kMiddle = kSize / 2;
+    const std::string text = "needle";
+    const auto contentWith = [&](std::initializer_list<std::size_t> at, std::size_t every) {
+        std::string content(kSize, 'x');
+        for (std::size_t i = every; every > 0 && i + text.size() < kSize; i += every)
+            content.replace(i, text.size(), text);
+        for (const std::size_t a : at) content.replace(a, text.size(), text);
+        return content;
+    };
+    const struct {
+        const char* name;
+        std::string content;
+    } contents[] = {
+        {"across the middle", contentWith({kMiddle - 3}, 997)},
+        {"at the middle", contentWith({kMiddle - text.size(), kMiddle}, 0)},
+        {"first half only", contentWith({10, kMiddle - 100}, 0)},
+        {"second half only", contentWith({kMiddle + 1, kSize - text.size()}, 0)},
+    };
+    for (const auto& c : contents) {
+        for (const std::string replacement : {"", "pin", "needles and pins"}) {
+            SCOPED_TRACE(std::string(c.name) + " / \"" + replacement + "\"");
+            CByteBuffer out;
+            ReplaceAll(std::string_view(c.content), text, replacement, out, kSingle);
+            ASSERT_TRUE(std::string(out.view()) == ReferenceReplace(c.content, text, replacement));
+        }
     }
 }
 
@@ -459,6 +492,16 @@ TEST(IsBinaryContent, Utf16OnlyWithItsMarkAndWholeCodeUnits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(IsBinaryContent(c.content), c.binary);
+    }
+}
+
+// A large content is looked at in two halves at once: a NUL in either one counts.
+TEST(IsBinaryContent, LargeContentInEitherHalf) {
+    constexpr std::size_t kSize = std::size_t{17} << 20;
+    for (const std::size_t at : {std::size_t{0}, kSize / 2 - 1, kSize / 2, kSize - 1, kSize}) {
+        std::string content(kSize, 'a');
+        if (at < kSize) content[at] = '\0';
+        EXPECT_EQ(IsBinaryContent(content), at < kSize) << at;
     }
 }
 
