@@ -40,6 +40,9 @@ void FindOccurrences(std::string_view content, std::string_view text, const CCod
     }
 }
 
+// From this size a pass over a content is split in two, one half on each core.
+constexpr std::size_t kSplitFrom = std::size_t{16} << 20;
+
 // Copies the content's bytes [begin, end) into 'out' with the occurrences 'found' (all
 // of them within those bytes) replaced.
 void BuildReplacedPart(std::string_view content, std::size_t begin, std::size_t end,
@@ -60,7 +63,6 @@ void BuildReplacedPart(std::string_view content, std::size_t begin, std::size_t 
 // in two halves at once, so that both cores copy and take the fresh pages of 'out'.
 void BuildReplaced(std::string_view content, std::size_t textSize, std::string_view replacement,
                    const std::vector<std::size_t>& found, char* out) {
-    constexpr std::size_t kSplitFrom = std::size_t{16} << 20;
     if (content.size() < kSplitFrom) {
         BuildReplacedPart(content, 0, content.size(), textSize, replacement, found, out);
         return;
@@ -395,7 +397,6 @@ Utf16Mark Utf16MarkOf(std::string_view content) {
 bool IsBinaryContent(std::string_view content) {
     if (content.empty() || Utf16MarkOf(content) != Utf16Mark::None) return false;
     // Often the first pass over a large file just mapped: two cores share it.
-    constexpr std::size_t kSplitFrom = std::size_t{16} << 20;
     const auto holdsNul = [](std::string_view bytes) {
         return std::memchr(bytes.data(), '\0', bytes.size()) != nullptr;
     };

@@ -148,11 +148,10 @@ bool CEditSession::MakeRecord(const CExclusiveFile& file, std::string_view forme
         const std::uint64_t first = hunks->ranges.front().offset;
         return first < former.size() ? former.size() - first : 0;
     };
+    const std::uint64_t largest = std::max(former.size(), fresh.size());
     const bool shifted =
-        hunks && hunks->bUsable && !hunks->ranges.empty() && !m_bDurable &&
-        std::max(former.size(), fresh.size()) >= m_nShiftFrom &&
-        (!m_bShiftWhenCheaper || ShiftedRecordPays(*hunks, m_nShiftChunk, tailFromFirstPart(),
-                                                   std::max(former.size(), fresh.size()))) &&
+        hunks && hunks->bUsable && !hunks->ranges.empty() && !m_bDurable && largest >= m_nShiftFrom &&
+        (!m_bShiftWhenCheaper || ShiftedRecordPays(*hunks, m_nShiftChunk, tailFromFirstPart(), largest)) &&
         MakeShiftedPlan(*hunks, former.size(), fresh.size(), m_nShiftChunk, record.plan);
     if (!shifted) record.plan = PlanChanges(former, fresh);
     return true;

@@ -150,8 +150,7 @@ bool CLedger::AppendAll(std::span<const CLedgerAppend> items, bool durable,
         // ends where the append stopped, which its size tells, and the hash is not paid for.
         metas.push_back(EncodeRecordMetaParts(record, formerSize, m_bReserved,
                                               m_bReserved ? RecordBytesHash(record, former, fresh) : 0));
-        for (const std::string_view part : {std::string_view(metas.back().front), metas.back().ranges,
-                                            metas.back().newLengths, std::string_view(metas.back().back)})
+        for (const std::string_view part : metas.back().Parts())
             if (!part.empty()) parts.push_back(part);
         std::uint64_t newSize = 0;
         if (items[i].pGathered) {

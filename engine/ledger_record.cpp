@@ -201,10 +201,7 @@ bool RebuildContent(std::string_view base, const CChangePlan& plan, std::uint64_
 std::string CRecordMeta::Joined() const {
     std::string joined;
     joined.reserve(Size());
-    joined += front;
-    joined += ranges;
-    joined += newLengths;
-    joined += back;
+    for (const std::string_view part : Parts()) joined += part;
     return joined;
 }
 
@@ -252,11 +249,11 @@ CRecordMeta EncodeRecordMetaParts(const CLedgerRecord& record, std::uint64_t for
     head.recordSize = meta.Size() + formerSize +
                       (record.bStoresNew ? FormerBytesSize(record.plan, record.nNewSize) : 0) +
                       ShiftSlotsSize(record.plan);
+    // The hash leaves out the head's first fields, the hash itself among them.
+    std::array<std::string_view, 4> hashed = meta.Parts();
+    hashed[0].remove_prefix(kHashedFrom);
     CContentHasher hasher;
-    hasher.Add(std::string_view(meta.front).substr(kHashedFrom));
-    hasher.Add(meta.ranges);
-    hasher.Add(meta.newLengths);
-    hasher.Add(meta.back);
+    for (const std::string_view part : hashed) hasher.Add(part);
     head.metaHash = hasher.Finish();
     std::memcpy(meta.front.data(), &head, kHashedFrom);
     return meta;

@@ -31,6 +31,7 @@
 // never touched. The bytes hash tells such a record also where the ledger's space was
 // reserved beforehand, so that the bytes not written yet read as zeros.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -87,6 +88,7 @@ struct CRecordMeta {
     std::string front;  // head, path and chain
     std::string_view ranges, newLengths;
     std::string back;  // a shifted plan's chunk, the bytes hash
+    std::array<std::string_view, 4> Parts() const { return {front, ranges, newLengths, back}; }
     std::uint64_t Size() const { return front.size() + ranges.size() + newLengths.size() + back.size(); }
     std::string Joined() const;
 };

@@ -341,17 +341,17 @@ std::size_t CMatcher::ReplaceAll(std::string_view content, bool lfReplacement,
         expansion.Clear();
         if (!replacement.Expand(groupBytes, expansion)) return false;
         ++count;
+        // A match replaced by its own bytes changes nothing: its bytes only move.
+        const bool same = expansion.view() == content.substr(from, to - from);
         if (!changes) {
-            if (expansion.view() == content.substr(from, to - from)) return true;
+            if (same) return true;
             changes = true;
             out.Clear();
             if (!out.Reserve(content.size() + content.size() / 16 + 64)) return false;
         }
         if (!out.Append(content.substr(copied, from - copied)) || !out.Append(expansion.view()))
             return false;
-        // A match replaced by its own bytes changed nothing: its bytes only moved.
-        if (replaced && expansion.view() != content.substr(from, to - from))
-            (*replaced)(from, to - from, expansion.size());
+        if (replaced && !same) (*replaced)(from, to - from, expansion.size());
         copied = to;
         return true;
     };
