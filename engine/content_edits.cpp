@@ -342,10 +342,17 @@ std::size_t ReplaceAllLogged(std::string_view content, std::string_view text,
     if (found.empty()) return 0;
     const std::size_t newSize =
         content.size() - found.size() * text.size() + found.size() * replacement.size();
+    if (hunks) {
+        for (const std::size_t at : found) hunks->Add(at, text.size(), replacement.size());
+        // A write that makes the new content from the log, chunk by chunk, needs it
+        // not built here.
+        if (hunks->MayLeaveUnbuilt(newSize)) {
+            hunks->LeaveUnbuilt(replacement, newSize);
+            return found.size();
+        }
+    }
     if (!out.Resize(newSize)) return kOutOfMemory;
     BuildReplaced(content, text.size(), replacement, found, out.data());
-    if (hunks)
-        for (const std::size_t at : found) hunks->Add(at, text.size(), replacement.size());
     return found.size();
 }
 

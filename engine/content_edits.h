@@ -108,7 +108,8 @@ CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view 
                                const CCodePage& codePage = SystemCodePage());
 // The same, with 'hunks' (empty, its room made by the caller) told what a Replace wrote
 // over in 'content' (shifted_write.h); any other edit, and one of UTF-16 text, leaves
-// it unusable.
+// it unusable. A plain Replace whose log says it may leaves 'out' as it is and tells
+// the log what the new content is made of instead (CHunkLog::bUnbuilt).
 CriterionResult ApplyCriterion(const EditCriterion& criterion, std::string_view content,
                                CByteBuffer& out, std::size_t& edits, LineBreaks lineBreaks,
                                CHunkLog& hunks);

@@ -105,6 +105,9 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
     // What the one step that changes a large content wrote over, for a write that
     // moves its bytes in place (shifted_write.h); a second changing step spoils it.
     const bool logHunks = bWrite && !m_bDurable && m_former.size() >= m_nShiftFrom;
+    // A lone Replace written chunk by chunk need not build its new content: the write
+    // makes it from the former one as it goes.
+    const bool mayLeaveUnbuilt = logHunks && criteria.size() == 1 && entries == 1;
     m_hunks.Clear();
     m_hunks.bUsable = false;
     bool binary = IsBinaryContent(current);
@@ -118,6 +121,11 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
             m_stepHunks.Clear();
             // Bounded by what can pay, unless the session takes such a record always.
             if (m_bShiftWhenCheaper) m_stepHunks.ReserveFor(current.size());
+            if (mayLeaveUnbuilt)
+                m_stepHunks.mayLeaveUnbuilt = [this, formerSize = current.size()](const CHunkLog& log,
+                                                                                 std::uint64_t newSize) {
+                    return TakesShiftedPlan(log, formerSize, newSize);
+                };
         }
         std::size_t edits = 0;
         const CriterionResult result =
@@ -133,10 +141,11 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
         }
         if (logHunks && chain.empty()) std::swap(m_hunks, m_stepHunks);
         else m_hunks.bUsable = false;
-        current = out.view();
-        holder = &out;
         m_nEdits += edits;
         chain.push_back(criteria[j]);
+        if (m_hunks.bUnbuilt) return FileEditStatus::Updated;  // the last step: nothing reads it
+        current = out.view();
+        holder = &out;
         binary = TextsHoldNul(criteria[j]) && IsBinaryContent(out.view());
         return FileEditStatus::Updated;
     });
@@ -159,7 +168,8 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
         return;
     }
     if (holder != &m_newContent) m_newContent.Swap(m_workContent);
-    m_pResult = &m_newContent;
+    // An unbuilt new content is made as it is written: there is none to show.
+    m_pResult = m_hunks.bUnbuilt ? nullptr : &m_newContent;
     if (!bWrite) return;
     const FileEditStatus result = Commit(owned, *paths[0], std::move(chain));
     // The mapping now shows what was written, not the former content.

@@ -46,15 +46,15 @@ bool WriteSpansOf(CExclusiveFile& file, const std::vector<CChangeRange>& spans,
 
 // The record's hashes of both contents. A large content's former bytes are hashed on a
 // second thread meanwhile: each hash is a pass over hundreds of MiB.
-void HashContents(std::string_view former, std::string_view fresh, CLedgerRecord& record) {
+void HashContents(std::string_view former, const CFreshContent& fresh, CLedgerRecord& record) {
     constexpr std::size_t kLargeContent = std::size_t{8} << 20;
     if (former.size() >= kLargeContent) {
         CBesideThread formerHash([&] { record.nOldHash = ContentHash(former); });
-        record.nNewHash = ContentHash(fresh);
+        record.nNewHash = fresh.Hash();
         formerHash.Join();
     } else {
         record.nOldHash = ContentHash(former);
-        record.nNewHash = ContentHash(fresh);
+        record.nNewHash = fresh.Hash();
     }
 }
 
@@ -116,52 +116,71 @@ bool CEditSession::OutsideChosenFolders(const CExclusiveFile& file) const {
 
 FileEditStatus CEditSession::Commit(std::unique_ptr<CExclusiveFile>& file, const std::string& path,
                                     std::vector<EditCriterion> chain) {
-    const std::string_view former = m_former, fresh = m_newContent.view();
-    if (m_bDurable && m_nStageLimit > 0 && std::max(former.size(), fresh.size()) <= kStageUpTo)
-        return Stage(std::move(file), path, former, fresh, std::move(chain));
+    const std::string_view former = m_former;
+    if (m_hunks.bUnbuilt) {
+        CFreshContent fresh(former, std::move(m_hunks.unbuiltWith), m_hunks.nUnbuiltSize);
+        return WriteJournaled(*file, path, former, fresh, std::move(chain), &m_hunks);
+    }
+    CFreshContent fresh(m_newContent.view());
+    if (m_bDurable && m_nStageLimit > 0 && std::max<std::uint64_t>(former.size(), fresh.Size()) <= kStageUpTo)
+        return Stage(std::move(file), path, former, fresh.Whole(), std::move(chain));
     return WriteJournaled(*file, path, former, fresh, std::move(chain), &m_hunks);
 }
 
 FileEditStatus CEditSession::WriteContent(CExclusiveFile& file, const std::string& path,
                                           std::string_view former, std::string_view fresh) {
-    return WriteJournaled(file, path, former, fresh, {}, nullptr);
+    CFreshContent built(fresh);
+    return WriteJournaled(file, path, former, built, {}, nullptr);
 }
 
-bool CEditSession::MakeRecord(const CExclusiveFile& file, std::string_view former,
-                              std::string_view fresh, std::vector<EditCriterion> chain,
-                              CLedgerRecord& record, CHunkLog* hunks) {
-    record.strPath = file.CanonicalPath();
-    if (record.strPath.empty()) return false;
-    record.identity = file.Identity();
-    record.nOldSize = former.size();
-    record.nNewSize = fresh.size();
-    record.chain = std::move(chain);
-    record.bKeepLineBreaks = m_lineBreaks == LineBreaks::File;
-    record.bStoresNew = record.chain.empty();
-    HashContents(former, fresh, record);
+bool CEditSession::TakesShiftedPlan(const CHunkLog& log, std::uint64_t formerSize,
+                                    std::uint64_t newSize) const {
     // A large growing or shrinking Replace keeps only its replaced parts; a durable
     // run keeps the tail, which one flush puts on the disk before the file is written.
     // What it spares is told by the tail from the first replaced part on (the contents
     // differ there or a little after it), so that the contents are not compared for a
     // plan that is not taken.
-    const auto tailFromFirstPart = [&] {
-        const std::uint64_t first = hunks->ranges.front().offset;
-        return first < former.size() ? former.size() - first : 0;
-    };
-    const std::uint64_t largest = std::max(former.size(), fresh.size());
+    if (!log.bUsable || log.ranges.empty() || m_bDurable || formerSize == newSize) return false;
+    const std::uint64_t largest = std::max(formerSize, newSize);
+    if (largest < m_nShiftFrom) return false;
+    const std::uint64_t first = log.ranges.front().offset;
+    const std::uint64_t tailFromFirstPart = first < formerSize ? formerSize - first : 0;
+    return !m_bShiftWhenCheaper || ShiftedRecordPays(log, m_nShiftChunk, tailFromFirstPart, largest);
+}
+
+std::string CEditSession::MakeRecord(const CExclusiveFile& file, std::string_view former,
+                                     CFreshContent& fresh, std::vector<EditCriterion> chain,
+                                     CLedgerRecord& record, CHunkLog* hunks) {
+    record.strPath = file.CanonicalPath();
+    if (record.strPath.empty()) return "its place on the disk cannot be told";
+    record.identity = file.Identity();
+    record.nOldSize = former.size();
+    record.nNewSize = fresh.Size();
+    record.chain = std::move(chain);
+    record.bKeepLineBreaks = m_lineBreaks == LineBreaks::File;
+    record.bStoresNew = record.chain.empty();
+    const bool takeShifted = hunks && TakesShiftedPlan(*hunks, former.size(), fresh.Size());
+    // An unbuilt content is made from the log's parts: whole now, unless the write
+    // makes it chunk by chunk.
+    if (!fresh.Built() && hunks) fresh.SetParts(hunks->ranges, hunks->newLengths);
+    if (!takeShifted && !fresh.BuildInto(m_newContent)) return std::string(kNoMemoryReason);
     const bool shifted =
-        hunks && hunks->bUsable && !hunks->ranges.empty() && !m_bDurable && largest >= m_nShiftFrom &&
-        (!m_bShiftWhenCheaper || ShiftedRecordPays(*hunks, m_nShiftChunk, tailFromFirstPart(), largest)) &&
-        MakeShiftedPlan(*hunks, former.size(), fresh.size(), m_nShiftChunk, record.plan);
-    if (!shifted) record.plan = PlanChanges(former, fresh);
-    return true;
+        takeShifted && MakeShiftedPlan(*hunks, former.size(), fresh.Size(), m_nShiftChunk, record.plan);
+    if (shifted) {
+        fresh.SetParts(record.plan.ranges, record.plan.newLengths);
+    } else {
+        if (!fresh.Built()) return "its edit could not be planned";
+        record.plan = PlanChanges(former, fresh.Whole());
+    }
+    HashContents(former, fresh, record);
+    return {};
 }
 
 // Writes 'fresh' over the file whose content is 'former': the record first, then only
 // the changed ranges. 'chain' made the one from the other; without one, the record
 // keeps the new bytes too.
 FileEditStatus CEditSession::WriteJournaled(CExclusiveFile& file, const std::string& path,
-                                            std::string_view former, std::string_view fresh,
+                                            std::string_view former, CFreshContent& fresh,
                                             std::vector<EditCriterion> chain, CHunkLog* hunks) {
     CLedgerRecord record;
     const FileEditStatus outcome = WriteRecorded(file, path, former, fresh, std::move(chain), hunks, record);
@@ -172,11 +191,11 @@ FileEditStatus CEditSession::WriteJournaled(CExclusiveFile& file, const std::str
 }
 
 FileEditStatus CEditSession::WriteRecorded(CExclusiveFile& file, const std::string& path,
-                                           std::string_view former, std::string_view fresh,
+                                           std::string_view former, CFreshContent& fresh,
                                            std::vector<EditCriterion> chain, CHunkLog* hunks,
                                            CLedgerRecord& record) {
-    if (!MakeRecord(file, former, fresh, std::move(chain), record, hunks))
-        return Fail(path, "its place on the disk cannot be told");
+    if (const std::string why = MakeRecord(file, former, fresh, std::move(chain), record, hunks); !why.empty())
+        return Fail(path, why);
     const std::vector<CChangeRange> spans = WriteSpans(record.plan);
 
     // Another process may have written to the file since it was read. Looked at right
@@ -189,7 +208,7 @@ FileEditStatus CEditSession::WriteRecorded(CExclusiveFile& file, const std::stri
     // gathered once, for the ledger and for a rollback.
     if (record.plan.bShifted && !GatherReplacedParts(record.plan, former))
         return Fail(path, std::string(kNoMemoryReason));
-    if (!m_ledger.Append(record, former, fresh, m_bDurable, offset, reason,
+    if (!m_ledger.Append(record, former, fresh.Whole(), m_bDurable, offset, reason,
                          record.plan.bShifted ? &m_shift.kept : nullptr))
         return Fail(path, reason);
     if (const FileEditStatus outcome = WriteAppended(file, path, record.plan, spans, former, fresh, offset);
@@ -204,7 +223,7 @@ FileEditStatus CEditSession::WriteRecorded(CExclusiveFile& file, const std::stri
 FileEditStatus CEditSession::WriteAppended(CExclusiveFile& file, const std::string& path,
                                            const CChangePlan& plan,
                                            const std::vector<CChangeRange>& spans,
-                                           std::string_view former, std::string_view fresh,
+                                           std::string_view former, const CFreshContent& fresh,
                                            std::uint64_t offset) {
     if (FileEditStatus outcome; !StillAsRead(file, path, outcome)) {
         // The file was never written: its record is taken back, or, should that fail
@@ -213,25 +232,25 @@ FileEditStatus CEditSession::WriteAppended(CExclusiveFile& file, const std::stri
         m_ledger.Withdraw(offset);
         return outcome;
     }
-    if (fresh.size() > former.size() && !file.Reserve(fresh.size())) {
+    if (fresh.Size() > former.size() && !file.Reserve(fresh.Size())) {
         m_ledger.MarkDone(offset);
         return Fail(path, std::strerror(errno));
     }
     if (plan.bShifted ? !WriteShiftedRecord(file, plan, former, fresh, offset)
-                      : !WriteSpansOf(file, spans, fresh))
+                      : !WriteSpansOf(file, spans, fresh.Whole()))
         return RollBack(file, path, plan, spans, former, offset);
     // Before the cut: a file now longer than what was written holds bytes that another
     // process added meanwhile (at its former end), and cutting would destroy them. So
     // it is not cut and is told; its record stays done, with the former bytes for undo.
     CFileStamp now;
     if (!file.StampNow(now)) return RollBack(file, path, plan, spans, former, offset);
-    if (now.size != std::max(former.size(), fresh.size())) {
+    if (now.size != std::max<std::uint64_t>(former.size(), fresh.Size())) {
         if (m_bDurable) file.Sync();
         m_ledger.MarkDone(offset);
         Fail(path, std::string(kChangedWhileWrittenReason));
         return FileEditStatus::Failed;
     }
-    if (fresh.size() < former.size() && !file.CutTo(fresh.size()))
+    if (fresh.Size() < former.size() && !file.CutTo(fresh.Size()))
         return RollBack(file, path, plan, spans, former, offset);
     return FileEditStatus::Updated;
 }
@@ -240,8 +259,9 @@ FileEditStatus CEditSession::Stage(std::unique_ptr<CExclusiveFile> file, const s
                                    std::string_view former, std::string_view fresh,
                                    std::vector<EditCriterion> chain) {
     CStagedWrite staged;
-    if (!MakeRecord(*file, former, fresh, std::move(chain), staged.record))
-        return Fail(path, "its place on the disk cannot be told");
+    CFreshContent built(fresh);
+    if (const std::string why = MakeRecord(*file, former, built, std::move(chain), staged.record); !why.empty())
+        return Fail(path, why);
     if (FileEditStatus outcome; !StillAsRead(*file, path, outcome)) return outcome;
     staged.spans = WriteSpans(staged.record.plan);
     staged.former.assign(former);
@@ -289,7 +309,7 @@ std::vector<FileEditStatus> CEditSession::FlushStaged(const std::function<void(s
         write.offset = offsets[n];
         select(i);
         results[i] = WriteAppended(*write.file, write.path, write.record.plan, write.spans,
-                                   write.former, write.fresh, write.offset);
+                                   write.former, CFreshContent(write.fresh), write.offset);
         if (results[i] != FileEditStatus::Updated) continue;
         written.push_back(write.file.get());
         writtenOf.push_back(i);
@@ -350,30 +370,31 @@ FileEditStatus CEditSession::RollBack(CExclusiveFile& file, const std::string& p
 }
 
 bool CEditSession::WriteShiftedRecord(CExclusiveFile& file, const CChangePlan& plan,
-                                      std::string_view former, std::string_view fresh,
+                                      std::string_view former, const CFreshContent& fresh,
                                       std::uint64_t offset) {
     m_shift.seq = 0;
     m_shift.started = 0;
     m_shift.plan = &plan;
     m_shift.offset = offset;
     m_shift.formerSize = former.size();
-    m_shift.newSize = fresh.size();
-    m_shift.fresh = fresh;
+    m_shift.newSize = fresh.Size();
+    m_shift.fresh = fresh.Whole();
     // All a rollback needs is made before the first byte changes, so that it needs no
     // memory then: the replaced parts' former bytes (gathered before the record was
-    // appended) and a chunk's room.
+    // appended) and a chunk's room; and the room the new content is made in.
     try {
         m_shift.scratch.resize(plan.nShiftChunk);
+        m_shift.room.resize(fresh.Built() ? 0 : plan.nShiftChunk);
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         return false;
     }
-    const CShiftLayout layout(plan, former.size(), fresh.size());
+    const CShiftLayout layout(plan, former.size(), fresh.Size());
     return WriteShifted(file, layout, former, fresh,
                         [this](std::uint64_t seq, std::uint64_t chunk, std::string_view bytes) {
                             return WriteShiftSlot(seq, chunk, bytes);
                         },
-                        m_shift.seq, m_shift.started);
+                        m_shift.seq, m_shift.started, m_shift.room);
 }
 
 bool CEditSession::GatherReplacedParts(const CChangePlan& plan, std::string_view former) {
@@ -398,10 +419,44 @@ bool CEditSession::RestoreShiftedRecord(CExclusiveFile& file) {
     if (m_shift.started == 0) return true;  // not a byte of the file changed
     const CShiftLayout layout(*m_shift.plan, m_shift.formerSize, m_shift.newSize);
     const CFormerFromNew rebuild(*m_shift.plan, m_shift.formerSize, m_shift.newSize, m_shift.kept);
+    const std::uint64_t last = m_shift.started - 1;
+    const CChangeRange lastPart = layout.FormerPart(last);
+    const std::uint64_t lastSeq = m_shift.seq;
+    // A content made as it was written is not in memory: a moved byte is read where the
+    // write put it. The chunk the write was at may be half written: its former bytes
+    // are its slot's, and it comes back first. Every other chunk was written whole, and
+    // the new bytes a chunk's former ones are made from lie in chunks not put back yet
+    // (shifted_write.h), read a block at a time into the room the write made them in.
+    std::uint64_t blockAt = 0, blockSize = 0;
+    const auto readNew = [&](std::uint64_t at, std::uint64_t size, char* into) {
+        while (size > 0) {
+            if (at < blockAt || at >= blockAt + blockSize) {
+                blockAt = at;
+                blockSize = std::min<std::uint64_t>(m_shift.room.size(), m_shift.newSize - std::min(at, m_shift.newSize));
+                if (blockSize == 0 || !file.ReadAt(blockAt, m_shift.room.data(), static_cast<std::size_t>(blockSize))) {
+                    blockSize = 0;
+                    return false;
+                }
+            }
+            const std::uint64_t n = std::min(size, blockAt + blockSize - at);
+            std::memcpy(into, m_shift.room.data() + (at - blockAt), static_cast<std::size_t>(n));
+            into += n;
+            at += n;
+            size -= n;
+        }
+        return true;
+    };
+    const auto formerOfUnbuilt = [&](std::uint64_t begin, std::uint64_t end, char* out) {
+        if (begin == lastPart.offset && end == lastPart.offset + lastPart.length)
+            return m_ledger.ReadShiftSlot(m_shift.offset, *m_shift.plan, lastSeq, out,
+                                          static_cast<std::size_t>(end - begin));
+        return rebuild.Copy(readNew, begin, end, out);
+    };
+    const bool built = m_shift.room.empty();
     return RestoreShifted(
-        file, layout, m_shift.started - 1,
-        [this, &rebuild](std::uint64_t begin, std::uint64_t end, char* out) {
-            return rebuild.Copy(m_shift.fresh, begin, end, out);
+        file, layout, last,
+        [&](std::uint64_t begin, std::uint64_t end, char* out) {
+            return built ? rebuild.Copy(m_shift.fresh, begin, end, out) : formerOfUnbuilt(begin, end, out);
         },
         [this](std::uint64_t seq, std::uint64_t chunk, std::string_view bytes) {
             return WriteShiftSlot(seq, chunk, bytes);

@@ -32,6 +32,7 @@
 #include "engine/content_edits.h"
 #include "engine/criterion.h"
 #include "engine/file_edit_status.h"
+#include "engine/fresh_content.h"
 #include "engine/ledger.h"
 #include "engine/shifted_write.h"
 #include "platform/byte_buffer.h"
@@ -143,7 +144,9 @@ public:
                   std::span<const std::string* const> paths, bool bWrite,
                   std::span<FileEditStatus> outcomes);
     // After ApplyAll: the content as read, and as the criteria left it (the same
-    // bytes when nothing changed). Valid until the session's next operation.
+    // bytes when nothing changed). Valid until the session's next operation. After a
+    // write of a large file neither is kept: the file was read in place, and a lone
+    // Replace that moves its bytes made its new content as it wrote it.
     std::string_view FormerContent() const { return m_former; }
     std::string_view NewContent() const { return m_pResult ? m_pResult->view() : m_former; }
     // After ApplyAll: the replacements made and the texts added by the criteria that
@@ -179,25 +182,29 @@ private:
                           std::vector<EditCriterion> chain);
     // 'hunks': what the chain wrote over in 'former', when it can tell (else null).
     FileEditStatus WriteJournaled(CExclusiveFile& file, const std::string& path,
-                                  std::string_view former, std::string_view fresh,
+                                  std::string_view former, CFreshContent& fresh,
                                   std::vector<EditCriterion> chain, CHunkLog* hunks);
     // The same, with the record it makes left in 'record'.
     FileEditStatus WriteRecorded(CExclusiveFile& file, const std::string& path,
-                                 std::string_view former, std::string_view fresh,
+                                 std::string_view former, CFreshContent& fresh,
                                  std::vector<EditCriterion> chain, CHunkLog* hunks,
                                  CLedgerRecord& record);
-    // The record of the edit of 'file' from 'former' to 'fresh', plan and hashes made;
-    // false when the file's place on the disk cannot be told.
-    bool MakeRecord(const CExclusiveFile& file, std::string_view former, std::string_view fresh,
-                    std::vector<EditCriterion> chain, CLedgerRecord& record,
-                    CHunkLog* hunks = nullptr);
+    // Whether the edit that 'log' tells of, from a content of 'formerSize' bytes to one
+    // of 'newSize', is written with a shifted record.
+    bool TakesShiftedPlan(const CHunkLog& log, std::uint64_t formerSize, std::uint64_t newSize) const;
+    // The record of the edit of 'file' from 'former' to 'fresh', plan and hashes made
+    // ('fresh' built into m_newContent where the plan needs it whole); the reason why
+    // not otherwise.
+    std::string MakeRecord(const CExclusiveFile& file, std::string_view former, CFreshContent& fresh,
+                           std::vector<EditCriterion> chain, CLedgerRecord& record,
+                           CHunkLog* hunks = nullptr);
     // After the record at 'offset' went to the ledger: the file looked at once more,
     // then written and cut. Updated when it holds the new content (not flushed, its
     // record not marked done yet); otherwise it was told, rolled back where needed,
     // and this is the outcome.
     FileEditStatus WriteAppended(CExclusiveFile& file, const std::string& path,
                                  const CChangePlan& plan, const std::vector<CChangeRange>& spans,
-                                 std::string_view former, std::string_view fresh,
+                                 std::string_view former, const CFreshContent& fresh,
                                  std::uint64_t offset);
     FileEditStatus Stage(std::unique_ptr<CExclusiveFile> file, const std::string& path,
                          std::string_view former, std::string_view fresh,
@@ -217,7 +224,7 @@ private:
     bool StillAsRead(CExclusiveFile& file, const std::string& path, FileEditStatus& outcome);
     // The write and the rollback of a shifted record at 'offset'.
     bool WriteShiftedRecord(CExclusiveFile& file, const CChangePlan& plan, std::string_view former,
-                            std::string_view fresh, std::uint64_t offset);
+                            const CFreshContent& fresh, std::uint64_t offset);
     bool RestoreShiftedRecord(CExclusiveFile& file);
     bool WriteShiftSlot(std::uint64_t seq, std::uint64_t chunk, std::string_view bytes);
     bool GatherReplacedParts(const CChangePlan& plan, std::string_view former);
@@ -264,7 +271,8 @@ private:
     struct CShiftState {
         std::string kept;                       // the replaced parts' former bytes
         std::vector<char> scratch;              // one chunk
-        std::string_view fresh;
+        std::string_view fresh;  // the new content, when built
+        std::vector<char> room;  // else where it is made as it is written
         const CChangePlan* plan = nullptr;
         std::uint64_t offset = 0;  // the record's, in the ledger
         std::uint64_t formerSize = 0, newSize = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/shifted_write.h"
 #include "platform/fault_seam.h"
 #include "platform/paths.h"
 
@@ -217,6 +218,14 @@ bool CLedger::WriteShiftSlot(std::uint64_t offset, const CChangePlan& plan, std:
     if (!m_file.IsOpen() || offset != m_nLast || !FileOpAllowed(FileOp::JournalWrite)) return false;
     std::string_view parts[] = {head, bytes};
     return WriteAll(parts, m_nLastFormerAt + m_nLastFormerSize + ShiftSlotOffset(plan, seq));
+}
+
+bool CLedger::ReadShiftSlot(std::uint64_t offset, const CChangePlan& plan, std::uint64_t seq,
+                            char* into, std::size_t size) {
+    if (!m_file.IsOpen() || offset != m_nLast || size > plan.nShiftChunk) return false;
+    return size == 0 || m_file.ReadAt(m_nLastFormerAt + m_nLastFormerSize + ShiftSlotOffset(plan, seq) +
+                                          kShiftSlotHeadSize,
+                                      into, size);
 }
 
 bool CLedger::MarkDone(std::uint64_t offset) {

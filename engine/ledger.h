@@ -103,6 +103,9 @@ public:
     // 'offset', the last one appended, with the plan 'plan'.
     bool WriteShiftSlot(std::uint64_t offset, const CChangePlan& plan, std::uint64_t seq,
                         std::string_view head, std::string_view bytes);
+    // Reads the first 'size' bytes that slot holds after its head.
+    bool ReadShiftSlot(std::uint64_t offset, const CChangePlan& plan, std::uint64_t seq, char* into,
+                       std::size_t size);
     // Marks the record at 'offset' done.
     bool MarkDone(std::uint64_t offset);
     // Marks it given up: the rollback failed, the next start puts the former content

@@ -155,6 +155,17 @@ CFormerFromNew::CFormerFromNew(const CChangePlan& plan, std::uint64_t formerSize
 
 bool CFormerFromNew::Copy(std::string_view fresh, std::uint64_t begin, std::uint64_t end,
                           char* out) const {
+    return Copy(
+        [fresh](std::uint64_t at, std::uint64_t size, char* into) {
+            if (at > fresh.size() || size > fresh.size() - at) return false;
+            std::memcpy(into, fresh.data() + at, size);
+            return true;
+        },
+        begin, end, out);
+}
+
+bool CFormerFromNew::Copy(const FreshReader& readFresh, std::uint64_t begin, std::uint64_t end,
+                          char* out) const {
     if (begin > end || end > m_nFormerSize) return false;
     const std::vector<CChangeRange>& ranges = m_plan.ranges;
     // The parts before 'begin' give the shift of the bytes after them and where the
@@ -183,8 +194,7 @@ bool CFormerFromNew::Copy(std::string_view fresh, std::uint64_t begin, std::uint
         // Between parts: a moved byte, where the parts before it moved it.
         const std::uint64_t stop = i < ranges.size() ? std::min(end, ranges[i].offset) : end;
         const auto from = static_cast<std::uint64_t>(static_cast<std::int64_t>(at) + shift);
-        if (from + (stop - at) > fresh.size()) return false;
-        std::memcpy(out + (at - begin), fresh.data() + from, stop - at);
+        if (!readFresh(from, stop - at, out + (at - begin))) return false;
         at = stop;
     }
     return true;
@@ -217,9 +227,43 @@ bool DecodeShiftSlot(std::string_view head, std::uint64_t recordOffset, const CS
     return true;
 }
 
+namespace {
+
+// Writes the new bytes [begin, end), made piece by piece in 'room', from the end
+// backwards or from the start forwards.
+bool WriteMadeBytes(CExclusiveFile& file, std::uint64_t begin, std::uint64_t end, bool backwards,
+                    const CFreshContent& fresh, std::vector<char>& room) {
+    if (room.empty()) return false;
+    for (std::uint64_t done = 0; done < end - begin;) {
+        const std::uint64_t n = std::min<std::uint64_t>(room.size(), end - begin - done);
+        const std::uint64_t at = backwards ? end - done - n : begin + done;
+        fresh.Copy(at, at + n, room.data());
+        if (!file.WriteAt(at, std::string_view(room.data(), static_cast<std::size_t>(n)))) return false;
+        done += n;
+    }
+    return true;
+}
+
+// Writes the new bytes of chunk 'c', made in 'room'. A growing content's chunk is
+// written from its end backwards, so that no piece overwrites former bytes that a
+// piece after it is made from; what lies past the former end (in the first chunk)
+// holds no former byte and goes first, from the former end on, so that no write
+// leaves a gap past the file's end. A shrinking content's chunk goes from its start.
+bool WriteMadeChunk(CExclusiveFile& file, const CShiftLayout& layout, std::uint64_t c,
+                    const CFreshContent& fresh, std::vector<char>& room) {
+    const CChangeRange chunk = layout.Chunk(c);
+    const std::uint64_t end = chunk.offset + chunk.length;
+    if (!layout.Growing()) return WriteMadeBytes(file, chunk.offset, end, false, fresh, room);
+    const std::uint64_t formerEnd = std::clamp(layout.FormerSize(), chunk.offset, end);
+    return WriteMadeBytes(file, formerEnd, end, false, fresh, room) &&
+           WriteMadeBytes(file, chunk.offset, formerEnd, true, fresh, room);
+}
+
+}  // namespace
+
 bool WriteShifted(CExclusiveFile& file, const CShiftLayout& layout, std::string_view former,
-                  std::string_view fresh, const ShiftSlotWriter& slot, std::uint64_t& seq,
-                  std::uint64_t& started) {
+                  const CFreshContent& fresh, const ShiftSlotWriter& slot, std::uint64_t& seq,
+                  std::uint64_t& started, std::vector<char>& room) {
     started = 0;
     for (std::uint64_t c = 0; c < layout.Count(); ++c) {
         // The former bytes are still in place here: the chunks written so far lie past
@@ -227,7 +271,9 @@ bool WriteShifted(CExclusiveFile& file, const CShiftLayout& layout, std::string_
         if (!slot(seq + 1, c, RangeBytes(former, layout.FormerPart(c)))) return false;
         ++seq;
         started = c + 1;
-        if (!file.WriteAt(layout.Chunk(c).offset, RangeBytes(fresh, layout.Chunk(c)))) return false;
+        if (fresh.Built() ? !file.WriteAt(layout.Chunk(c).offset, RangeBytes(fresh.Whole(), layout.Chunk(c)))
+                          : !WriteMadeChunk(file, layout, c, fresh, room))
+            return false;
     }
     return true;
 }

@@ -23,10 +23,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/change_ranges.h"
+#include "engine/fresh_content.h"
 
 namespace qf {
 
@@ -42,12 +44,33 @@ struct CHunkLog {
     // cost more than its tail (ShiftedRecordPays), and would hold more memory beside
     // the two contents than a large edit may take.
     std::size_t nMostParts = SIZE_MAX;
+    // Set by the caller: whether a Replace that fills this log may leave its new
+    // content (of the size given) unbuilt, since the write makes it chunk by chunk.
+    std::function<bool(const CHunkLog&, std::uint64_t newSize)> mayLeaveUnbuilt;
+    // Told by a Replace that left it unbuilt: what each part holds, over and over, and
+    // the new content's size.
+    bool bUnbuilt = false;
+    std::string unbuiltWith;
+    std::uint64_t nUnbuiltSize = 0;
 
     void Clear() {
         ranges.clear();
         newLengths.clear();
         bUsable = true;
         nMostParts = SIZE_MAX;
+        mayLeaveUnbuilt = nullptr;
+        bUnbuilt = false;
+        unbuiltWith.clear();
+        nUnbuiltSize = 0;
+    }
+    // Whether the Replace that filled this log may leave its new content unbuilt.
+    bool MayLeaveUnbuilt(std::uint64_t newSize) const {
+        return bUsable && mayLeaveUnbuilt && mayLeaveUnbuilt(*this, newSize);
+    }
+    void LeaveUnbuilt(std::string_view replacement, std::uint64_t newSize) {
+        bUnbuilt = true;
+        unbuiltWith.assign(replacement);
+        nUnbuiltSize = newSize;
     }
     // Takes the arrays of a plan made from a log, emptied, to fill them again.
     void TakeBack(CChangePlan& plan) {
@@ -126,6 +149,10 @@ public:
     // (a growing edit reads only at or after 'begin', a shrinking one only before 'end').
     // False when 'fresh' is too short or the range lies past the former end.
     bool Copy(std::string_view fresh, std::uint64_t begin, std::uint64_t end, char* out) const;
+    // The same with the new bytes read where they are: 'readFresh' gives 'size' of them
+    // from 'at' into 'into', or false.
+    using FreshReader = std::function<bool(std::uint64_t at, std::uint64_t size, char* into)>;
+    bool Copy(const FreshReader& readFresh, std::uint64_t begin, std::uint64_t end, char* out) const;
 
 private:
     const CChangePlan& m_plan;
@@ -146,12 +173,13 @@ void EncodeShiftSlotHead(std::uint64_t recordOffset, std::uint64_t seq, std::uin
 bool DecodeShiftSlot(std::string_view head, std::uint64_t recordOffset, const CShiftLayout& layout,
                      std::string_view slotBytes, std::uint64_t& seq, std::uint64_t& chunk);
 
-// Writes 'fresh' over the file holding 'former', chunk by chunk, each after its slot.
-// 'started' receives the number of chunks whose slot was written; 'seq' the last
-// sequence number used.
+// Writes 'fresh' over the file holding 'former', chunk by chunk, each after its slot;
+// an unbuilt content is made in 'room' (a chunk at a time) in the chunks' order, so
+// that the former bytes it is made from are still in place. 'started' receives the
+// number of chunks whose slot was written; 'seq' the last sequence number used.
 bool WriteShifted(CExclusiveFile& file, const CShiftLayout& layout, std::string_view former,
-                  std::string_view fresh, const ShiftSlotWriter& slot, std::uint64_t& seq,
-                  std::uint64_t& started);
+                  const CFreshContent& fresh, const ShiftSlotWriter& slot, std::uint64_t& seq,
+                  std::uint64_t& started, std::vector<char>& room);
 
 // Gives the former bytes [begin, end) into 'out'.
 using FormerBytesSource = std::function<bool(std::uint64_t begin, std::uint64_t end, char* out)>;

@@ -104,6 +104,8 @@ public:
     bool Reserve(std::uint64_t length);
     bool WriteAtStart(std::string_view bytes) { return WriteAt(0, bytes); }
     bool WriteAt(std::uint64_t offset, std::string_view bytes);
+    // Reads exactly 'size' bytes from 'offset'; false also when the file ends before.
+    bool ReadAt(std::uint64_t offset, char* into, std::size_t size);
     bool CutTo(std::uint64_t length);
     bool Sync();
     // Flushes everything written on the file system that holds the file (Linux).

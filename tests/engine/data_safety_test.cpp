@@ -107,6 +107,10 @@ TEST_F(EditSessionTest, LargeFilesRollBackToTheirExactFormerBytes) {
         {"same length", "new text", FileOp::Write, 2},
         {"growing", kLonger, FileOp::JournalMark, 1},
         {"shrinking", "X", FileOp::Truncate, 1},
+        // Moving edits written chunk by chunk, made from the former content as they go:
+        // a write fails with chunks written before it and one perhaps half written.
+        {"growing, a write fails halfway", kLonger, FileOp::Write, 4},
+        {"shrinking, a write fails halfway", "X", FileOp::Write, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
