@@ -12,6 +12,16 @@
 namespace qf {
 namespace {
 
+// Whether a large edit's log is light enough to be held beside another large file's
+// mapping: its parts (an entry and an offset found each) and their former bytes take
+// a sixteenth of the content at the most, so that two such files take less than 2.2
+// times the larger one.
+bool LightBeside(const CHunkLog& log, std::uint64_t contentSize) {
+    std::uint64_t held = 0;
+    for (const CChangeRange& range : log.ranges) held += 32 + range.length;
+    return held <= contentSize / 16;
+}
+
 bool TextsHoldNul(const EditCriterion& criterion) {
     return criterion.text.find('\0') != std::string::npos ||
            criterion.replacement.find('\0') != std::string::npos;
@@ -56,6 +66,7 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
     m_oldContent.Clear();
     m_former = {};
     m_nEdits = 0;
+    m_bAbandoned = false;
     if (entries == 0) return;
     const auto forEach = [&](auto give) {
         for (std::size_t j = 0; j < criteria.size(); ++j)
@@ -111,9 +122,10 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
     m_hunks.Clear();
     m_hunks.bUsable = false;
     bool binary = IsBinaryContent(current);
+    bool abandoned = false;
     std::vector<EditCriterion> chain;  // the steps that changed the content, in order
     forEach([&](std::size_t j, std::size_t p) {
-        if (binary || !valid(j)) return FileEditStatus::Unchanged;
+        if (binary || abandoned || !valid(j)) return FileEditStatus::Unchanged;
         // A file read again that has outgrown the limit is refused, as on disk.
         if (current.size() > m_nMaxFileSize) return Fail(*paths[p], TooLargeReason(m_nMaxFileSize));
         CByteBuffer& out = holder == &m_newContent ? m_workContent : m_newContent;
@@ -121,11 +133,23 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
             m_stepHunks.Clear();
             // Bounded by what can pay, unless the session takes such a record always.
             if (m_bShiftWhenCheaper) m_stepHunks.ReserveFor(current.size());
+            // Beside other large files, a content is built only when the gate lets it;
+            // one made as it is written goes on when its log is light enough too.
             if (mayLeaveUnbuilt)
                 m_stepHunks.mayLeaveUnbuilt = [this, formerSize = current.size()](const CHunkLog& log,
                                                                                  std::uint64_t newSize) {
-                    return TakesShiftedPlan(log, formerSize, newSize);
+                    return TakesShiftedPlan(log, formerSize, newSize) &&
+                           (!m_largeBuildGate || LightBeside(log, formerSize) || m_largeBuildGate());
                 };
+            if (m_largeBuildGate) {
+                const bool logged = criteria[j].kind == CriterionKind::Replace && criteria[j].options.IsPlain() &&
+                                    Utf16MarkOf(current) == Utf16Mark::None;
+                if (!logged && !m_largeBuildGate()) {
+                    abandoned = true;
+                    return FileEditStatus::Unchanged;
+                }
+                m_stepHunks.mayBuild = m_largeBuildGate;
+            }
         }
         std::size_t edits = 0;
         const CriterionResult result =
@@ -137,6 +161,10 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
             case CriterionResult::Changed:
                 break;
             default:
+                if (logHunks && m_stepHunks.bAbandoned) {
+                    abandoned = true;
+                    return FileEditStatus::Unchanged;
+                }
                 return Fail(*paths[p], std::string(CriterionFailureReason(result)));
         }
         if (logHunks && chain.empty()) std::swap(m_hunks, m_stepHunks);
@@ -150,6 +178,17 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
         return FileEditStatus::Updated;
     });
 
+    // Given up to be edited again later: nothing was written or told.
+    if (abandoned) {
+        m_bAbandoned = true;
+        m_formerMapping.Release();
+        m_former = {};
+        m_pResult = nullptr;
+        m_nEdits = 0;
+        file.Close();
+        std::fill(outcomes.begin(), outcomes.begin() + criteria.size() * entries, FileEditStatus::Unchanged);
+        return;
+    }
     // A mapped file that another program cut shorter meanwhile was read partly as
     // zeros: nothing made from it may be shown or written.
     if (m_formerMapping.Lost()) {

@@ -97,6 +97,12 @@ public:
         m_nShiftChunk = chunk;
         m_bShiftWhenCheaper = whenCheaper;
     }
+    // Large files edited beside others: before ApplyAll builds a large file's new
+    // content in memory it asks 'gate' (none: always may). When the gate says no, the
+    // file is given up untouched and unreported, and Abandoned() tells so: it is to be
+    // edited again when it may build.
+    void SetLargeBuildGate(std::function<bool()> gate) { m_largeBuildGate = std::move(gate); }
+    bool Abandoned() const { return m_bAbandoned; }
     // A durable session may stage the writes of up to 'files' small files (none: 0):
     // ApplyAll then gives a changed file's outcomes as if written, and FlushStaged writes
     // the staged files together, their records flushed to the disk by one flush of the
@@ -268,6 +274,8 @@ private:
     std::uint64_t m_nShiftChunk = kShiftChunk;
     bool m_bShiftWhenCheaper = true;
     CHunkLog m_hunks, m_stepHunks;
+    std::function<bool()> m_largeBuildGate;
+    bool m_bAbandoned = false;
     struct CShiftState {
         std::string kept;                       // the replaced parts' former bytes
         std::vector<char> scratch;              // one chunk

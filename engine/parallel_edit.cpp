@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "engine/file_edits.h"
+#include "engine/large_file_turns.h"
 #include "engine/same_file.h"
 #include "engine/unified_diff.h"
 #include "platform/path_info.h"
@@ -76,7 +77,8 @@ public:
 private:
     void GroupSameFiles(unsigned workers);
     void Work(CWorker& worker);
-    void EditUnit(std::size_t u, CWorker& worker);
+    bool EditUnit(std::size_t u, CWorker& worker);
+    void EditLargeUnit(std::size_t u, CWorker& worker);
     void FinishUnit(std::size_t u, std::size_t primary, const std::vector<FileEditStatus>& outcomes,
                     CWorker& worker);
     void FlushPending(CWorker& worker);
@@ -106,6 +108,7 @@ private:
 
     std::unique_ptr<CWorker> m_largeWorker;
     std::mutex m_largeMutex;  // held while a thread uses m_largeWorker
+    std::unique_ptr<CLargeFileTurns> m_largeTurns;
 
     // The handing-out thread sleeps on m_done while the unit it waits for is not done.
     std::mutex m_mutex;
@@ -190,7 +193,24 @@ void CEditRun::GroupSameFiles(unsigned workers) {
     m_nLargeFrom = std::max(kLargeFileFloor, largest / (4 * std::uint64_t{workers}));
 }
 
-void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
+// A large file goes beside another through the worker's own session where the run
+// allows it; a file that must build its new content meanwhile is given up and, like
+// every large file where the run does not allow it, edited alone by the large worker.
+void CEditRun::EditLargeUnit(std::size_t u, CWorker& worker) {
+    CLargeFileTurns::CTurn turn(*m_largeTurns);
+    if (turn.Beside()) {
+        worker.session.SetLargeBuildGate([&turn] { return turn.MayBuild(); });
+        const bool done = EditUnit(u, worker);
+        worker.session.SetLargeBuildGate(nullptr);
+        if (done) return;
+    }
+    turn.Alone();
+    std::lock_guard lock(m_largeMutex);
+    EditUnit(u, *m_largeWorker);
+}
+
+// False when the session gave the file up, to be edited again (SetLargeBuildGate).
+bool CEditRun::EditUnit(std::size_t u, CWorker& worker) {
     CUnit& unit = m_units[u];
     const std::size_t k = m_criteria.size();
     worker.paths.clear();
@@ -205,6 +225,7 @@ void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
 
     const std::size_t staged = worker.session.StagedCount();
     worker.session.ApplyAll(m_criteria, std::span(&path, 1), m_options.bWrite, worker.outcomes);
+    if (worker.session.Abandoned()) return false;
     unit.nEdits = worker.session.Edits();
     if (worker.session.StagedCount() > staged) {
         // Room for every staged unit was reserved: the staged file always has its unit.
@@ -216,9 +237,10 @@ void CEditRun::EditUnit(std::size_t u, CWorker& worker) {
         } catch (...) {  // left empty: the unit ends as failed once written
         }
         if (worker.session.StagingFull()) FlushPending(worker);
-        return;
+        return true;
     }
     FinishUnit(u, primary, worker.outcomes, worker);
+    return true;
 }
 
 // Writes the files the worker's session has staged, and finishes their units with
@@ -313,8 +335,7 @@ void CEditRun::Work(CWorker& worker) {
         // bookkeeping may still run out of memory) ends that unit, never the program.
         try {
             if (m_units[u].nSize >= m_nLargeFrom) {
-                std::lock_guard lock(m_largeMutex);
-                EditUnit(u, *m_largeWorker);
+                EditLargeUnit(u, worker);
             } else {
                 EditUnit(u, worker);
             }
@@ -451,6 +472,12 @@ CEditRunResult CEditRun::Run() {
         GroupSameFiles(workers);
         workers = static_cast<unsigned>(std::min<std::size_t>(workers, m_nUnits));
         m_largeWorker = std::make_unique<CWorker>(m_options);
+        // Two large files at once only for a lone plain Replace, whose large edits
+        // mostly make their new content as they write it.
+        const bool besideLarge = workers > 1 && m_options.bWrite && !m_options.bDurable &&
+                                 m_criteria.size() == 1 && m_criteria[0].kind == CriterionKind::Replace &&
+                                 m_criteria[0].options.IsPlain() && m_criteria[0].text != m_criteria[0].replacement;
+        m_largeTurns = std::make_unique<CLargeFileTurns>(besideLarge);
         std::vector<std::unique_ptr<CWorker>> pool;
         std::vector<std::thread> threads;
         // What the events throw (the window's requests may) ends the run: the workers

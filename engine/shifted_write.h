@@ -52,6 +52,11 @@ struct CHunkLog {
     bool bUnbuilt = false;
     std::string unbuiltWith;
     std::uint64_t nUnbuiltSize = 0;
+    // Set by the caller: whether a Replace that must build its new content may do so
+    // now; if not, it gives the file up (bAbandoned) without building, to be edited
+    // again later.
+    std::function<bool()> mayBuild;
+    bool bAbandoned = false;
 
     void Clear() {
         ranges.clear();
@@ -62,6 +67,8 @@ struct CHunkLog {
         bUnbuilt = false;
         unbuiltWith.clear();
         nUnbuiltSize = 0;
+        mayBuild = nullptr;
+        bAbandoned = false;
     }
     // Whether the Replace that filled this log may leave its new content unbuilt.
     bool MayLeaveUnbuilt(std::uint64_t newSize) const {
