@@ -133,22 +133,28 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
             m_stepHunks.Clear();
             // Bounded by what can pay, unless the session takes such a record always.
             if (m_bShiftWhenCheaper) m_stepHunks.ReserveFor(current.size());
-            // Beside other large files, a content is built only when the gate lets it;
-            // one made as it is written goes on when its log is light enough too.
+            // Beside other large files, a content is built only when the turn lets it;
+            // one made as it is written goes on beside them when its log is light.
             if (mayLeaveUnbuilt)
                 m_stepHunks.mayLeaveUnbuilt = [this, formerSize = current.size()](const CHunkLog& log,
                                                                                  std::uint64_t newSize) {
-                    return TakesShiftedPlan(log, formerSize, newSize) &&
-                           (!m_largeBuildGate || LightBeside(log, formerSize) || m_largeBuildGate());
+                    if (!TakesShiftedPlan(log, formerSize, newSize)) return false;
+                    if (!m_largeTurn.mayBuild) return true;
+                    if (!LightBeside(log, formerSize)) return m_largeTurn.mayBuild();
+                    m_largeTurn.goesBeside();
+                    return true;
                 };
-            if (m_largeBuildGate) {
+            if (m_largeTurn.mayBuild) {
                 const bool logged = criteria[j].kind == CriterionKind::Replace && criteria[j].options.IsPlain() &&
                                     Utf16MarkOf(current) == Utf16Mark::None;
-                if (!logged && !m_largeBuildGate()) {
+                if (!logged && !m_largeTurn.mayBuild()) {
                     abandoned = true;
                     return FileEditStatus::Unchanged;
                 }
-                m_stepHunks.mayBuild = m_largeBuildGate;
+                m_stepHunks.mayBuild = m_largeTurn.mayBuild;
+                // Beside another file, a log past what is light gives up at once: the
+                // file goes alone then, and its log grows there.
+                if (m_largeTurn.bCrowded) m_stepHunks.nMostParts = std::min<std::size_t>(m_stepHunks.nMostParts, current.size() / 512);
             }
         }
         std::size_t edits = 0;

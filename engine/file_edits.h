@@ -97,11 +97,18 @@ public:
         m_nShiftChunk = chunk;
         m_bShiftWhenCheaper = whenCheaper;
     }
-    // Large files edited beside others: before ApplyAll builds a large file's new
-    // content in memory it asks 'gate' (none: always may). When the gate says no, the
-    // file is given up untouched and unreported, and Abandoned() tells so: it is to be
-    // edited again when it may build.
-    void SetLargeBuildGate(std::function<bool()> gate) { m_largeBuildGate = std::move(gate); }
+    // Large files edited beside others (large_file_turns.h): before ApplyAll builds a
+    // large file's new content in memory it asks 'mayBuild'; once it knows it goes on
+    // without building, it tells 'goesBeside'. When 'mayBuild' says no, the file is
+    // given up untouched and unreported, and Abandoned() tells so: it is to be edited
+    // again when it may build. A 'crowded' file (another was under way when it began)
+    // keeps a smaller log of its replaced parts. None set: every large file may build.
+    struct CLargeFileTurnHooks {
+        std::function<bool()> mayBuild;
+        std::function<void()> goesBeside;
+        bool bCrowded = false;
+    };
+    void SetLargeFileTurn(CLargeFileTurnHooks hooks) { m_largeTurn = std::move(hooks); }
     bool Abandoned() const { return m_bAbandoned; }
     // A durable session may stage the writes of up to 'files' small files (none: 0):
     // ApplyAll then gives a changed file's outcomes as if written, and FlushStaged writes
@@ -274,7 +281,7 @@ private:
     std::uint64_t m_nShiftChunk = kShiftChunk;
     bool m_bShiftWhenCheaper = true;
     CHunkLog m_hunks, m_stepHunks;
-    std::function<bool()> m_largeBuildGate;
+    CLargeFileTurnHooks m_largeTurn;
     bool m_bAbandoned = false;
     struct CShiftState {
         std::string kept;                       // the replaced parts' former bytes

@@ -6,10 +6,11 @@
 // built in memory takes that much again, and so goes alone. One whose new content is
 // made as it is written (fresh_content.h) takes little more than its mapping, and two
 // such files may go beside each other. Which kind a file is shows only after its
-// search: a file edited beside another asks before it builds, and when another large
-// file is under way it is given up untouched and edited again alone. After the first
-// such file, every large file of the run goes alone: the search it wasted is not
-// wasted again.
+// search, so a second file starts only once the first has shown it goes on beside:
+// the first, alone meanwhile, may still build. A file edited beside another asks
+// before it builds, and when another large file is under way it is given up untouched
+// and edited again alone. After the first such file, every large file of the run goes
+// alone: the search it wasted is not wasted again.
 
 #include <condition_variable>
 #include <cstddef>
@@ -32,6 +33,10 @@ public:
         ~CTurn() { Leave(); }
         // Waits for a turn beside others; false when large files go alone now.
         bool Beside();
+        // Whether another large file was under way when this one's turn came.
+        bool Crowded() const { return m_bCrowded; }
+        // Tells that the file goes on without building: another may start beside it.
+        void GoesBeside();
         // Whether the file may build its new content now: yes when it goes alone, or
         // when no other large file is under way (it then goes alone until it leaves).
         bool MayBuild();
@@ -43,6 +48,8 @@ public:
         CLargeFileTurns& m_turns;
         bool m_bBeside = false;
         bool m_bAlone = false;
+        bool m_bDeciding = false;  // beside, and not yet shown whether it builds
+        bool m_bCrowded = false;
     };
 
 private:
@@ -51,6 +58,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::size_t m_nBeside = 0;        // large files under way beside each other
+    std::size_t m_nDeciding = 0;      // of them, those not yet shown whether they build
     bool m_bAlone = false;            // a large file goes alone
     std::size_t m_nWaitingAlone = 0;  // files waiting to go alone, before any new one
     bool m_bBesideOff;

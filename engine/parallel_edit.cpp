@@ -199,9 +199,10 @@ void CEditRun::GroupSameFiles(unsigned workers) {
 void CEditRun::EditLargeUnit(std::size_t u, CWorker& worker) {
     CLargeFileTurns::CTurn turn(*m_largeTurns);
     if (turn.Beside()) {
-        worker.session.SetLargeBuildGate([&turn] { return turn.MayBuild(); });
+        worker.session.SetLargeFileTurn({[&turn] { return turn.MayBuild(); }, [&turn] { turn.GoesBeside(); },
+                                         turn.Crowded()});
         const bool done = EditUnit(u, worker);
-        worker.session.SetLargeBuildGate(nullptr);
+        worker.session.SetLargeFileTurn({});
         if (done) return;
     }
     turn.Alone();
@@ -209,7 +210,7 @@ void CEditRun::EditLargeUnit(std::size_t u, CWorker& worker) {
     EditUnit(u, *m_largeWorker);
 }
 
-// False when the session gave the file up, to be edited again (SetLargeBuildGate).
+// False when the session gave the file up, to be edited again (SetLargeFileTurn).
 bool CEditRun::EditUnit(std::size_t u, CWorker& worker) {
     CUnit& unit = m_units[u];
     const std::size_t k = m_criteria.size();

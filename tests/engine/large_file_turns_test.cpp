@@ -23,15 +23,18 @@ namespace {
 using test::ReadFile;
 using test::WriteFile;
 
-// The turns as two large files meet: beside each other while neither builds; a build
-// asked for with another under way is refused and ends going beside for the run; a
-// file alone may build.
+// The turns as two large files meet: the second starts once the first goes on without
+// building; a build asked for with another under way is refused and ends going beside
+// for the run; a file alone may build.
 TEST(LargeFileTurnsTest, ABuildGoesAloneAndEndsGoingBeside) {
     CLargeFileTurns turns(true);
     {
         CLargeFileTurns::CTurn first(turns), second(turns);
         ASSERT_TRUE(first.Beside());
+        EXPECT_FALSE(first.Crowded());
+        first.GoesBeside();  // else the second would wait here
         ASSERT_TRUE(second.Beside());
+        EXPECT_TRUE(second.Crowded());
         EXPECT_FALSE(second.MayBuild());  // the first is under way
         second.Leave();
         EXPECT_TRUE(first.MayBuild());  // alone now
@@ -61,7 +64,7 @@ TEST(LargeFileTurnsTest, AFileThatMayNotBuildIsGivenUpUntouched) {
     std::vector<std::string> told;
     CEditSession session([&told](const std::string& path, const std::string&) { told.push_back(path); },
                          folders.JournalFolder());
-    session.SetLargeBuildGate([] { return false; });
+    session.SetLargeFileTurn({[] { return false; }, [] {}, false});
     const std::string lines = Lines(std::size_t{6} << 20, "an old line of text\n");
     // The text near the end: a record of the replaced parts would cost more than the
     // tail, so the new content is built.
