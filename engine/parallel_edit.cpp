@@ -199,11 +199,14 @@ void CEditRun::GroupSameFiles(unsigned workers) {
 void CEditRun::EditLargeUnit(std::size_t u, CWorker& worker) {
     CLargeFileTurns::CTurn turn(*m_largeTurns);
     if (turn.Beside()) {
+        // The session's hooks name this turn: they go with it, also when the edit throws.
+        struct CHooks {
+            CEditSession& session;
+            ~CHooks() { session.SetLargeFileTurn({}); }
+        } hooks{worker.session};
         worker.session.SetLargeFileTurn({[&turn] { return turn.MayBuild(); }, [&turn] { turn.GoesBeside(); },
                                          turn.Crowded()});
-        const bool done = EditUnit(u, worker);
-        worker.session.SetLargeFileTurn({});
-        if (done) return;
+        if (EditUnit(u, worker)) return;
     }
     turn.Alone();
     std::lock_guard lock(m_largeMutex);
