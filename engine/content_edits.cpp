@@ -350,10 +350,7 @@ std::size_t ReplaceAllLogged(std::string_view content, std::string_view text,
             hunks->LeaveUnbuilt(replacement, newSize);
             return found.size();
         }
-        if (hunks->mayBuild && !hunks->mayBuild()) {
-            hunks->bAbandoned = true;
-            return kOutOfMemory;
-        }
+        if (hunks->mayBuild && !hunks->mayBuild()) return kOutOfMemory;
     }
     if (!out.Resize(newSize)) return kOutOfMemory;
     BuildReplaced(content, text.size(), replacement, found, out.data());

@@ -13,13 +13,11 @@ namespace qf {
 namespace {
 
 // Whether a large edit's log is light enough to be held beside another large file's
-// mapping: its parts (an entry and an offset found each) and their former bytes take
-// a sixteenth of the content at the most, so that two such files take less than 2.2
+// mapping: it, its parts' former bytes and the offsets the search found take a
+// sixteenth of the content at the most, so that two such files take less than 2.2
 // times the larger one.
 bool LightBeside(const CHunkLog& log, std::uint64_t contentSize) {
-    std::uint64_t held = 0;
-    for (const CChangeRange& range : log.ranges) held += 32 + range.length;
-    return held <= contentSize / 16;
+    return log.HeldBytes() + sizeof(std::size_t) * log.ranges.size() <= contentSize / 16;
 }
 
 bool TextsHoldNul(const EditCriterion& criterion) {
@@ -122,10 +120,9 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
     m_hunks.Clear();
     m_hunks.bUsable = false;
     bool binary = IsBinaryContent(current);
-    bool abandoned = false;
     std::vector<EditCriterion> chain;  // the steps that changed the content, in order
     forEach([&](std::size_t j, std::size_t p) {
-        if (binary || abandoned || !valid(j)) return FileEditStatus::Unchanged;
+        if (binary || m_bAbandoned || !valid(j)) return FileEditStatus::Unchanged;
         // A file read again that has outgrown the limit is refused, as on disk.
         if (current.size() > m_nMaxFileSize) return Fail(*paths[p], TooLargeReason(m_nMaxFileSize));
         CByteBuffer& out = holder == &m_newContent ? m_workContent : m_newContent;
@@ -140,18 +137,15 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
                                                                                  std::uint64_t newSize) {
                     if (!TakesShiftedPlan(log, formerSize, newSize)) return false;
                     if (!m_largeTurn.mayBuild) return true;
-                    if (!LightBeside(log, formerSize)) return m_largeTurn.mayBuild();
+                    if (!LightBeside(log, formerSize)) return m_largeTurn.mayBuild();  // then alone
                     m_largeTurn.goesBeside();
                     return true;
                 };
             if (m_largeTurn.mayBuild) {
                 const bool logged = criteria[j].kind == CriterionKind::Replace && criteria[j].options.IsPlain() &&
                                     Utf16MarkOf(current) == Utf16Mark::None;
-                if (!logged && !m_largeTurn.mayBuild()) {
-                    abandoned = true;
-                    return FileEditStatus::Unchanged;
-                }
-                m_stepHunks.mayBuild = m_largeTurn.mayBuild;
+                if (!logged && !MayBuildLarge()) return FileEditStatus::Unchanged;
+                m_stepHunks.mayBuild = [this] { return MayBuildLarge(); };
                 // Beside another file, a log past what is light gives up at once: the
                 // file goes alone then, and its log grows there.
                 if (m_largeTurn.bCrowded) m_stepHunks.nMostParts = std::min<std::size_t>(m_stepHunks.nMostParts, current.size() / 512);
@@ -167,10 +161,7 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
             case CriterionResult::Changed:
                 break;
             default:
-                if (logHunks && m_stepHunks.bAbandoned) {
-                    abandoned = true;
-                    return FileEditStatus::Unchanged;
-                }
+                if (m_bAbandoned) return FileEditStatus::Unchanged;
                 return Fail(*paths[p], std::string(CriterionFailureReason(result)));
         }
         if (logHunks && chain.empty()) std::swap(m_hunks, m_stepHunks);
@@ -185,8 +176,7 @@ void CEditSession::ApplyAllInMemory(std::span<const EditCriterion> criteria,
     });
 
     // Given up to be edited again later: nothing was written or told.
-    if (abandoned) {
-        m_bAbandoned = true;
+    if (m_bAbandoned) {
         m_formerMapping.Release();
         m_former = {};
         m_pResult = nullptr;

@@ -148,6 +148,12 @@ bool CEditSession::TakesShiftedPlan(const CHunkLog& log, std::uint64_t formerSiz
     return !m_bShiftWhenCheaper || ShiftedRecordPays(log, m_nShiftChunk, tailFromFirstPart, largest);
 }
 
+bool CEditSession::MayBuildLarge() {
+    if (!m_largeTurn.mayBuild || m_largeTurn.mayBuild()) return true;
+    m_bAbandoned = true;
+    return false;
+}
+
 std::string CEditSession::MakeRecord(const CExclusiveFile& file, std::string_view former,
                                      CFreshContent& fresh, std::vector<EditCriterion> chain,
                                      CLedgerRecord& record, CHunkLog* hunks) {
@@ -162,8 +168,11 @@ std::string CEditSession::MakeRecord(const CExclusiveFile& file, std::string_vie
     const bool takeShifted = hunks && TakesShiftedPlan(*hunks, former.size(), fresh.Size());
     // An unbuilt content is made from the log's parts: whole now, unless the write
     // makes it chunk by chunk.
-    if (!fresh.Built() && hunks) fresh.SetParts(hunks->ranges, hunks->newLengths);
-    if (!takeShifted && !fresh.BuildInto(m_newContent)) return std::string(kNoMemoryReason);
+    if (!takeShifted && !fresh.Built()) {
+        if (!hunks) return "its edit could not be planned";
+        fresh.SetParts(hunks->ranges, hunks->newLengths);
+        if (!fresh.BuildInto(m_newContent)) return std::string(kNoMemoryReason);
+    }
     const bool shifted =
         takeShifted && MakeShiftedPlan(*hunks, former.size(), fresh.Size(), m_nShiftChunk, record.plan);
     if (shifted) {

@@ -205,6 +205,9 @@ private:
     // Whether the edit that 'log' tells of, from a content of 'formerSize' bytes to one
     // of 'newSize', is written with a shifted record.
     bool TakesShiftedPlan(const CHunkLog& log, std::uint64_t formerSize, std::uint64_t newSize) const;
+    // Whether a large file may build its new content now (SetLargeFileTurn); if not,
+    // the file is given up.
+    bool MayBuildLarge();
     // The record of the edit of 'file' from 'former' to 'fresh', plan and hashes made
     // ('fresh' built into m_newContent where the plan needs it whole); the reason why
     // not otherwise.

@@ -73,10 +73,7 @@ bool MakeShiftedPlan(CHunkLog& log, std::uint64_t formerSize, std::uint64_t newS
 
 bool ShiftedRecordPays(const CHunkLog& log, std::uint64_t chunk, std::uint64_t tailBytes,
                        std::uint64_t contentSize) {
-    // What the record holds in memory while it is appended: the log's entry and the
-    // former bytes of each part.
-    std::uint64_t held = 0;
-    for (const CChangeRange& range : log.ranges) held += 24 + range.length;
+    const std::uint64_t held = log.HeldBytes();
     // A sixth of the content at the most, so that a large edit takes little more than
     // its two contents.
     if (held > contentSize / 6) return false;

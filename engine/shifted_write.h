@@ -52,11 +52,9 @@ struct CHunkLog {
     bool bUnbuilt = false;
     std::string unbuiltWith;
     std::uint64_t nUnbuiltSize = 0;
-    // Set by the caller: whether a Replace that must build its new content may do so
-    // now; if not, it gives the file up (bAbandoned) without building, to be edited
-    // again later.
+    // Set by the caller: whether a Replace that must build its new content may take
+    // the memory now; if not, it builds nothing and ends as out of memory.
     std::function<bool()> mayBuild;
-    bool bAbandoned = false;
 
     void Clear() {
         ranges.clear();
@@ -68,11 +66,16 @@ struct CHunkLog {
         unbuiltWith.clear();
         nUnbuiltSize = 0;
         mayBuild = nullptr;
-        bAbandoned = false;
     }
     // Whether the Replace that filled this log may leave its new content unbuilt.
     bool MayLeaveUnbuilt(std::uint64_t newSize) const {
         return bUsable && mayLeaveUnbuilt && mayLeaveUnbuilt(*this, newSize);
+    }
+    // What the log and its parts' former bytes hold in memory while the record is made.
+    std::uint64_t HeldBytes() const {
+        std::uint64_t held = 0;
+        for (const CChangeRange& range : ranges) held += 24 + range.length;
+        return held;
     }
     void LeaveUnbuilt(std::string_view replacement, std::uint64_t newSize) {
         bUnbuilt = true;

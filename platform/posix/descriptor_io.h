@@ -3,6 +3,7 @@
 // platform/.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/byte_buffer.h"
 
@@ -16,5 +17,9 @@ inline constexpr std::size_t kLargestWrite = std::size_t{1} << 20;
 // Appends everything up to the end of 'fd' to 'bytes'. False with errno set on a read
 // failure or when the memory cannot be had (ENOMEM).
 bool ReadAllFromDescriptor(int fd, CByteBuffer& bytes);
+
+// Reads exactly 'size' bytes of 'fd' at 'offset'. False with errno set on a read
+// failure, or EIO when the file ends before.
+bool ReadExactlyAt(int fd, std::uint64_t offset, void* into, std::size_t size);
 
 }  // namespace qf

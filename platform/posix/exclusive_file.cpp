@@ -248,17 +248,7 @@ bool CExclusiveFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
 }
 
 bool CExclusiveFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) {
-    if (!FileOpAllowed(FileOp::Read)) return false;
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = pread(static_cast<int>(m_fd), into + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;  // the file ends before
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return FileOpAllowed(FileOp::Read) && ReadExactlyAt(static_cast<int>(m_fd), offset, into, size);
 }
 
 bool CExclusiveFile::CutTo(std::uint64_t length) {

@@ -88,19 +88,7 @@ CJournalFile::Opened CJournalFile::OpenForReading(const std::string& path, bool 
 }
 
 bool CJournalFile::ReadAt(std::uint64_t offset, void* into, std::size_t size) {
-    auto* p = static_cast<char*>(into);
-    while (size) {
-        const ssize_t n = pread(static_cast<int>(m_hFile), p, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
+    return ReadExactlyAt(static_cast<int>(m_hFile), offset, into, size);
 }
 
 bool CJournalFile::WriteAt(std::uint64_t offset, std::span<const std::string_view> parts) {

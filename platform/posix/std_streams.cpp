@@ -63,4 +63,20 @@ bool ReadAllFromDescriptor(int fd, CByteBuffer& bytes) {
 
 bool ReadStandardInput(CByteBuffer& bytes) { return ReadAllFromDescriptor(STDIN_FILENO, bytes); }
 
+bool ReadExactlyAt(int fd, std::uint64_t offset, void* into, std::size_t size) {
+    auto* p = static_cast<char*>(into);
+    while (size) {
+        const ssize_t n = pread(fd, p, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
 }  // namespace qf

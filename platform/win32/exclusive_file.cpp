@@ -144,11 +144,7 @@ bool CExclusiveFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
 }
 
 bool CExclusiveFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) {
-    if (!FileOpAllowed(FileOp::Read)) return false;
-    std::size_t got = 0;
-    if (!ReadAtOffset(HandleOf(m_fd), offset, into, size, got)) return false;
-    if (got != size) errno = EIO;  // the file ends before
-    return got == size;
+    return FileOpAllowed(FileOp::Read) && ReadExactlyAtOffset(HandleOf(m_fd), offset, into, size);
 }
 
 bool CExclusiveFile::CutTo(std::uint64_t length) {

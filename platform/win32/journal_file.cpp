@@ -107,11 +107,7 @@ CJournalFile::Opened CJournalFile::OpenForReading(const std::string& path, bool 
 }
 
 bool CJournalFile::ReadAt(std::uint64_t offset, void* into, std::size_t size) {
-    std::size_t got = 0;
-    if (!ReadAtOffset(HandleOf(m_hFile), offset, into, size, got)) return false;
-    if (got == size) return true;
-    errno = EIO;
-    return false;
+    return ReadExactlyAtOffset(HandleOf(m_hFile), offset, into, size);
 }
 
 bool CJournalFile::WriteAt(std::uint64_t offset, std::span<const std::string_view> parts) {

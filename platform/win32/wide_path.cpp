@@ -152,6 +152,14 @@ bool ReadAtOffset(HANDLE file, std::uint64_t offset, void* data, std::size_t siz
     return true;
 }
 
+bool ReadExactlyAtOffset(HANDLE file, std::uint64_t offset, void* data, std::size_t size) {
+    std::size_t got = 0;
+    if (!ReadAtOffset(file, offset, data, size, got)) return false;
+    if (got == size) return true;
+    errno = EIO;
+    return false;
+}
+
 bool WriteAtOffset(HANDLE file, std::uint64_t offset, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {

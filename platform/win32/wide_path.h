@@ -67,6 +67,8 @@ private:
 
 // Reads 'size' bytes at 'offset' (fewer at the end of the file; 'got' tells how many).
 bool ReadAtOffset(HANDLE file, std::uint64_t offset, void* data, std::size_t size, std::size_t& got);
+// Reads exactly 'size' bytes at 'offset'; false with errno EIO when the file ends before.
+bool ReadExactlyAtOffset(HANDLE file, std::uint64_t offset, void* data, std::size_t size);
 // Writes all of 'bytes' at 'offset'.
 bool WriteAtOffset(HANDLE file, std::uint64_t offset, std::string_view bytes);
 // Appends the whole file from its start to 'text'.
